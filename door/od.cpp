@@ -1,0 +1,394 @@
+// The kit's operations on the attached connection: buffered output with
+// ANSI emulation and charset translation, key input with Enter folding,
+// the time limit and the inactivity time-out, and the end of a visit.
+#include "door/od.h"
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <thread>
+
+#include "door/charset.h"
+#include "door/connection.h"
+#include "door/kit_internal.h"
+
+tODControl od_control;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct KitState {
+  std::unique_ptr<Connection> conn;
+  std::string out;        // bytes for the caller not sent yet
+  std::string keys;       // decoded keys not taken yet
+  bool after_cr = false;  // the last input byte was CR: a following LF/NUL is part of it
+  Clock::time_point started;
+  Clock::time_point last_key;
+  bool idle_warned = false;
+  int minutes_warned = 99;  // smallest "minutes left" already announced
+  bool exiting = false;
+  od_exit_function exit_fn = nullptr;
+};
+
+KitState& kit() {
+  static KitState state;
+  return state;
+}
+
+volatile std::sig_atomic_t pending_signal = 0;
+
+const char* exit_reason(int errorlevel) {
+  switch (errorlevel) {
+    case OD_EXIT_NORMAL: return "normal exit";
+    case OD_EXIT_GAME_ERROR: return "game error";
+    case OD_EXIT_KIT_ERROR: return "kit error";
+    case OD_EXIT_CARRIER_LOST: return "carrier lost";
+    case OD_EXIT_TIME_LIMIT: return "time limit";
+    case OD_EXIT_INACTIVITY: return "inactivity";
+  }
+  return "exit";
+}
+
+// Drops ANSI escape sequences for a caller whose terminal has none.
+std::string strip_ansi(std::string_view text) {
+  std::string plain;
+  plain.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\x1b') {
+      plain += text[i];
+      continue;
+    }
+    if (i + 1 < text.size() && text[i + 1] == '[') {
+      size_t j = i + 2;
+      while (j < text.size() && !(text[j] >= 0x40 && text[j] <= 0x7e)) ++j;
+      i = j;  // the final byte is dropped too
+    } else {
+      ++i;  // ESC and one following byte
+    }
+  }
+  return plain;
+}
+
+void send_now(std::string_view bytes);
+
+void emit(std::string_view bytes) {
+  KitState& k = kit();
+  if (!k.conn) return;
+  std::string shown = od_control.user_ansi ? std::string(bytes) : strip_ansi(bytes);
+  if (od_control.charset == CharsetMode::utf8)
+    k.out += cp437_to_utf8(shown);
+  else
+    k.out += shown;
+  if (k.out.size() > 8192) od_flush();
+}
+
+void send_now(std::string_view bytes) {
+  KitState& k = kit();
+  if (!k.conn || bytes.empty()) return;
+  if (!k.conn->send(bytes) && !k.exiting) od_exit(OD_EXIT_CARRIER_LOST, false);
+}
+
+// Folds CR LF, CR NUL, bare CR and bare LF into one Enter ('\r').
+void decode_keys(std::string_view raw) {
+  KitState& k = kit();
+  for (char c : raw) {
+    if (k.after_cr && (c == '\n' || c == '\0')) {
+      k.after_cr = false;
+      continue;
+    }
+    k.after_cr = (c == '\r');
+    k.keys += (c == '\n') ? '\r' : c;
+  }
+}
+
+long long ms_between(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(b - a).count();
+}
+
+void handle_pending_signal() {
+  int sig = pending_signal;
+  if (!sig) return;
+  pending_signal = 0;
+  od_log(std::string("signal ") + std::to_string(sig) + " received");
+  // Hang-up, terminate and interrupt all mean the caller is gone.
+  od_exit(OD_EXIT_CARRIER_LOST, false);
+}
+
+// Shows the kit's warnings and ends the visit when time or patience is up;
+// returns how long the next wait may last.
+int check_timers() {
+  KitState& k = kit();
+  auto now = Clock::now();
+  long long limit_ms = static_cast<long long>(od_control.time_limit_minutes) * 60000;
+  long long left_ms = limit_ms - ms_between(k.started, now);
+  if (left_ms <= 0) {
+    emit("\r\n\r\nYour time is up for this call.\r\n");
+    od_exit(OD_EXIT_TIME_LIMIT, false);
+  }
+  int minutes_left = static_cast<int>((left_ms + 59999) / 60000);
+  if (minutes_left <= 3 && minutes_left < k.minutes_warned) {
+    k.minutes_warned = minutes_left;
+    char msg[80];
+    std::snprintf(msg, sizeof msg, "\r\n[%d minute%s left in this call]\r\n", minutes_left,
+                  minutes_left == 1 ? "" : "s");
+    emit(msg);
+    od_flush();
+  }
+  long long idle_ms = ms_between(k.last_key, now);
+  long long warn_at = static_cast<long long>(od_control.inactivity_seconds) * 1000;
+  long long end_at = warn_at + static_cast<long long>(od_control.inactivity_grace_seconds) * 1000;
+  if (idle_ms >= end_at) {
+    emit("\r\n\r\nNo key for too long: the call ends here.\r\n");
+    od_exit(OD_EXIT_INACTIVITY, false);
+  }
+  if (idle_ms >= warn_at && !k.idle_warned) {
+    k.idle_warned = true;
+    emit("\x07\r\n[Are you still there? Press a key.]\r\n");
+    od_flush();
+  }
+  long long next = left_ms - (static_cast<long long>(minutes_left) - 1) * 60000;  // next minute mark
+  next = std::min(next, left_ms);
+  next = std::min(next, (k.idle_warned ? end_at : warn_at) - idle_ms);
+  return static_cast<int>(std::clamp<long long>(next, 1, 60000));
+}
+
+// Blocks until at least one key is decoded.
+void wait_for_keys() {
+  KitState& k = kit();
+  od_flush();
+  while (k.keys.empty()) {
+    handle_pending_signal();
+    int timeout = check_timers();
+    std::string raw;
+    Connection::Status st = k.conn->receive(raw, timeout);
+    if (st == Connection::Status::closed) {
+      od_log("carrier lost");
+      od_exit(OD_EXIT_CARRIER_LOST, false);
+    }
+    if (st == Connection::Status::data) {
+      decode_keys(raw);
+      if (!k.keys.empty()) {
+        k.last_key = Clock::now();
+        k.idle_warned = false;
+      }
+    }
+  }
+}
+
+char take_key() {
+  KitState& k = kit();
+  char c = k.keys.front();
+  k.keys.erase(0, 1);
+  return c;
+}
+
+}  // namespace
+
+void od_kit_signal(int sig) { pending_signal = sig; }
+
+Connection* od_connection() { return kit().conn.get(); }
+
+void od_attach(std::unique_ptr<Connection> conn) {
+  KitState& k = kit();
+  k.conn = std::move(conn);
+  k.out.clear();
+  k.keys.clear();
+  k.after_cr = false;
+  k.started = k.last_key = Clock::now();
+  k.idle_warned = false;
+  k.minutes_warned = 99;
+  k.exiting = false;
+  if (k.conn && k.conn->rows() > 0) od_control.user_screen_rows = k.conn->rows();
+  if (k.conn && k.conn->cols() > 0) od_control.user_screen_cols = k.conn->cols();
+}
+
+void od_reset_for_tests() {
+  KitState& k = kit();
+  k.conn.reset();
+  k.out.clear();
+  k.keys.clear();
+  k.exiting = false;
+  pending_signal = 0;
+  od_control = tODControl{};
+}
+
+void od_set_exit_function(od_exit_function fn) { kit().exit_fn = fn; }
+
+void od_flush() {
+  KitState& k = kit();
+  if (k.out.empty()) return;
+  std::string bytes;
+  bytes.swap(k.out);
+  send_now(bytes);
+}
+
+void od_clr_scr() {
+  if (od_control.user_ansi)
+    emit("\x1b[2J\x1b[H");
+  else
+    emit("\x0c");
+}
+
+void od_disp_emu(const char* text, bool /*remote_echo*/) { emit(text ? text : ""); }
+
+void od_disp_str(const char* text) { emit(text ? text : ""); }
+
+void od_printf(const char* fmt, ...) {
+  char buf[1024];
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(buf, sizeof buf, fmt, ap);
+  va_end(ap);
+  emit(buf);
+}
+
+void od_repeat(char ch, uint8_t count) { emit(std::string(count, ch)); }
+
+char od_get_key(bool wait) {
+  KitState& k = kit();
+  if (!k.conn) return 0;
+  if (!wait) {
+    od_flush();
+    handle_pending_signal();
+    if (k.keys.empty()) {
+      std::string raw;
+      if (k.conn->receive(raw, 0) == Connection::Status::closed) od_exit(OD_EXIT_CARRIER_LOST, false);
+      decode_keys(raw);
+    }
+    return k.keys.empty() ? 0 : take_key();
+  }
+  wait_for_keys();
+  return take_key();
+}
+
+char od_get_answer(const char* keys) {
+  for (;;) {
+    char c = od_get_key(true);
+    unsigned char up = static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(c)));
+    for (const char* p = keys; *p; ++p) {
+      unsigned char kp = static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(*p)));
+      if (kp == up) return *p;
+    }
+  }
+}
+
+void od_input_str(char* buf, int max_len, unsigned char lo, unsigned char hi) {
+  int len = 0;
+  buf[0] = '\0';
+  for (;;) {
+    char c = od_get_key(true);
+    unsigned char u = static_cast<unsigned char>(c);
+    if (c == '\r') break;
+    if (c == '\b' || u == 0x7f) {
+      // DEL (0x7f) is what most terminals send for backspace, even where it
+      // is also inside the accepted range.
+      if (len > 0) {
+        buf[--len] = '\0';
+        emit("\b \b");
+      }
+      continue;
+    }
+    if (u < lo || u > hi || len >= max_len) continue;
+    buf[len++] = c;
+    buf[len] = '\0';
+    emit(std::string(1, c));
+  }
+  emit("\r\n");
+}
+
+namespace {
+bool read_whole(const std::string& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
+}
+
+// Display files come from DOS editors and from Unix ones: end at the DOS
+// end-of-file mark (which also hides a SAUCE record) and give every bare LF
+// its CR.
+std::string display_bytes(const std::string& raw) {
+  std::string out;
+  out.reserve(raw.size() + raw.size() / 16);
+  for (size_t i = 0; i < raw.size(); ++i) {
+    char c = raw[i];
+    if (c == '\x1a') break;
+    if (c == '\n' && (i == 0 || raw[i - 1] != '\r')) out += '\r';
+    out += c;
+  }
+  return out;
+}
+}  // namespace
+
+bool od_send_file(const char* name) {
+  std::string base(name ? name : "");
+  std::vector<std::string> tries;
+  size_t slash = base.find_last_of('/');
+  bool has_ext = base.find('.', slash == std::string::npos ? 0 : slash + 1) != std::string::npos;
+  if (has_ext) {
+    tries.push_back(base);
+  } else {
+    if (od_control.user_ansi) {
+      tries.push_back(base + ".ans");
+      tries.push_back(base + ".ANS");
+    }
+    tries.push_back(base + ".asc");
+    tries.push_back(base + ".ASC");
+  }
+  std::string raw;
+  for (const std::string& path : tries) {
+    if (read_whole(path, raw)) {
+      emit(display_bytes(raw));
+      od_flush();
+      return true;
+    }
+  }
+  return false;
+}
+
+void od_sleep(int ms) {
+  od_flush();
+  if (od_control.no_delay || ms <= 0) return;
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void od_log(const std::string& line) {
+  const char* name = od_control.od_logfile_name[0] ? od_control.od_logfile_name : "torval.log";
+  std::FILE* f = std::fopen(name, "a");
+  if (!f) return;
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &tm);
+  std::fprintf(f, "%s node %d: %s\n", stamp, od_control.od_node, line.c_str());
+  std::fclose(f);
+}
+
+void od_kit_error(const std::string& message) {
+  std::fprintf(stderr, "torval: %s\n", message.c_str());
+  od_log("error: " + message);
+}
+
+void od_exit(int errorlevel, bool /*hangup*/) {
+  KitState& k = kit();
+  if (!k.exiting) {
+    k.exiting = true;
+    // The hook writes the caller's record; it runs first so that nothing
+    // else that can fail (a dead line) can keep it from running.
+    if (od_control.od_before_exit) od_control.od_before_exit();
+    od_flush();
+    if (k.conn) k.conn->restore();
+    od_log(std::string("end: ") + exit_reason(errorlevel) + ", errorlevel " + std::to_string(errorlevel));
+  }
+  if (k.exit_fn) k.exit_fn(errorlevel);
+  std::fflush(nullptr);
+  std::_Exit(errorlevel);
+}

@@ -1,0 +1,117 @@
+// The door kit: the only way the game reaches the caller.
+//
+// The operations keep the classic door-kit names the game was written
+// against (od_printf, od_get_answer, ...). Everything below runs on one
+// Connection (door/connection.h); the kit owns the time limit, the inactivity
+// time-out, carrier loss and the log, and ends a visit through od_exit.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class Connection;
+
+// Exit codes of the kit's own ends of a visit. The game itself uses 0
+// (normal) and 1 (players file unusable).
+enum : int {
+  OD_EXIT_NORMAL = 0,
+  OD_EXIT_GAME_ERROR = 1,
+  OD_EXIT_KIT_ERROR = 2,
+  OD_EXIT_CARRIER_LOST = 3,
+  OD_EXIT_TIME_LIMIT = 4,
+  OD_EXIT_INACTIVITY = 5,
+};
+
+enum class CharsetMode { cp437, utf8 };
+
+// The kit's control record. The game fills the program's identity before
+// od_init and reads the caller's and the BBS's names after it.
+struct tODControl {
+  // Filled by the game before od_init.
+  char od_prog_name[40] = "";
+  char od_prog_version[40] = "";
+  char od_prog_copyright[80] = "";
+  char od_logfile_name[80] = "";
+  // Called once by od_exit before the process ends, whatever the reason.
+  void (*od_before_exit)() = nullptr;
+
+  // Set by od_init from the drop file or the command line.
+  char user_name[36] = "";    // the caller's name, at most 35 characters
+  char system_name[41] = "";  // the BBS's name
+  int od_node = 0;
+  bool user_ansi = true;      // the caller's terminal understands ANSI
+  int user_screen_rows = 24;
+  int user_screen_cols = 80;
+  std::string dropfile_path;  // empty in local mode
+  std::string connection_kind;  // "local", "stdio", "telnet", "raw", "scripted"
+
+  // Kit settings (command line, torval.cfg, or tests).
+  int time_limit_minutes = 60;      // minutes the caller has for this visit
+  int inactivity_seconds = 300;     // idle time before the warning
+  int inactivity_grace_seconds = 60;  // time after the warning before the end
+  bool no_delay = false;            // od_sleep returns at once
+  CharsetMode charset = CharsetMode::cp437;
+  bool seed_given = false;
+  uint32_t seed = 0;
+};
+
+extern tODControl od_control;
+
+// Parses the kit's options out of argv (argv itself is left unchanged).
+// On an unknown or malformed option prints one line and the usage to stderr
+// and exits with OD_EXIT_KIT_ERROR; --help and --version print and exit 0.
+void od_parse_cmd_line(int argc, char** argv);
+
+// The command-line arguments that were not the kit's options or their
+// values, in order (available after od_parse_cmd_line).
+const std::vector<std::string>& od_free_args();
+
+// Opens the caller's connection as the command line and drop file say.
+// A missing or malformed drop file or an unusable connection is a kit error:
+// a message on stderr and in the log, exit OD_EXIT_KIT_ERROR.
+void od_init();
+
+// Uses `conn` as the caller's connection (tests, and od_init itself).
+// Resets the timers; the kit owns the connection from here on.
+void od_attach(std::unique_ptr<Connection> conn);
+
+void od_clr_scr();
+// Shows text holding ANSI sequences; for a caller without ANSI the
+// sequences are dropped. `remote_echo` is kept for the classic signature.
+void od_disp_emu(const char* text, bool remote_echo);
+void od_disp_str(const char* text);
+void od_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void od_repeat(char ch, uint8_t count);
+// Waits for a key that is in `keys` (letters in either case) and returns it
+// as written in `keys`. Enter comes as '\r'.
+char od_get_answer(const char* keys);
+// Waits for any key (wait true) or returns 0 at once when none is waiting.
+char od_get_key(bool wait);
+// Line input with echo and backspace; only characters from `lo` to `hi`
+// are taken, at most `max_len` of them; Enter ends. `buf` holds max_len + 1.
+void od_input_str(char* buf, int max_len, unsigned char lo, unsigned char hi);
+// Shows a display file. A name without extension picks .ans for an ANSI
+// caller (falling back to .asc) and .asc otherwise. Returns false when no
+// file could be opened; that is not an error.
+bool od_send_file(const char* name);
+// Sends what is buffered to the caller now.
+void od_flush();
+// A pause of `ms` milliseconds after flushing output (none with --no-delay).
+void od_sleep(int ms);
+// Ends the visit: runs the before-exit hook once, flushes, restores the
+// terminal, logs why, and exits with `errorlevel`.
+[[noreturn]] void od_exit(int errorlevel, bool hangup);
+
+// Appends one line to the log (date, time, node, text); also used by the
+// game for its own events.
+void od_log(const std::string& line);
+
+// Tests replace the process exit: the function is called instead of
+// std::exit and must not return (it may throw).
+using od_exit_function = void (*)(int errorlevel);
+void od_set_exit_function(od_exit_function fn);
+
+// Puts the kit back to its state before od_attach (tests).
+void od_reset_for_tests();

@@ -1,0 +1,23 @@
+// The engine of moves: what a move costs, the game clock, the board's life
+// between prompts, the fifteen numbered changes every event goes through,
+// the score, and the board report.
+#pragma once
+
+#include <cstdint>
+
+// Charges a command: one draw on the staff's pool while it holds work,
+// else `numacts` of the player's own actions.
+void UseActions(int numacts);
+// One tick of the game clock (skill level, mail, virus/chat/subscription
+// countdowns).
+void advance();
+// Runs before every main-menu prompt: lines, overload, chat, income.
+void status();
+// Change `idx` (0..14) with `val`; `opflag` non-zero shows its text.
+void act_change(int idx, int val, int opflag);
+void upskore(int sk);
+void downskore(int sk);
+// The report of the board in othr (the own board when othr.plyrnum is
+// plyr.plyrnum; another player's costs plyr 1 in funds).
+void report();
+void not_enough();

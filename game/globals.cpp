@@ -1,0 +1,44 @@
+#include "game/globals.h"
+
+#include <cstdio>
+
+tUserRecord plyr;
+tUserRecord othr;
+int16_t plyrcnt = 0;
+dt today;
+
+int16_t CONFIG_ACTIONS_PER_DAY = 100;
+int16_t actcount = 0;
+int16_t vtxtcount = 0;
+int16_t msgsrcount = 0;
+int16_t vlcnt = 0;
+
+int16_t virusscan = 0;
+int16_t chatstat = -1;
+int16_t subscribe_arrive = 0;
+
+int16_t inum = 0;
+int16_t inum2 = 0;
+char LG = ' ';
+char TS[81] = "";
+float TFloat = 0;
+int32_t TLong = 0;
+
+void set_TS(const char* s) { std::snprintf(TS, sizeof TS, "%s", s ? s : ""); }
+
+void reset_globals() {
+  plyr = tUserRecord{};
+  othr = tUserRecord{};
+  plyrcnt = 0;
+  today = dt{};
+  CONFIG_ACTIONS_PER_DAY = 100;
+  actcount = vtxtcount = msgsrcount = vlcnt = 0;
+  virusscan = 0;
+  chatstat = -1;
+  subscribe_arrive = 0;
+  inum = inum2 = 0;
+  LG = ' ';
+  TS[0] = '\0';
+  TFloat = 0;
+  TLong = 0;
+}

@@ -1,0 +1,61 @@
+// ReadOrAddCurrentUser and new_user.
+#include "game/players.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "door/od.h"
+#include "game/globals.h"
+#include "game/ranking.h"
+#include "text/text.h"
+
+void new_user() {
+  plyr.status = STATUS_LIVE;
+  plyr.plyrnum = plyrcnt;
+  set_record_string(plyr.realname, od_control.user_name);
+  char board[64];
+  std::snprintf(board, sizeof board, "%ss BBS", od_control.user_name);
+  set_record_string(plyr.bbsname, board);
+  plyr.users_p = plyr.users_f = plyr.expert = plyr.cpu = plyr.hd_size = 0;
+  plyr.funds = 100.0f;
+  plyr.pacbell_installed = 1;
+  plyr.pacbell_ordered = 0;
+  plyr.mspeed = modemspeed{1, 0, 0};
+  plyr.bbs_sw = plyr.security = plyr.msgs_waiting = plyr.skill_lev = 0;
+  plyr.skore_now = plyr.skore_before = 0;
+  plyr.charge_lev = 0;
+  plyr.education[0] = plyr.education[1] = 0.0f;
+  plyr.hacktoday = plyr.rapsheet = 0;
+  plyr.actions = CONFIG_ACTIONS_PER_DAY;
+  plyr.laston = today;
+}
+
+int ReadOrAddCurrentUser() {
+  plyrcnt = 0;
+  bool found = false;
+  while (plyrcnt < 32767 && readplyr(&othr, plyrcnt)) {
+    if (std::strncmp(othr.realname, od_control.user_name, sizeof othr.realname) == 0) {
+      plyr = othr;
+      found = true;
+    }
+    ++plyrcnt;
+  }
+  if (found) return 1;
+  if (plyrcnt >= MAX_PLAYERS) return 0;
+
+  plyr = tUserRecord{};
+  new_user();
+  // The slot is taken at once, under the file's append lock: a caller on
+  // another node who is naming a board at the same moment gets the next
+  // one, and the name checks below write to this slot only.
+  int slot = append_player(plyr);
+  if (slot < 0) return 0;
+  plyr.plyrnum = static_cast<int16_t>(slot);
+  plyrcnt = static_cast<int16_t>(slot);  // records before ours; ours is counted below
+  text("0005");
+  change_title();
+  change_handle();
+  if (!saveplyr(&plyr, plyr.plyrnum)) return 0;
+  plyrcnt = static_cast<int16_t>(plyrcnt + 1);
+  return 1;
+}

@@ -1,0 +1,10 @@
+// Finding the caller's record, and the defaults of a new player.
+#pragma once
+
+// Scans the players file for the caller (the last record whose realname is
+// the kit's user_name, exactly); creates the record when there is none.
+// 1 when plyr holds the caller's record, 0 when the file is unusable or
+// full (255 players) for a new caller.
+int ReadOrAddCurrentUser();
+// Fills plyr's fields with a new player's defaults (slot plyrcnt, today).
+void new_user();

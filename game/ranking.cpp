@@ -1,0 +1,152 @@
+// sort_users, rankplyr, bbslist, users_online, findBBS and the name checks.
+#include "game/ranking.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "door/od.h"
+#include "game/globals.h"
+#include "text/text.h"
+
+tUserIdx UsersIdx[255];
+
+namespace {
+
+int ranked_count() { return std::min<int>(255, plyrcnt); }
+
+std::string upper(const char* s) {
+  std::string u(s);
+  for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return u;
+}
+
+// The fill character of a list row when "0895" is empty or missing.
+constexpr char kDefaultFill = '.';
+
+uint8_t fill_count(const char* bbsname) {
+  int n = 45 - static_cast<int>(std::strlen(bbsname));
+  return static_cast<uint8_t>(std::clamp(n, 0, 255));
+}
+
+// Asks for a name until it is free among the other players' `field` and
+// puts it into `out`; an empty answer gives `fallback`, which is not checked.
+template <typename FieldOf>
+void ask_unique(const char* prompt_key, const char* taken_key, FieldOf field, const std::string& fallback,
+                char (&out)[36]) {
+  for (;;) {
+    text(prompt_key);
+    char answer[31];
+    od_input_str(answer, 30, 32, 127);
+    if (!answer[0]) {
+      set_record_string(out, fallback.substr(0, 30));
+      return;
+    }
+    sort_users();
+    bool taken = false;
+    for (int i = 0; i < ranked_count(); ++i) {
+      if (!readplyr(&othr, UsersIdx[i].recno)) continue;
+      if (std::strcmp(field(othr), answer) == 0 && std::strcmp(othr.realname, plyr.realname) != 0) {
+        text(taken_key);
+        taken = true;
+      }
+    }
+    if (!taken) {
+      set_record_string(out, answer);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+void sort_users() {
+  saveplyr(&plyr, plyr.plyrnum);
+  for (tUserIdx& e : UsersIdx) e.skore = -1;
+  int n = 0;
+  while (n < 255 && readplyr(&othr, n)) {
+    UsersIdx[n].skore = static_cast<int32_t>(othr.skore_now);
+    UsersIdx[n].recno = othr.plyrnum;
+    ++n;
+  }
+  for (int p = 0; p + 1 < n; ++p)
+    for (int q = p + 1; q < n; ++q)
+      if (UsersIdx[q].skore > UsersIdx[p].skore) std::swap(UsersIdx[p], UsersIdx[q]);
+}
+
+int rankplyr(int plyrno) {
+  sort_users();
+  for (int i = 0; i < ranked_count(); ++i)
+    if (UsersIdx[i].recno == plyrno) return i;
+  return -1;
+}
+
+void bbslist() {
+  text("0890");
+  sort_users();
+  for (inum = 0; inum < 255 && inum < plyrcnt; ++inum) {
+    inum2 = static_cast<int16_t>(inum + 1);
+    readplyr(&othr, UsersIdx[inum].recno);
+    text("0894");
+    text("0896");
+    char fill[161] = "";
+    gettext("0895", fill);
+    od_repeat(fill[0] ? fill[0] : kDefaultFill, fill_count(othr.bbsname));
+    text("0897");
+    text(UsersIdx[inum].recno == plyr.plyrnum ? "0892" : "0893");
+  }
+}
+
+void users_online() {
+  int totusr = plyr.users_f + plyr.users_p;
+  int totmdms = plyr.mspeed.low + plyr.mspeed.high + plyr.mspeed.digital;
+  int fast = plyr.mspeed.high + plyr.mspeed.digital;
+  inum = static_cast<int16_t>(std::min<int>(plyr.pacbell_installed, totmdms));
+  int per_fast = fast > 0 ? totusr / fast : 0;
+  int per_line = inum > 0 ? totusr / inum : 0;
+  inum2 = static_cast<int16_t>(per_line / 4);
+  text("0880");
+  if (fast > 0) {
+    inum = static_cast<int16_t>(inum - plyr.mspeed.low);
+    inum2 = static_cast<int16_t>(per_fast / 4);
+    text("0881");
+  }
+}
+
+int findBBS() {
+  int result = -1;
+  sort_users();
+  for (;;) {
+    text("0491");
+    char answer[36];
+    od_input_str(answer, 35, 32, 127);
+    if (!answer[0]) return -1;
+    if (answer[0] == '?') {
+      bbslist();
+      continue;
+    }
+    std::string pattern = upper(answer);
+    for (int i = 0; i < ranked_count(); ++i) {
+      if (!readplyr(&othr, UsersIdx[i].recno)) continue;
+      if (upper(othr.bbsname).find(pattern) == std::string::npos) continue;
+      text("0492");
+      if (yesno() == 'Y') result = i;
+    }
+    if (result >= 0) break;
+  }
+  readplyr(&othr, UsersIdx[result].recno);
+  return result;
+}
+
+void change_title() {
+  text("0400");
+  char fallback[64];
+  std::snprintf(fallback, sizeof fallback, "%s's BBS", plyr.realname);
+  ask_unique("0401", "0402", [](tUserRecord& r) { return r.bbsname; }, fallback, plyr.bbsname);
+}
+
+void change_handle() {
+  ask_unique("0404", "0405", [](tUserRecord& r) { return r.sysopname; }, plyr.realname, plyr.sysopname);
+}

@@ -1,0 +1,128 @@
+// The player record and the players file users.dat: the 514-byte record,
+// its explicit little-endian codec, and the record operations every part of
+// the game goes through. Nodes share the file: every access takes a
+// byte-range lock on its record (open-file-description locks, which belong
+// to the descriptor and survive other opens of the file).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct dt {
+  int16_t yr = 0;
+  int16_t mn = 0;
+  int16_t dy = 0;
+};
+
+struct modemspeed {
+  int16_t low = 0;
+  int16_t high = 0;
+  int16_t digital = 0;
+};
+
+struct tUserRecord {
+  char realname[36] = {};
+  char sysopname[36] = {};
+  char bbsname[36] = {};
+  char reserved_char[256] = {};
+  int16_t actions = 0;
+  int16_t plyrnum = 0;
+  int16_t status = 0;
+  int16_t expert = 0;
+  int16_t users_p = 0;
+  int16_t users_f = 0;
+  int16_t callid = 0;
+  int16_t lastbill = 0;
+  int16_t cpu = 0;
+  int16_t hd_size = 0;
+  int16_t msgs_waiting = 0;
+  int16_t skill_lev = 0;
+  int16_t insurance = 0;
+  int16_t rapsheet = 0;
+  int16_t bbs_sw = 0;
+  int16_t net_lev = 0;
+  int16_t charge_lev = 0;
+  int16_t hacktoday = 0;
+  int16_t hackin[5] = {};
+  int16_t breakincnt = 0;
+  int16_t damagedby = 0;
+  int16_t employee_actions = 0;
+  int16_t employees = 0;
+  int16_t pacbell_ordered = 0;
+  int16_t pacbell_installed = 0;
+  int16_t pacbell_broke = 0;
+  int16_t security = 0;
+  int16_t reserved_int[12] = {};
+  float education[2] = {};
+  float funds = 0;
+  float reserved_fl[3] = {};
+  uint32_t skore_before = 0;
+  uint32_t fundsx = 0;
+  uint32_t skore_now = 0;
+  uint32_t reserved_long[4] = {};
+  modemspeed mspeed;
+  dt laston;
+};
+
+constexpr size_t RECORD_SIZE = 514;
+constexpr int MAX_PLAYERS = 255;
+constexpr int STATUS_LIVE = 1;
+constexpr int STATUS_DELETED = 3;
+
+// One field of the file record: where it lies in the 514 bytes.
+struct RecordField {
+  const char* name;
+  size_t offset;  // in the file record
+  size_t size;    // bytes in the file record
+};
+
+// The field table the codec works from, in file order.
+const std::vector<RecordField>& record_fields();
+
+// Encodes `rec` into exactly RECORD_SIZE bytes.
+std::string encode_record(const tUserRecord& rec);
+// Decodes RECORD_SIZE bytes. Returns false (and leaves `rec` unchanged) when
+// fewer bytes are given. Strings are cut to 35 characters so that a missing
+// terminator in the file never runs past its array.
+bool decode_record(std::string_view bytes, tUserRecord& rec);
+
+// The name of the players file ("users.dat" in the current folder).
+extern const char* USERS_FILE;
+
+// Reads record `usernum` under a shared lock of its bytes. 1 on success; 0
+// when the file cannot be opened, the slot is out of range or less than a
+// whole record is left. `user` is unchanged on failure.
+int readplyr(tUserRecord* user, int usernum);
+// Writes record `usernum` under an exclusive lock of its bytes. 1 on
+// success; 0 when the file can neither be opened nor created, the slot is
+// out of range, or the write is short. When the file does not exist yet it
+// is created and the record becomes its first record.
+int saveplyr(tUserRecord* user, int usernum);
+
+// Appends `rec` as a new player: under an exclusive lock of the file's end
+// the whole records are counted again, `rec.plyrnum` becomes that count and
+// the record is written there (over a trailing partial record). Returns the
+// slot, or -1 when the file holds MAX_PLAYERS records or cannot be written.
+// Two nodes adding at once always get different slots.
+int append_player(tUserRecord& rec);
+
+// Number of whole records in the players file (0 when it is missing).
+int count_records();
+
+// Marks `slot` as in use by this process for the rest of the visit (a lock
+// on one byte of users.lck, held on a descriptor kept open). The mark goes
+// by itself when the process ends. Returns false when the mark cannot be
+// taken (another process holds it, or users.lck cannot be opened).
+bool mark_slot_in_use(int slot);
+// Drops this process's mark (packing renumbers slots).
+void unmark_slot();
+// True when another process marks `slot` as in use.
+bool slot_in_use_elsewhere(int slot);
+// True when any slot from 0 to MAX_PLAYERS - 1 is marked by another process.
+bool any_slot_in_use_elsewhere();
+
+// A bounded copy of a record string (the arrays hold at most 35 characters).
+void set_record_string(char (&field)[36], std::string_view value);

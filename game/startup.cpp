@@ -1,0 +1,268 @@
+// init (start-up), the main-menu loop and its commands.
+#include "game/startup.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "door/od.h"
+#include "game/bank.h"
+#include "game/catalog.h"
+#include "game/crimes.h"
+#include "game/engine.h"
+#include "game/events.h"
+#include "game/globals.h"
+#include "game/leave.h"
+#include "game/personal.h"
+#include "game/players.h"
+#include "game/ranking.h"
+#include "game/rng.h"
+#include "game/rollover.h"
+#include "game/store.h"
+#include "game/sysop.h"
+#include "text/text.h"
+
+bool plyr_loaded = false;
+
+namespace {
+
+constexpr const char* kMenuKeys = "ABCEHILMNPQRSTUVWX?";
+constexpr const char* kCopyright = "Copyright (c) 2026 The Torval III developers";
+
+void fill_control_record() {
+  std::snprintf(od_control.od_prog_name, sizeof od_control.od_prog_name, "Torval III");
+  std::snprintf(od_control.od_prog_version, sizeof od_control.od_prog_version, "Version 3.10df");
+  std::snprintf(od_control.od_prog_copyright, sizeof od_control.od_prog_copyright, "%s", kCopyright);
+  std::snprintf(od_control.od_logfile_name, sizeof od_control.od_logfile_name, "torval.log");
+  od_control.od_before_exit = save_on_exit;
+}
+
+void banner() {
+  char line[121];
+  std::snprintf(line, sizeof line, "\x1b[1;37m%s, The Virtual BBS Simulation Game\x1b[0;32m",
+                od_control.od_prog_name);
+  runmci("%s", line);
+  nl();
+  od_repeat(static_cast<char>(196), 78);
+  nl();
+  runmci("%s", od_control.od_prog_copyright);
+  nl();
+  runmci("Release %s", "08232000");
+  nl();
+}
+
+void load_counts() {
+  CONFIG_ACTIONS_PER_DAY = readapd();
+  actcount = count_actions();
+  vtxtcount = count_vtext();
+  msgsrcount = count_msgsr();
+  MAX_CPU = count_cpu();
+  vlcnt = vlcount();
+}
+
+// Money waiting in any record is moved into its funds, every record in turn.
+void credit_waiting_money() {
+  int16_t n = 0;
+  while (n < 32767 && readplyr(&othr, n)) {
+    if (othr.fundsx > 0) {
+      othr.funds = othr.funds + static_cast<float>(othr.fundsx);
+      othr.fundsx = 0;
+      saveplyr(&othr, n);
+    }
+    ++n;
+  }
+  plyrcnt = n;
+}
+
+bool has_actions() { return plyr.actions + plyr.employee_actions > 0; }
+
+void not_available() {
+  nl();
+  nl();
+  runmci("%s", "\x1b[1;37mThis is still Beta software, and as such, not everything is working.");
+  nl();
+  runmci("%s", "This option is option is one of them.");
+  nl();
+  runmci("%s", "Please try again when a later release is available.");
+  nl();
+  nl();
+}
+
+void own_report() {
+  saveplyr(&plyr, plyr.plyrnum);
+  readplyr(&othr, plyr.plyrnum);
+  report();
+}
+
+void rename_board() {
+  text("0407");
+  if (noyes() == 'Y') {
+    nl();
+    change_title();
+    change_handle();
+  }
+  nl();
+}
+
+}  // namespace
+
+void save_on_exit() {
+  if (plyr_loaded) saveplyr(&plyr, plyr.plyrnum);
+}
+
+bool sysop_switch_given() {
+  for (const std::string& arg : od_free_args())
+    if (arg.find("CONFIG") != std::string::npos || arg.find("config") != std::string::npos) return true;
+  return false;
+}
+
+int send_file(const char* filetosend) {
+  od_send_file(filetosend);
+  return 1;
+}
+
+void init(int argc, char** argv) {
+  fill_control_record();
+  od_parse_cmd_line(argc, argv);
+  od_init();
+  rng_seed(od_control.seed_given ? od_control.seed : static_cast<uint32_t>(std::time(nullptr)));
+  od_clr_scr();
+
+  if (sysop_switch_given()) {
+    od_log("sysop menu");
+    sysopmenu();
+    text("0011");
+    paws();
+    od_exit(OD_EXIT_NORMAL, false);
+  }
+
+  banner();
+  load_counts();
+  credit_waiting_money();
+  subscribe_arrive = static_cast<int16_t>(1 - (CONFIG_ACTIONS_PER_DAY / 3));
+
+  // A new player's record carries today's date, so the date is known
+  // before the record is made.
+  finddate(&today);
+  if (!ReadOrAddCurrentUser()) {
+    nl();
+    od_printf("Unable to access user file.  File may be locked or full.");
+    od_log("players file unusable or full");
+    paws();
+    od_exit(OD_EXIT_GAME_ERROR, false);
+  }
+  plyr_loaded = true;
+  if (!mark_slot_in_use(plyr.plyrnum))
+    od_log("slot " + std::to_string(plyr.plyrnum) + " is already marked in use (the same caller on another node?)");
+  welcome_report();
+}
+
+void menu_command(char key) {
+  switch (key) {
+    case 'A':
+      text("0050");
+      has_actions() ? ans_chat() : not_enough();
+      break;
+    case 'B':
+      text("0051");
+      bank();
+      break;
+    case 'C':
+      text("0052");
+      has_actions() ? charge() : not_enough();
+      break;
+    case 'E':
+      text("0053");
+      employ();
+      break;
+    case 'H':
+      nl();
+      od_send_file("torval.doc");
+      break;
+    case 'I':
+      text("0054");
+      if (has_actions()) {
+        inspect();
+        advance();
+      } else {
+        not_enough();
+      }
+      break;
+    case 'L':
+      text("0055");
+      bbslist();
+      break;
+    case 'M':
+      text("0056");
+      has_actions() ? readmail() : not_enough();
+      break;
+    case 'N':
+      text("0057");
+      has_actions() ? not_available() : not_enough();
+      break;
+    case 'P':
+      text("0058");
+      has_actions() ? personal() : not_enough();
+      break;
+    case 'Q':
+      text("0059");
+      q2bbs();
+      break;
+    case 'R':
+      text("0060");
+      own_report();
+      break;
+    case 'S':
+      text("0061");
+      if (has_actions()) {
+        store();
+        advance();
+      } else {
+        not_enough();
+      }
+      break;
+    case 'T':
+      text("0062");
+      rename_board();
+      break;
+    case 'U':
+      text("0063");
+      users_online();
+      break;
+    case 'V':
+      text("0064");
+      if (has_actions()) {
+        vscan();
+        advance();
+      } else {
+        not_enough();
+      }
+      break;
+    case 'W':
+      text("0065");
+      if (plyr.employee_actions > 0) text("0066");
+      if (has_actions()) {
+        actions();
+        UseActions(1);
+        advance();
+      } else {
+        not_enough();
+      }
+      break;
+    case '?':
+      nl();
+      send_file("mainmenu");
+      break;
+    default:  // X, and any key of the string without a command
+      break;
+  }
+}
+
+void main_menu() {
+  for (;;) {
+    status();
+    text(plyr.employee_actions > 0 ? "0002" : "0001");
+    menu_command(od_get_answer(kMenuKeys));
+  }
+}

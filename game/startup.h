@@ -1,0 +1,26 @@
+// Start-up and the main menu: the shell every visit runs in.
+#pragma once
+
+// Fills the kit's control record, starts the kit, shows the banner, loads
+// the data-file counts, credits waiting money, finds or creates the caller's
+// record and runs the welcome report. Ends the process (through the kit) for
+// the sysop menu and when the players file cannot be used.
+void init(int argc, char** argv);
+
+// Shows a display file through the kit; always 1.
+int send_file(const char* filetosend);
+
+// The main-menu loop; never returns (Q and the kit end the visit).
+[[noreturn]] void main_menu();
+
+// Runs the command of one main-menu key (as returned by the prompt).
+void menu_command(char key);
+
+// True when an argument that is not one of the kit's options holds
+// "CONFIG" or "config".
+bool sysop_switch_given();
+
+// The before-exit hook: writes the caller's record once it is loaded.
+void save_on_exit();
+// Whether the caller's record is loaded (the hook writes only then).
+extern bool plyr_loaded;

@@ -1,0 +1,135 @@
+#include "support/harness.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <stdexcept>
+
+#include "door/od.h"
+#include "game/catalog.h"
+#include "game/globals.h"
+#include "game/rng.h"
+
+TempDir::TempDir() {
+  char cwd[4096];
+  if (::getcwd(cwd, sizeof cwd)) old_cwd_ = cwd;
+  const char* base = std::getenv("TMPDIR");
+  std::string tmpl = std::string(base && *base ? base : "/tmp") + "/torval-test-XXXXXX";
+  std::vector<char> buf(tmpl.begin(), tmpl.end());
+  buf.push_back('\0');
+  if (!::mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = buf.data();
+  if (::chdir(path_.c_str()) != 0) throw std::runtime_error("chdir failed");
+}
+
+TempDir::~TempDir() {
+  if (!old_cwd_.empty() && ::chdir(old_cwd_.c_str()) != 0) {
+  }
+  std::string cmd = "rm -rf '" + path_ + "'";
+  if (std::system(cmd.c_str()) != 0) {
+  }
+}
+
+void write_file(const std::string& name, const std::string& bytes) {
+  std::ofstream out(name, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+std::string read_file(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void copy_data_file(const std::string& name) {
+  write_file(name, read_file(std::string(TORVAL_SOURCE_DIR) + "/data/" + name));
+}
+
+tUserRecord make_player(const std::string& realname, const std::string& bbsname, const std::string& sysopname) {
+  tUserRecord r;
+  set_record_string(r.realname, realname);
+  set_record_string(r.bbsname, bbsname.empty() ? realname + "s BBS" : bbsname);
+  set_record_string(r.sysopname, sysopname.empty() ? realname : sysopname);
+  r.status = 1;
+  r.funds = 100.0f;
+  r.pacbell_installed = 1;
+  r.mspeed.low = 1;
+  r.actions = 100;
+  return r;
+}
+
+void write_players(std::vector<tUserRecord> players) {
+  std::string bytes;
+  for (size_t i = 0; i < players.size(); ++i) {
+    players[i].plyrnum = static_cast<int16_t>(i);
+    bytes += encode_record(players[i]);
+  }
+  write_file(USERS_FILE, bytes);
+}
+
+namespace {
+[[noreturn]] void throw_exit(int level) { throw DoorExit{level}; }
+}  // namespace
+
+void GameTest::SetUp() {
+  dir_ = std::make_unique<TempDir>();
+  od_reset_for_tests();
+  od_set_exit_function(throw_exit);
+  od_control.no_delay = true;
+  std::snprintf(od_control.user_name, sizeof od_control.user_name, "Test Caller");
+  std::snprintf(od_control.system_name, sizeof od_control.system_name, "Test BBS");
+  reset_globals();
+  reset_catalogs();
+  rng_script({});
+  keys("");
+}
+
+void GameTest::TearDown() {
+  od_reset_for_tests();
+  rng_unscript();
+  dir_.reset();
+}
+
+void GameTest::keys(const std::string& script, ScriptedConnection::AtEnd at_end) {
+  auto conn = std::make_unique<ScriptedConnection>(script, at_end);
+  out_ = conn->output();
+  out_mark_ = 0;
+  od_attach(std::move(conn));
+}
+
+std::string GameTest::output() const {
+  od_flush();
+  return out_->substr(out_mark_);
+}
+
+void GameTest::clear_output() {
+  od_flush();
+  out_mark_ = out_->size();
+}
+
+void GameTest::draws(std::vector<int> d) { rng_script(std::move(d)); }
+
+void GameTest::use_marker_texts(const std::vector<std::pair<std::string, std::string>>& extra) {
+  std::string dat;
+  char key[8];
+  for (int k = 1; k <= 1041; ++k) {
+    std::snprintf(key, sizeof key, "%04d", k);
+    std::string line = std::string(key) + " <" + key + ">";
+    for (const auto& [ek, codes] : extra)
+      if (ek == key) line += codes;
+    dat += line + "\n";
+  }
+  write_file("text.dat", dat);
+}
+
+std::vector<std::string> GameTest::shown_keys() const {
+  std::vector<std::string> keys;
+  std::string out = output();
+  std::regex marker("<([0-9]{4})>");
+  for (auto it = std::sregex_iterator(out.begin(), out.end(), marker); it != std::sregex_iterator(); ++it)
+    keys.push_back((*it)[1]);
+  return keys;
+}

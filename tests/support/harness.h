@@ -1,0 +1,80 @@
+// Test support: every test runs in a fresh temporary game folder with the
+// kit on a scripted connection and the generator on a script.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "door/scripted_connection.h"
+#include "game/record.h"
+
+// Thrown by od_exit while a test runs, instead of ending the process.
+struct DoorExit {
+  int errorlevel;
+};
+
+// A temporary folder that is the current folder for the test's lifetime.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  std::string old_cwd_;
+};
+
+// Writes `bytes` to `name` in the current folder.
+void write_file(const std::string& name, const std::string& bytes);
+std::string read_file(const std::string& name);
+// A copy of a shipped data file (data/NAME) into the current folder.
+void copy_data_file(const std::string& name);
+
+// A player record with the defaults a new player gets.
+tUserRecord make_player(const std::string& realname, const std::string& bbsname = "",
+                        const std::string& sysopname = "");
+// Writes the records to users.dat as slots 0, 1, ... (plyrnum set).
+void write_players(std::vector<tUserRecord> players);
+
+// Base fixture: temp folder, fresh globals and catalogs, kit on a script.
+class GameTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Attaches a scripted connection with these keys; output() then reads
+  // what the game showed.
+  void keys(const std::string& script,
+            ScriptedConnection::AtEnd at_end = ScriptedConnection::AtEnd::hang_up);
+  // Everything shown since keys() (or since the last clear_output()).
+  std::string output() const;
+  void clear_output();
+  // The draws that random() gives next.
+  void draws(std::vector<int> d);
+  // Writes a text.dat where key K shows "<K>" followed by the codes in
+  // `extra` for that key, for every key from 0001 to 1041: tests then see
+  // exactly which texts were shown, in order.
+  void use_marker_texts(const std::vector<std::pair<std::string, std::string>>& extra = {});
+  // The keys shown, in order, as seen in output() with marker texts.
+  std::vector<std::string> shown_keys() const;
+
+  // Runs `fn`, expecting it to end the visit through od_exit; returns the
+  // error level, or -1 when `fn` returned normally.
+  template <typename F>
+  int run_until_exit(F fn) {
+    try {
+      fn();
+    } catch (const DoorExit& e) {
+      return e.errorlevel;
+    }
+    return -1;
+  }
+
+  std::unique_ptr<TempDir> dir_;
+  std::shared_ptr<std::string> out_;
+  size_t out_mark_ = 0;
+};

@@ -1,0 +1,180 @@
+// Substitution codes: "|xx" shows a figure of othr, "~xx" one of plyr, the
+// text parameters or the BBS; every caret shows as a blank.
+#include <cstdio>
+#include <cstring>
+
+#include "door/od.h"
+#include "game/catalog.h"
+#include "game/globals.h"
+#include "text/text.h"
+
+namespace {
+
+constexpr unsigned kReplaceLimit = 500;  // a replacement keeps the text within 499 characters
+constexpr size_t kWork = 512;
+constexpr size_t kDump = 41;
+
+using Value = void (*)(char* dump);
+
+// The value of one code, formatted into `dump` (41 bytes).
+template <typename... Args>
+void put(char* dump, const char* fmt, Args... args) {
+  std::snprintf(dump, kDump, fmt, args...);
+}
+void put_str(char* dump, const char* s) { std::snprintf(dump, kDump, "%s", s); }
+unsigned u16(int16_t v) { return static_cast<uint16_t>(v); }
+long modems_of(const tUserRecord& r) {
+  return static_cast<long>(r.mspeed.low) + r.mspeed.high + r.mspeed.digital;
+}
+int16_t lines_of_plyr() { return static_cast<int16_t>(plyr.pacbell_installed + plyr.pacbell_ordered); }
+void level_or(char* dump, bool has, const char* fmt, double v, const char* none) {
+  if (has)
+    put(dump, fmt, v);
+  else
+    put_str(dump, none);
+}
+
+struct Code {
+  const char* code;
+  Value value;
+};
+
+// Values longer than the 40 characters of dump are cut there (names are
+// at most 35 characters, so only absurd figures are ever cut).
+const Code kCodes[68] = {
+    {"|AC", [](char* d) { put(d, "%d", othr.actions); }},
+    {"|AU", [](char* d) { put(d, "%1.0f", static_cast<double>(othr.funds)); }},
+    {"|BN", [](char* d) { put_str(d, othr.bbsname); }},
+    {"|BS", [](char* d) { put_str(d, bbssw_at(othr.bbs_sw).bbsname); }},
+    {"|CI", [](char* d) { othr.callid > 0 ? put(d, "Level %d", othr.callid) : put_str(d, "None"); }},
+    {"|CU", [](char* d) { put_str(d, computer_at(othr.cpu).cpuname); }},
+    {"|EA", [](char* d) { put(d, "%d", othr.employee_actions); }},
+    {"|EM", [](char* d) { put(d, "%u", u16(othr.employees)); }},
+    {"|EX", [](char* d) { put_str(d, skill_txt_at(othr.skill_lev)); }},
+    {"|HD", [](char* d) { put_str(d, harddrive_at(othr.hd_size).hdsize); }},
+    {"|IS", [](char* d) { put(d, "%u", u16(othr.insurance)); }},
+    {"|LI", [](char* d) { put(d, "%ld", static_cast<long>(bbssw_at(othr.bbs_sw).numlines)); }},
+    {"|MA", [](char* d) { put(d, "%u", u16(othr.mspeed.low)); }},
+    {"|MB", [](char* d) { put(d, "%u", u16(othr.mspeed.high)); }},
+    {"|MC", [](char* d) { put(d, "%u", u16(othr.mspeed.digital)); }},
+    {"|MN", [](char* d) { put_str(d, mtype_at(inum).modemname); }},
+    {"|MO", [](char* d) { put(d, "%u", u16(mtype_at(inum).cost)); }},
+    {"|MP", [](char* d) { put_str(d, computer_at(mtype_at(inum).req).cpuname); }},
+    {"|MW", [](char* d) { put(d, "%u", u16(othr.msgs_waiting)); }},
+    {"|P1", [](char* d) { level_or(d, othr.education[0] > 0, "Level %0.0f", othr.education[0], "No"); }},
+    {"|P2", [](char* d) { level_or(d, othr.education[1] > 0, "Level %0.0f", othr.education[1], "No"); }},
+    {"|PD", [](char* d) { put(d, "%u", u16(othr.pacbell_broke)); }},
+    {"|PI", [](char* d) { put(d, "%u", u16(othr.pacbell_installed)); }},
+    {"|PO", [](char* d) { put(d, "%u", u16(othr.pacbell_ordered)); }},
+    {"|RN", [](char* d) { put_str(d, othr.realname); }},
+    {"|SA", [](char* d) { put_str(d, othr.sysopname); }},
+    {"|S1", [](char* d) { put(d, "%u", u16(othr.security)); }},
+    {"|S2", [](char* d) { put(d, "%u", u16(othr.callid)); }},
+    {"|SN", [](char* d) { put(d, "%lu", static_cast<unsigned long>(othr.skore_now)); }},
+    {"|SB", [](char* d) { put(d, "%lu", static_cast<unsigned long>(othr.skore_before)); }},
+    {"|UF", [](char* d) { put(d, "%u", u16(othr.users_f)); }},
+    {"|UP", [](char* d) { put(d, "%u", u16(othr.users_p)); }},
+    {"|UU", [](char* d) {
+       int32_t free_lines = bbssw_at(othr.bbs_sw).numlines - static_cast<int32_t>(modems_of(othr));
+       put(d, "%ld", static_cast<long>(free_lines));
+     }},
+    {"~AC", [](char* d) { put(d, "%d", plyr.actions); }},
+    {"~AU", [](char* d) { put(d, "%1.0f", static_cast<double>(plyr.funds)); }},
+    {"~BN", [](char* d) { put_str(d, plyr.bbsname); }},
+    {"~BS", [](char* d) { put_str(d, bbssw_at(plyr.bbs_sw).bbsname); }},
+    {"~CR", [](char* d) { put_str(d, "\n\r"); }},
+    {"~CU", [](char* d) { put_str(d, computer_at(plyr.cpu).cpuname); }},
+    {"~EA", [](char* d) { put(d, "%d", plyr.employee_actions); }},
+    {"~EC", [](char* d) { put(d, "%ld", static_cast<long>(static_cast<int32_t>(plyr.employees) * 2000)); }},
+    {"~EM", [](char* d) { put(d, "%d", plyr.employees); }},
+    {"~EP", [](char* d) {
+       int32_t hires = static_cast<int32_t>(modems_of(plyr)) / 100 + 1;
+       put(d, "%ld", static_cast<long>(hires * 2000));
+     }},
+    {"~HD", [](char* d) { put_str(d, harddrive_at(plyr.hd_size).hdsize); }},
+    {"~HT", [](char* d) { put(d, "%d", scant_at(plyr.hd_size)); }},
+    {"~IN", [](char* d) { put(d, "%u", u16(inum)); }},
+    {"~IS", [](char* d) { put(d, "%d", plyr.insurance); }},
+    {"~I2", [](char* d) { put(d, "%3d", inum2); }},
+    {"~LG", [](char* d) { put(d, "%c", LG); }},
+    {"~MA", [](char* d) { put(d, "%d", plyr.mspeed.low); }},
+    {"~MB", [](char* d) { put(d, "%d", plyr.mspeed.high); }},
+    {"~MC", [](char* d) { put(d, "%d", plyr.mspeed.digital); }},
+    {"~MW", [](char* d) { put(d, "%d", plyr.msgs_waiting); }},
+    {"~PB", [](char* d) {
+       int16_t lines = lines_of_plyr();
+       int16_t bill = static_cast<int16_t>(lines > 4 ? lines * 20 : lines * 50);
+       if (plyr.callid != 0) bill = static_cast<int16_t>(bill + 9);
+       put(d, "%d", bill);
+     }},
+    {"~PC", [](char* d) { put(d, "%d", lines_of_plyr() == 1 ? 70 : 35); }},
+    {"~PD", [](char* d) { put(d, "%d", plyr.pacbell_broke); }},
+    {"~PI", [](char* d) { put(d, "%d", plyr.pacbell_installed); }},
+    {"~PL", [](char* d) { put_str(d, plyr.callid == 0 ? "Not Installed" : "Installed"); }},
+    {"~PM", [](char* d) { put(d, "%d", lines_of_plyr() > 3 ? 50 : 20); }},
+    {"~PO", [](char* d) { put(d, "%d", plyr.pacbell_ordered); }},
+    {"~PT", [](char* d) { put_str(d, lines_of_plyr() > 3 ? "Commercial" : "Basic"); }},
+    {"~SA", [](char* d) { put_str(d, plyr.sysopname); }},
+    {"~SY", [](char* d) { put_str(d, od_control.system_name); }},
+    {"~TF", [](char* d) { put(d, "%1.0f", static_cast<double>(TFloat)); }},
+    {"~TL", [](char* d) { TLong < 1 ? put_str(d, "0") : put(d, "%1.0ld", static_cast<long>(TLong)); }},
+    {"~TS", [](char* d) { put_str(d, TS); }},
+    {"~UF", [](char* d) { put(d, "%d", plyr.users_f); }},
+    {"~UP", [](char* d) { put(d, "%d", plyr.users_p); }},
+};
+
+// Replaces every occurrence of `code`, left to right. The search goes on
+// after each inserted value (a value holding its own code is not expanded
+// again) and after a refused replacement (which stays as typed), so the
+// expansion always ends.
+void replace_all(char* ttxt, const char* code, Value value) {
+  char* from = ttxt;
+  char dump[kDump];
+  while (char* at = std::strstr(from, code)) {
+    value(dump);
+    size_t offset = static_cast<size_t>(at - ttxt);
+    char* after = strrepl(at, kReplaceLimit - static_cast<unsigned>(offset), code, dump);
+    from = after ? after : at + std::strlen(code);
+  }
+}
+
+}  // namespace
+
+const char* const MCI_CODES[68] = {
+#define X(i) kCodes[i].code
+    X(0),  X(1),  X(2),  X(3),  X(4),  X(5),  X(6),  X(7),  X(8),  X(9),  X(10), X(11), X(12), X(13),
+    X(14), X(15), X(16), X(17), X(18), X(19), X(20), X(21), X(22), X(23), X(24), X(25), X(26), X(27),
+    X(28), X(29), X(30), X(31), X(32), X(33), X(34), X(35), X(36), X(37), X(38), X(39), X(40), X(41),
+    X(42), X(43), X(44), X(45), X(46), X(47), X(48), X(49), X(50), X(51), X(52), X(53), X(54), X(55),
+    X(56), X(57), X(58), X(59), X(60), X(61), X(62), X(63), X(64), X(65), X(66), X(67),
+#undef X
+};
+
+char* strrepl(char* Str, unsigned BufSiz, const char* OldStr, const char* NewStr) {
+  char* at = std::strstr(Str, OldStr);
+  if (!at) return Str;
+  size_t old_len = std::strlen(OldStr);
+  size_t new_len = std::strlen(NewStr);
+  if (std::strlen(Str) + new_len - old_len + 1 > BufSiz) return nullptr;
+  std::memmove(at + new_len, at + old_len, std::strlen(at + old_len) + 1);
+  std::memcpy(at, NewStr, new_len);
+  return at + new_len;
+}
+
+const char* mci(const char* strng) {
+  static char ttxt[kWork];
+  std::snprintf(ttxt, sizeof ttxt, "%s", strng ? strng : "");
+  // Carets first, so a caret inside an inserted value stays a caret.
+  for (char* from = ttxt; (from = std::strchr(from, '^'));) {
+    char* after = strrepl(from, kReplaceLimit - static_cast<unsigned>(from - ttxt), "^", " ");
+    from = after ? after : from + 1;
+  }
+  bool bars = std::strchr(ttxt, '|') != nullptr;
+  for (const Code& c : kCodes) {
+    if (c.code[0] == '|' && !bars) continue;
+    // A tilde can only appear through a value inserted earlier or the text.
+    if (c.code[0] == '~' && !std::strchr(ttxt, '~')) break;
+    replace_all(ttxt, c.code, c.value);
+  }
+  return ttxt;
+}

@@ -1,0 +1,138 @@
+#include "e2e/e2e.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <chrono>
+#include <cstring>
+
+#include "door/charset.h"
+
+Visit run_torval(const std::vector<std::string>& args, const std::string& keys, int timeout_ms) {
+  int in[2], out[2], err[2];
+  if (pipe(in) || pipe(out) || pipe(err)) return {};
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(TORVAL_BINARY));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(TORVAL_BINARY, argv.data());
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  signal(SIGPIPE, SIG_IGN);
+  size_t written = 0;
+  Visit v;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  bool out_open = true, err_open = true;
+  int in_fd = in[1];
+  while (out_open || err_open) {
+    std::vector<pollfd> fds;
+    if (out_open) fds.push_back({out[0], POLLIN, 0});
+    if (err_open) fds.push_back({err[0], POLLIN, 0});
+    if (in_fd >= 0) fds.push_back({in_fd, POLLOUT, 0});
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0) break;
+    if (poll(fds.data(), fds.size(), static_cast<int>(left)) <= 0) continue;
+    for (const pollfd& p : fds) {
+      if (!p.revents) continue;
+      if (p.fd == in_fd) {
+        ssize_t n = write(in_fd, keys.data() + written, keys.size() - written);
+        if (n > 0) written += static_cast<size_t>(n);
+        if (n < 0 || written >= keys.size()) {
+          close(in_fd);
+          in_fd = -1;
+        }
+        continue;
+      }
+      char buf[4096];
+      ssize_t n = read(p.fd, buf, sizeof buf);
+      if (n <= 0) {
+        (p.fd == out[0] ? out_open : err_open) = false;
+        continue;
+      }
+      (p.fd == out[0] ? v.output : v.errors).append(buf, static_cast<size_t>(n));
+    }
+    if (in_fd >= 0 && keys.empty()) {
+      close(in_fd);
+      in_fd = -1;
+    }
+  }
+  if (in_fd >= 0) close(in_fd);
+  close(out[0]);
+  close(err[0]);
+  int status = 0;
+  if (waitpid(pid, &status, WNOHANG) == 0) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    while (left > 0 && waitpid(pid, &status, WNOHANG) == 0) {
+      usleep(10000);
+      left -= 10;
+    }
+    if (left <= 0 && waitpid(pid, &status, WNOHANG) == 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return v;
+    }
+  }
+  v.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return v;
+}
+
+namespace {
+std::string utf8(uint32_t cp) {
+  std::string s;
+  if (cp < 0x80) {
+    s += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    s += static_cast<char>(0xC0 | (cp >> 6));
+    s += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    s += static_cast<char>(0xE0 | (cp >> 12));
+    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return s;
+}
+}  // namespace
+
+std::vector<std::string> render(const std::string& bytes, int rows, int cols) {
+  VTerm* vt = vterm_new(rows, cols);
+  // The door sends CP437, as a BBS terminal expects: show it the way such a
+  // terminal does, through the code page's glyphs.
+  vterm_set_utf8(vt, 1);
+  VTermScreen* screen = vterm_obtain_screen(vt);
+  vterm_screen_reset(screen, 1);
+  std::string shown = cp437_to_utf8(bytes);
+  vterm_input_write(vt, shown.data(), shown.size());
+  std::vector<std::string> lines;
+  for (int r = 0; r < rows; ++r) {
+    std::string line;
+    for (int c = 0; c < cols; ++c) {
+      VTermScreenCell cell;
+      VTermPos pos{r, c};
+      vterm_screen_get_cell(screen, pos, &cell);
+      uint32_t ch = cell.chars[0];
+      line += ch ? utf8(ch) : std::string(" ");
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    lines.push_back(line);
+  }
+  vterm_free(vt);
+  return lines;
+}
+
+bool screen_has(const std::vector<std::string>& screen, const std::string& needle) {
+  for (const std::string& l : screen)
+    if (l.find(needle) != std::string::npos) return true;
+  return false;
+}

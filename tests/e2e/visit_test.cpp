@@ -1,0 +1,76 @@
+// Whole visits of the built binary under a drop file, on the shipped data,
+// seen on an emulated terminal.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "e2e/e2e.h"
+#include "game/record.h"
+#include "support/harness.h"
+
+namespace {
+
+const char* kDoor32 =
+    "0\r\n0\r\n38400\r\nMystic 1.12\r\n1\r\nTest Caller\r\nTester\r\n100\r\n60\r\n1\r\n1\r\n";
+
+class VisitTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* f : {"text.dat", "msgsa.dat", "msgsv.dat", "msgsr.dat", "virus.dat", "mainmenu.ans",
+                          "mainmenu.asc", "torval.doc"})
+      copy_data_file(f);
+    write_file("DOOR32.SYS", kDoor32);
+  }
+  TempDir dir_;
+};
+
+tUserRecord only_record() {
+  std::string file = read_file(USERS_FILE);
+  EXPECT_EQ(file.size(), RECORD_SIZE);
+  tUserRecord r;
+  decode_record(file, r);
+  return r;
+}
+
+TEST_F(VisitTest, NewPlayerPlaysToTheTopTenAndLeaves) {
+  Visit v = run_torval({"-D", "DOOR32.SYS", "--no-delay", "--seed", "7"},
+                       "Pixel Palace\rZed\rRQY  ");
+  ASSERT_EQ(v.exit_code, 0) << v.errors;
+  auto screen = render(v.output, 400, 80);
+  EXPECT_TRUE(screen_has(screen, "Torval III, The Virtual BBS Simulation Game"));
+  EXPECT_TRUE(screen_has(screen, "Release 08232000"));
+  EXPECT_TRUE(screen_has(screen, "Pixel Palace"));
+  tUserRecord r = only_record();
+  EXPECT_STREQ(r.realname, "Test Caller");
+  EXPECT_STREQ(r.bbsname, "Pixel Palace");
+  EXPECT_STREQ(r.sysopname, "Zed");
+  EXPECT_EQ(r.plyrnum, 0);
+}
+
+TEST_F(VisitTest, DroppedLineKeepsTheCallersProgress) {
+  // Ten moves of work, then the input ends: carrier lost, record written.
+  Visit v = run_torval({"-D", "DOOR32.SYS", "--no-delay", "--seed", "3"}, "Dropped\rDrop\rWWWWWWWWWW");
+  EXPECT_EQ(v.exit_code, 3) << v.errors;
+  tUserRecord r = only_record();
+  EXPECT_STREQ(r.bbsname, "Dropped");
+  EXPECT_LT(r.actions, 100);
+}
+
+TEST_F(VisitTest, ScreensShowNoRawCodesAndStayWithin80Columns) {
+  Visit v = run_torval({"-D", "DOOR32.SYS", "--no-delay", "--seed", "11"},
+                       "Wide Load\rWidey\r?RULWVMAEBCTNSQAQBQCQDQEQQPRQXQY    ");
+  ASSERT_EQ(v.exit_code, 0) << v.errors;
+  auto screen = render(v.output, 2000, 132);
+  std::regex raw_code("[~|][A-Z][A-Z0-9]");
+  for (size_t i = 0; i < screen.size(); ++i) {
+    std::string row = screen[i];
+    EXPECT_FALSE(std::regex_search(row, raw_code)) << "row " << i << ": " << row;
+    // Count columns, not bytes: glyphs of the code page arrive as UTF-8.
+    size_t cols = 0;
+    for (unsigned char c : row)
+      if ((c & 0xC0) != 0x80) ++cols;
+    EXPECT_LE(cols, 80u) << "row " << i << ": " << row;
+  }
+}
+
+}  // namespace

@@ -61,6 +61,8 @@ void load_counts() {
   vlcnt = vlcount();
 }
 
+}  // namespace
+
 // Money waiting in any record is moved into its funds, every record in turn.
 void credit_waiting_money() {
   int16_t n = 0;
@@ -74,6 +76,8 @@ void credit_waiting_money() {
   }
   plyrcnt = n;
 }
+
+namespace {
 
 bool has_actions() { return plyr.actions + plyr.employee_actions > 0; }
 

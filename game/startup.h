@@ -20,6 +20,10 @@ void menu_command(char key);
 // "CONFIG" or "config".
 bool sysop_switch_given();
 
+// Moves fundsx into funds in every record of the players file and counts
+// the records into plyrcnt.
+void credit_waiting_money();
+
 // The before-exit hook: writes the caller's record once it is loaded.
 void save_on_exit();
 // Whether the caller's record is loaded (the hook writes only then).

@@ -1,5 +1,6 @@
 // text.dat: keyed lines read afresh at every call, in the pieces of at most
 // 160 characters that a 161-byte line buffer takes.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -20,47 +21,45 @@ bool load_text_file(std::string& out) {
   out.clear();
   char buf[65536];
   size_t n;
-  bool pending_cr = false;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-    for (size_t i = 0; i < n; ++i) {
-      char c = buf[i];
-      if (pending_cr) {
-        pending_cr = false;
-        if (c != '\n') out += '\r';
-      }
-      if (c == '\r') {
-        pending_cr = true;
-        continue;
-      }
-      out += c;
-    }
-  }
-  if (pending_cr) out += '\r';
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
   std::fclose(f);
+  if (out.find("\r\n") == std::string::npos) return true;
+  std::string text_mode;
+  text_mode.reserve(out.size());
+  for (size_t i = 0; i < out.size(); ++i)
+    if (!(out[i] == '\r' && i + 1 < out.size() && out[i + 1] == '\n')) text_mode += out[i];
+  out.swap(text_mode);
   return true;
 }
 
-// Hands out the pieces the way fgets with a 161-byte buffer does.
+// Walks the pieces the way fgets with a 161-byte buffer reads them; a piece
+// is copied out only when asked for.
 class PieceReader {
  public:
   explicit PieceReader(const std::string& data) : data_(data) {}
-  bool next(char* piece) {
+  bool next() {
     if (pos_ >= data_.size()) return false;
-    size_t end = data_.find('\n', pos_);
-    size_t len = (end == std::string::npos ? data_.size() : end + 1) - pos_;
-    if (len > kPiece) len = kPiece;
-    std::memcpy(piece, data_.data() + pos_, len);
-    piece[len] = '\0';
-    pos_ += len;
+    start_ = pos_;
+    const char* p = data_.data() + pos_;
+    size_t left = std::min(kPiece, data_.size() - pos_);
+    const void* nl = std::memchr(p, '\n', left);
+    len_ = nl ? static_cast<size_t>(static_cast<const char*>(nl) - p) + 1 : left;
+    pos_ += len_;
     return true;
+  }
+  bool starts_with_key(const char* lnum) const {
+    size_t k = std::strlen(lnum);
+    return k <= len_ && strncasecmp(data_.data() + start_, lnum, k) == 0;
+  }
+  void copy(char* piece) const {
+    std::memcpy(piece, data_.data() + start_, len_);
+    piece[len_] = '\0';
   }
 
  private:
   const std::string& data_;
-  size_t pos_ = 0;
+  size_t pos_ = 0, start_ = 0, len_ = 0;
 };
-
-bool has_key(const char* piece, const char* lnum) { return strncasecmp(piece, lnum, std::strlen(lnum)) == 0; }
 
 // Drops the line end, then the key and its separator. A line too short to
 // hold a separator has no text.
@@ -91,8 +90,9 @@ void text(const char* lnum) {
   }
   PieceReader reader(data);
   char ttxt[kPiece + 1];
-  while (reader.next(ttxt)) {
-    if (!has_key(ttxt, lnum)) continue;
+  while (reader.next()) {
+    if (!reader.starts_with_key(lnum)) continue;
+    reader.copy(ttxt);
     strip_key(ttxt);
     show_line(ttxt);
   }
@@ -105,8 +105,9 @@ void gettext(const char* lnum, char* outtext) {
     return;
   }
   PieceReader reader(data);
-  while (reader.next(outtext)) {
-    if (has_key(outtext, lnum)) {
+  while (reader.next()) {
+    reader.copy(outtext);
+    if (reader.starts_with_key(lnum)) {
       strip_key(outtext);
       return;
     }

@@ -74,3 +74,17 @@ TEST_F(VisitTest, ScreensShowNoRawCodesAndStayWithin80Columns) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VisitTest, FullPlayersFileStopsANewCallerWithErrorLevel1) {
+  std::vector<tUserRecord> all;
+  for (int i = 0; i < 255; ++i) all.push_back(make_player("P" + std::to_string(i)));
+  write_players(all);
+  Visit v = run_torval({"-D", "DOOR32.SYS", "--no-delay"}, " ");
+  EXPECT_EQ(v.exit_code, 1) << v.errors;
+  EXPECT_TRUE(screen_has(render(v.output, 100, 80), "Unable to access user file.  File may be locked or full."));
+  EXPECT_EQ(read_file(USERS_FILE).size(), 255 * RECORD_SIZE);
+}
+
+}  // namespace

@@ -1,0 +1,183 @@
+// The sysop's check of text.dat and the data files.
+#include "game/check.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <set>
+
+#include "game/datafile.h"
+#include "game/textkeys.h"
+#include "text/text.h"
+
+namespace {
+
+constexpr size_t kTextLine = 159;   // characters of a text.dat line read whole
+constexpr size_t kDataLine = 79;    // characters of a data-file line read whole
+constexpr size_t kVirusName = 59;
+constexpr size_t kCpuName = 40;
+constexpr int kCpuRows = 20;
+
+// Lines without their line ends (LF, or CR LF), numbered from 1.
+std::vector<std::string_view> split_lines(std::string_view bytes) {
+  std::vector<std::string_view> lines;
+  size_t pos = 0;
+  while (pos < bytes.size()) {
+    size_t end = bytes.find('\n', pos);
+    std::string_view line = bytes.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    if (end == std::string_view::npos) break;
+    pos = end + 1;
+  }
+  return lines;
+}
+
+bool is_code(std::string_view three) {
+  for (const char* code : MCI_CODES)
+    if (three == code) return true;
+  return false;
+}
+
+// "~In", "|bn": a marker and two letters or digits (at least one letter)
+// that no code spells.
+void check_codes(const std::string& file, int n, std::string_view text, CheckReport& report) {
+  for (size_t i = 0; i + 2 < text.size(); ++i) {
+    if (text[i] != '~' && text[i] != '|') continue;
+    unsigned char a = static_cast<unsigned char>(text[i + 1]), b = static_cast<unsigned char>(text[i + 2]);
+    if (!std::isalnum(a) || !std::isalnum(b) || (!std::isalpha(a) && !std::isalpha(b))) continue;
+    std::string_view three = text.substr(i, 3);
+    if (!is_code(three)) report.add(file, n, "\"" + std::string(three) + "\" is not a substitution code");
+  }
+}
+
+void check_percent(const std::string& file, int n, std::string_view text, CheckReport& report) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') continue;
+    if (i + 1 < text.size() && text[i + 1] == '%') {
+      ++i;
+      continue;
+    }
+    report.add(file, n, "\"%\" that is not \"%%\" (write \"%%\" for a percent sign)");
+  }
+}
+
+bool holds_number(std::string_view line) {
+  size_t i = 0;
+  while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+  if (i < line.size() && (line[i] == '+' || line[i] == '-')) ++i;
+  return i < line.size() && std::isdigit(static_cast<unsigned char>(line[i]));
+}
+
+void check_row(const std::string& file, int n, std::string_view line, CheckReport& report) {
+  int16_t row = parse_number(line);
+  if (row < 0 || row > 14)
+    report.add(file, n, "change row " + std::to_string(row) + " is outside 0 to 14 and does nothing");
+}
+
+}  // namespace
+
+void CheckReport::add(const std::string& file, int line, const std::string& message) {
+  problems.push_back(file + ":" + std::to_string(line) + ": " + message);
+}
+
+void check_text_dat(std::string_view bytes, CheckReport& report) {
+  const std::string file = "text.dat";
+  std::set<std::string> present;
+  auto lines = split_lines(bytes);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    int n = static_cast<int>(i + 1);
+    std::string_view line = lines[i];
+    if (line.size() > kTextLine)
+      report.add(file, n, "line of " + std::to_string(line.size()) + " characters; only the first " +
+                              std::to_string(kTextLine) + " are read as one line");
+    if (line.size() < 4 || !std::all_of(line.begin(), line.begin() + 4, [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+      continue;
+    present.insert(std::string(line.substr(0, 4)));
+    std::string_view body = line.size() > 5 ? line.substr(5, kTextLine - 5) : std::string_view{};
+    check_codes(file, n, body, report);
+    check_percent(file, n, body, report);
+  }
+  for (const std::string& key : shown_text_keys())
+    if (!present.count(key)) report.add(file, 0, "key " + key + " is missing");
+}
+
+void check_record_file(const std::string& name, std::string_view bytes, CheckReport& report) {
+  bool rows_checked = name == "msgsa.dat" || name == "msgsv.dat";
+  auto lines = split_lines(bytes);
+  int number_lines_left = 0;
+  int records = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    int n = static_cast<int>(i + 1);
+    std::string_view line = lines[i];
+    if (line.size() > kDataLine)
+      report.add(name, n, "line of " + std::to_string(line.size()) + " characters; only " +
+                              std::to_string(kDataLine) + " are read as one line");
+    if (is_record_mark(line)) {
+      if (number_lines_left > 0) report.add(name, n, "record mark where a number line was expected");
+      number_lines_left = 2;
+      ++records;
+      continue;
+    }
+    if (records == 0) continue;  // lines before the first mark are ignored
+    if (number_lines_left > 0) {
+      bool first = number_lines_left == 2;
+      --number_lines_left;
+      if (!holds_number(line)) {
+        report.add(name, n, "number line holds no number (read as 0)");
+        continue;
+      }
+      // msgsa.dat names a row and a value; msgsv.dat two rows.
+      if (rows_checked && (first || name == "msgsv.dat")) check_row(name, n, line, report);
+      continue;
+    }
+    check_codes(name, n, line, report);
+  }
+  if (number_lines_left > 0) report.add(name, static_cast<int>(lines.size()), "last record ends before its number lines");
+  if (records == 0) report.add(name, 0, "no records (a line starting \"!@#\" opens each)");
+}
+
+void check_virus_dat(std::string_view bytes, CheckReport& report) {
+  auto lines = split_lines(bytes);
+  if (lines.empty()) report.add("virus.dat", 0, "no virus names");
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].size() > kVirusName)
+      report.add("virus.dat", static_cast<int>(i + 1),
+                 "name of " + std::to_string(lines[i].size()) + " characters; at most " + std::to_string(kVirusName));
+}
+
+void check_cpu_dat(std::string_view bytes, CheckReport& report) {
+  auto lines = split_lines(bytes);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    int n = static_cast<int>(i + 1);
+    if (lines[i].size() > kCpuName)
+      report.add("cpu.dat", n,
+                 "name of " + std::to_string(lines[i].size()) + " characters; at most " + std::to_string(kCpuName));
+    if (n == kCpuRows + 1) report.add("cpu.dat", n, "only the first 20 lines are read");
+  }
+}
+
+int run_check(std::ostream& out) {
+  CheckReport report;
+  auto text_file = load_file("text.dat");
+  if (text_file)
+    check_text_dat(*text_file, report);
+  else
+    report.add("text.dat", 0, "cannot be opened");
+  for (const char* name : {"msgsa.dat", "msgsv.dat", "msgsr.dat"}) {
+    auto bytes = load_file(name);
+    if (bytes)
+      check_record_file(name, *bytes, report);
+    else
+      report.add(name, 0, "cannot be opened");
+  }
+  if (auto bytes = load_file("virus.dat"))
+    check_virus_dat(*bytes, report);
+  else
+    report.add("virus.dat", 0, "cannot be opened");
+  if (auto bytes = load_file("cpu.dat")) check_cpu_dat(*bytes, report);  // optional
+  for (const std::string& p : report.problems) out << p << "\n";
+  out << (report.problems.empty() ? "torval --check: no problems found\n"
+                                  : "torval --check: " + std::to_string(report.problems.size()) + " problem(s)\n");
+  return report.problems.empty() ? 0 : 1;
+}

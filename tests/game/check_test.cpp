@@ -1,0 +1,120 @@
+// torval --check, and the one list of keys the program shows.
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "game/check.h"
+#include "game/textkeys.h"
+#include "support/harness.h"
+
+namespace {
+
+class CheckTest : public GameTest {};
+
+bool reports(const CheckReport& r, const std::string& needle) {
+  for (const std::string& p : r.problems)
+    if (p.find(needle) != std::string::npos) return true;
+  return false;
+}
+
+std::string all_keys_text() {
+  std::string dat;
+  for (const std::string& k : shown_text_keys()) dat += k + " x\n";
+  return dat;
+}
+
+TEST_F(CheckTest, ShippedDataIsClean) {
+  for (const char* f : {"text.dat", "msgsa.dat", "msgsv.dat", "msgsr.dat", "virus.dat"}) copy_data_file(f);
+  std::ostringstream out;
+  EXPECT_EQ(run_check(out), 0) << out.str();
+  std::filesystem::copy_file(std::string(TORVAL_SOURCE_DIR) + "/data/examples/cpu.dat", "cpu.dat");
+  std::ostringstream out2;
+  EXPECT_EQ(run_check(out2), 0) << out2.str();
+}
+
+TEST_F(CheckTest, FindsEachKindOfProblemInTextDat) {
+  std::string dat = all_keys_text();
+  dat += "0050 misspelt ~In and |bn but ~IN |BN ~I2 |P1 and ~ 5 are fine\n";  // line N-? below
+  dat += "0051 100% sure, 50%% off\n";
+  dat += "0052 " + std::string(160, 'x') + "\n";
+  CheckReport r;
+  check_text_dat(dat, r);
+  size_t base = shown_text_keys().size();
+  EXPECT_TRUE(reports(r, "text.dat:" + std::to_string(base + 1) + ": \"~In\" is not a substitution code"));
+  EXPECT_TRUE(reports(r, "text.dat:" + std::to_string(base + 1) + ": \"|bn\" is not a substitution code"));
+  EXPECT_TRUE(reports(r, "text.dat:" + std::to_string(base + 2) + ": \"%\" that is not \"%%\""));
+  EXPECT_TRUE(reports(r, "text.dat:" + std::to_string(base + 3) + ": line of 165 characters"));
+  EXPECT_EQ(r.problems.size(), 4u) << testing::PrintToString(r.problems);
+
+  CheckReport missing;
+  check_text_dat("0001 only one key\n", missing);
+  EXPECT_TRUE(reports(missing, "key 0050 is missing"));
+  EXPECT_FALSE(reports(missing, "key 0001 is missing"));
+}
+
+TEST_F(CheckTest, FindsEachKindOfProblemInDataFiles) {
+  CheckReport r;
+  check_record_file("msgsa.dat",
+                    "intro line\n!@#\n5\n100 dollars\nGood ~AU text\n!@#\nnone here\n3\n!@#\n15\n0\n~Bn typo\n!@#\n"
+                        "-1\n1\n" + std::string(80, 'y') + "\n",
+                    r);
+  EXPECT_TRUE(reports(r, "msgsa.dat:7: number line holds no number"));
+  EXPECT_TRUE(reports(r, "msgsa.dat:10: change row 15 is outside 0 to 14"));
+  EXPECT_TRUE(reports(r, "msgsa.dat:12: \"~Bn\" is not a substitution code"));
+  EXPECT_TRUE(reports(r, "msgsa.dat:14: change row -1"));
+  EXPECT_TRUE(reports(r, "msgsa.dat:16: line of 80 characters"));
+  EXPECT_EQ(r.problems.size(), 5u) << testing::PrintToString(r.problems);
+
+  CheckReport v;
+  check_record_file("msgsv.dat", "!@#\n2\n99\ntext\n", v);
+  EXPECT_TRUE(reports(v, "msgsv.dat:3: change row 99"));
+  CheckReport m;  // the mail problems' numbers name no row
+  check_record_file("msgsr.dat", "!@#\n99\n99\ntext\n", m);
+  EXPECT_TRUE(m.problems.empty());
+
+  CheckReport names;
+  check_virus_dat("Short\n" + std::string(60, 'V') + "\n", names);
+  check_cpu_dat(std::string(41, 'C') + "\nok\n", names);
+  EXPECT_TRUE(reports(names, "virus.dat:2: name of 60 characters"));
+  EXPECT_TRUE(reports(names, "cpu.dat:1: name of 41 characters"));
+  EXPECT_EQ(names.problems.size(), 2u);
+}
+
+TEST_F(CheckTest, MissingFilesAreProblems) {
+  std::ostringstream out;
+  EXPECT_EQ(run_check(out), 1);
+  EXPECT_NE(out.str().find("text.dat:0: cannot be opened"), std::string::npos);
+  EXPECT_NE(out.str().find("virus.dat:0: cannot be opened"), std::string::npos);
+}
+
+// The keys named in the code are the keys of the list: a key shown but not
+// listed would go unchecked, a key listed but never shown asks sysops for a
+// text nobody sees.
+TEST(TextKeys, ListEqualsTheKeysTheCodeShows) {
+  std::set<std::string> in_code;
+  std::regex key_literal("\"([0-9]{4})\"");
+  for (const char* folder : {"game", "text"}) {
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(TORVAL_SOURCE_DIR) + "/" + folder)) {
+      std::string name = entry.path().filename().string();
+      // The catalogs hold modem names such as "9600"; the list itself is not a user.
+      if (entry.path().extension() != ".cpp" || name == "catalog.cpp" || name == "textkeys.cpp") continue;
+      std::ifstream in(entry.path());
+      std::string src((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      for (auto it = std::sregex_iterator(src.begin(), src.end(), key_literal); it != std::sregex_iterator(); ++it)
+        in_code.insert((*it)[1]);
+    }
+  }
+  std::set<std::string> listed_all;
+  for (const std::string& k : shown_text_keys()) listed_all.insert(k);
+  for (const std::string& k : in_code) EXPECT_TRUE(listed_all.count(k)) << "shown but not listed: " << k;
+  for (const std::string& k : single_text_keys()) EXPECT_TRUE(in_code.count(k)) << "listed but never shown: " << k;
+  for (const KeyRange& r : text_key_ranges()) {
+    char first[8];
+    std::snprintf(first, sizeof first, "%04d", r.first);
+    EXPECT_TRUE(in_code.count(first)) << "range start never named: " << first;
+  }
+}
+
+}  // namespace

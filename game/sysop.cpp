@@ -1,6 +1,537 @@
-// PLACEHOLDER until the module lands: each command returns at once.
+// The sysop menu, the paged player list, the player editor and packing.
+// Everything here runs in the sysop run of the program, beside nodes that
+// may have players in the game: those players' slots are marked in
+// users.lck, and nothing here renumbers a file or edits a record behind an
+// online player's back.
 #include "game/sysop.h"
-void sysopmenu() {}
-void pickplyr() {}
-void pack_plyr() {}
-void plyredit(int) {}
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <string>
+
+#include "door/od.h"
+#include "game/catalog.h"
+#include "game/globals.h"
+#include "game/players.h"
+#include "game/record.h"
+#include "game/rollover.h"
+#include "text/text.h"
+
+PackOps pack_ops = {::rename, ::fsync};
+
+namespace {
+
+constexpr const char* kPackFile = "users.out";
+constexpr int kPageRows = 15;
+constexpr char kRule = static_cast<char>(196);
+
+// A message the sysop has to see before the screen is cleared again.
+void tell(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void tell(const char* fmt, ...) {
+  char buf[512];
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(buf, sizeof buf, fmt, ap);
+  va_end(ap);
+  runmci("%s", buf);
+  paws();
+}
+
+// Digits only, at most `digits` of them; empty is 0. The value is what a
+// 32-bit strtol gives: ten digits can exceed it, and then it saturates.
+int32_t read_number(int digits) {
+  char ttxt[21] = {};
+  od_input_str(ttxt, digits, '0', '9');
+  long long v = std::strtoll(ttxt, nullptr, 10);
+  return v > INT32_MAX ? INT32_MAX : static_cast<int32_t>(v);
+}
+
+float read_float(int digits) {
+  char ttxt[21] = {};
+  od_input_str(ttxt, digits, '0', '9');
+  return std::strtof(ttxt, nullptr);
+}
+
+// Records that read whole, from slot 0 on.
+int16_t count_slots() {
+  tUserRecord r;
+  int16_t n = 0;
+  while (n < INT16_MAX && readplyr(&r, n)) ++n;
+  return n;
+}
+
+void rule() { od_repeat(kRule, 78); }
+
+// ---------------------------------------------------------------- the list
+
+void show_list(int page) {
+  od_clr_scr();
+  nl();
+  runmci("Player Listings");
+  nl();
+  nl();
+  runmci("Num Realname             Handle               BBS Name             Score");
+  nl();
+  rule();
+  nl();
+  for (int k = 0; k < kPageRows; ++k) {
+    if (readplyr(&othr, page * kPageRows + k)) {
+      char string[121];
+      std::snprintf(string, sizeof string, "%-3.3d %-20.20s %-20.20s %-20.20s %-ld", othr.plyrnum + 1,
+                    othr.realname, othr.sysopname, othr.bbsname, static_cast<long>(othr.skore_now));
+      runmci("%s", string);
+    }
+    nl();
+  }
+  rule();
+  nl();
+  runmci("Player Edit : ]/[=Next/Prev, Q=Quit : ");
+}
+
+void add_player() {
+  plyrcnt = count_slots();
+  if (plyrcnt >= MAX_PLAYERS) {
+    tell("~CR~CRThe players file is full (%d players): nobody is added.", MAX_PLAYERS);
+    return;
+  }
+  // plyr is no caller's record in the sysop run, so it is the scratch that
+  // new_user fills.
+  plyr = tUserRecord{};
+  new_user();
+  // The slot is taken under the append lock, so a caller joining on a node
+  // at the same moment gets a different one.
+  int slot = append_player(plyr);
+  if (slot < 0) {
+    tell("~CR~CRThe player could not be added to %s.", USERS_FILE);
+    return;
+  }
+  plyrcnt = static_cast<int16_t>(slot + 1);
+}
+
+void delete_player() {
+  nl();
+  runmci("Delete which player? : ");
+  int n = read_number(3) - 1;
+  if (!readplyr(&othr, n)) {
+    tell("~CR~CRThere is no player %d.", n + 1);
+    return;
+  }
+  // That player's game would write the record back as live.
+  if (slot_in_use_elsewhere(n)) {
+    tell("~CR~CR%s is online on another node: delete the player after the visit.", othr.sysopname);
+    return;
+  }
+  runmci("~CR~CRDelete %s (%s) of %s?", othr.sysopname, othr.realname, othr.bbsname);
+  if (yesno() != 'Y') return;
+  othr.status = STATUS_DELETED;
+  // At the slot it was read from: a record whose number is damaged must not
+  // land on another player's slot.
+  saveplyr(&othr, n);
+  pack_plyr();
+}
+
+void modify_player() {
+  nl();
+  runmci("Modify which player? : ");
+  int n = read_number(3) - 1;
+  if (!readplyr(&othr, n)) {
+    tell("~CR~CRThere is no player %d.", n + 1);
+    return;
+  }
+  plyredit(n);
+}
+
+// -------------------------------------------------------------- the editor
+
+// What the editor may do with the record in othr.
+struct EditSlot {
+  bool loaded = false;     // othr holds the record of the slot
+  bool confirmed = false;  // the sysop edits although the player is online
+  bool locked = false;     // view only: the player is online
+};
+
+EditSlot load_for_edit(int i) {
+  EditSlot s;
+  s.loaded = readplyr(&othr, i) == 1;
+  if (s.loaded && slot_in_use_elsewhere(i)) {
+    runmci("~CR~CR%s is online on another node; that game writes its own copy of the record "
+           "over any change made here.~CREdit the record anyway? ",
+           othr.sysopname);
+    if (noyes() == 'Y')
+      s.confirmed = true;
+    else
+      s.locked = true;
+  }
+  return s;
+}
+
+void put_record(EditSlot& s, int i) {
+  if (!s.loaded || s.locked) return;
+  if (!s.confirmed && slot_in_use_elsewhere(i)) {
+    s.locked = true;
+    tell("~CR~CR%s has just come online on another node: the record is no longer written.", othr.sysopname);
+    return;
+  }
+  saveplyr(&othr, i);
+}
+
+void show_banner() {
+  static const char* const pieces[] = {"P", "L", "A", "Y", "E", "R E", "D", "I", "T", "O", "R"};
+  std::string b = "~CR";
+  for (size_t k = 0; k < std::size(pieces); ++k) {
+    if (k) b += "\x1b[1;34m\xf9";
+    b += "\x1b[1;33m";
+    b += pieces[k];
+  }
+  runmci("%s", b.c_str());
+}
+
+// Every numbered text from `first` to `last`, in order.
+void show_texts(const char* first, const char* last) {
+  char key[8];
+  for (int k = std::atoi(first); k <= std::atoi(last); ++k) {
+    std::snprintf(key, sizeof key, "%04d", k);
+    text(key);
+  }
+}
+
+void show_editor() {
+  od_clr_scr();
+  runmci("\x1b[1;33mTorval III");
+  show_banner();
+  nl();
+  nl();
+  char ttxt[512];
+  std::snprintf(ttxt, sizeof ttxt,
+                "#%02d/%02d \x1b[0;32mRealname   \x1b[1;36m: %-30s      Last on     \x1b[1;36m: %02d/%02d/%02d",
+                othr.plyrnum + 1, plyrcnt, othr.realname, othr.laston.mn, othr.laston.dy, othr.laston.yr);
+  runmci("%s", ttxt);
+  nl();
+  nl();
+  show_texts("1000", "1026");
+  text("1030");
+}
+
+// A field key: the new value, or the old one kept with a message when the
+// value names no row of its table.
+void edit_skill() {
+  text("1040");
+  int32_t v = read_number(2);
+  if (v >= SKILL_ROWS) {
+    tell("~CRThere is no skill level %d (0-%d); it stays %d.", v, SKILL_ROWS - 1, othr.skill_lev);
+    return;
+  }
+  othr.skill_lev = static_cast<int16_t>(v);
+}
+
+void edit_cpu() {
+  text("1041");
+  int32_t v = read_number(2);
+  int rows = MAX_CPU < CPU_ROWS ? MAX_CPU : CPU_ROWS;
+  if (v >= rows) {
+    tell("~CRThere is no computer %d (0-%d); it stays %d.", v, rows - 1, othr.cpu);
+    return;
+  }
+  othr.cpu = static_cast<int16_t>(v);
+}
+
+void edit_bbs_sw() {
+  runmci("~CR~CRSelect new BBS Software.");
+  for (int x = 0; x < MAX_SW; ++x) runmci("%-2d %s~CR", x, bbssw_at(x).bbsname);
+  runmci("~CRPick One (0-%d) : ", MAX_SW - 1);
+  int32_t v = read_number(2);
+  int rows = MAX_SW < SW_ROWS ? MAX_SW : SW_ROWS;
+  if (v >= rows) {
+    tell("~CRThere is no BBS software %d (0-%d); it stays %d.", v, rows - 1, othr.bbs_sw);
+    return;
+  }
+  othr.bbs_sw = static_cast<int16_t>(v);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ public
+
+void sysopmenu() {
+  // The sysop run skips the game's start-up: load what the editor and the
+  // add depend on (the computer rows of cpu.dat, a new player's date and
+  // actions).
+  finddate(&today);
+  CONFIG_ACTIONS_PER_DAY = readapd();
+  MAX_CPU = count_cpu();
+  for (;;) {
+    nl();
+    nl();
+    runmci("Torval's REAL sysop menu");
+    nl();
+    nl();
+    runmci("(A) Player Editor");
+    nl();
+    runmci("(Q) Quit");
+    nl();
+    nl();
+    runmci("Command: ");
+    char key = od_get_answer("AQ");
+    if (key == 'A') {
+      pickplyr();
+      continue;
+    }
+    nl();
+    nl();
+    runmci("Exiting Sysop Menu...");
+    nl();
+    nl();
+    return;
+  }
+}
+
+void pickplyr() {
+  int page = 0;
+  bool done = false;
+  while (!done) {
+    show_list(page);
+    switch (od_get_answer("AMD[]Q")) {
+      case 'A':
+        add_player();
+        break;
+      case 'D':
+        delete_player();
+        break;
+      case 'M':
+        modify_player();
+        break;
+      case ']':
+        ++page;
+        break;
+      case '[':
+        if (page > 0) --page;
+        break;
+      case 'Q':
+        done = true;
+        break;
+    }
+  }
+}
+
+void plyredit(int i) {
+  plyrcnt = count_slots();
+  EditSlot s = load_for_edit(i);
+  if (!s.loaded) return;
+  bool done = false;
+  while (!done) {
+    show_editor();
+    char key = od_get_answer("1ABCDEFGHIJKLMNOPQRSTUVWXYZ[]");
+    nl();
+    nl();
+    bool field = key == 'B' || key == 'C' || key == 'E' || key == 'H' || key == 'J' || key == 'U' || key == 'V';
+    if (field && s.locked) {
+      tell("~CRThat player is online: the record is not changed.");
+      continue;
+    }
+    switch (key) {
+      case 'B':
+        edit_skill();
+        break;
+      case 'C':
+        edit_cpu();
+        break;
+      case 'E':
+        edit_bbs_sw();
+        break;
+      case 'H':
+        runmci("~CRNew Actions Amount: ");
+        // Kept to its 16 bits, as the field holds them: 40000 is -25536.
+        othr.actions = static_cast<int16_t>(static_cast<uint16_t>(read_number(5)));
+        break;
+      case 'J':
+        runmci("~CRNew Funds Ammount: ");
+        othr.funds = static_cast<float>(read_number(10));
+        break;
+      case 'U':
+        runmci("~CRNew Public Education Ammount: ");
+        othr.education[0] = read_float(3);
+        break;
+      case 'V':
+        runmci("~CRNew Private Education Ammount: ");
+        othr.education[1] = read_float(3);
+        break;
+      case ']':
+      case '[':
+        put_record(s, i);
+        if (key == ']')
+          i = i + 1 >= plyrcnt ? 0 : i + 1;
+        else
+          i = i - 1 < 0 ? plyrcnt - 1 : i - 1;
+        s = load_for_edit(i);
+        if (!s.loaded) {
+          tell("~CR~CRRecord %d of %s cannot be read.", i + 1, USERS_FILE);
+          return;
+        }
+        break;
+      case 'Q':
+        done = true;
+        break;
+      default:
+        break;
+    }
+    put_record(s, i);
+  }
+}
+
+// ----------------------------------------------------------------- packing
+
+namespace {
+
+size_t field_offset(const char* name) {
+  for (const RecordField& f : record_fields())
+    if (std::strcmp(f.name, name) == 0) return f.offset;
+  return 0;  // both fields are in the table
+}
+
+int16_t get_i16(const std::string& b, size_t at) {
+  return static_cast<int16_t>(static_cast<unsigned char>(b[at]) | (static_cast<unsigned char>(b[at + 1]) << 8));
+}
+
+void put_i16(std::string& b, size_t at, int16_t v) {
+  auto u = static_cast<uint16_t>(v);
+  b[at] = static_cast<char>(u & 0xff);
+  b[at + 1] = static_cast<char>(u >> 8);
+}
+
+// The whole records of `file` that are not marked deleted, renumbered from
+// 0. Bytes are copied as they are, so a file without deleted records whose
+// numbers equal their slots comes out identical.
+std::string packed_records(const std::string& file, int16_t& kept) {
+  const size_t status_at = field_offset("status");
+  const size_t num_at = field_offset("plyrnum");
+  std::string out;
+  kept = 0;
+  for (size_t at = 0; at + RECORD_SIZE <= file.size() && kept < INT16_MAX; at += RECORD_SIZE) {
+    std::string rec = file.substr(at, RECORD_SIZE);
+    if (get_i16(rec, status_at) == STATUS_DELETED) continue;
+    put_i16(rec, num_at, kept);
+    out += rec;
+    ++kept;
+  }
+  return out;
+}
+
+bool read_all(int fd, std::string& out) {
+  char buf[8192];
+  for (;;) {
+    ssize_t r = ::read(fd, buf, sizeof buf);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return false;
+    if (r == 0) return true;
+    out.append(buf, static_cast<size_t>(r));
+  }
+}
+
+bool write_all(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t r = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) {
+      if (r == 0) errno = EIO;
+      return false;
+    }
+    done += static_cast<size_t>(r);
+  }
+  return true;
+}
+
+void pack_failed(const char* what, const char* file, int err) {
+  tell("~CR~CRCannot %s %s: %s. %s is unchanged.", what, file, std::strerror(err), USERS_FILE);
+}
+
+// A shared lock on the whole file, so that no node is halfway through
+// writing a record while it is copied.
+bool lock_whole_file(int fd) {
+  struct flock fl {};
+  fl.l_type = F_RDLCK;
+  fl.l_whence = SEEK_SET;
+  int r;
+  do {
+    r = ::fcntl(fd, F_OFD_SETLKW, &fl);
+  } while (r == -1 && errno == EINTR);
+  return r == 0;
+}
+
+}  // namespace
+
+void pack_plyr() {
+  // An online player holds a slot number that packing would change.
+  if (any_slot_in_use_elsewhere()) {
+    tell("~CR~CRA player is online on another node, so %s is not packed now; the deleted record "
+         "goes at the next pack.",
+         USERS_FILE);
+    return;
+  }
+  int in = ::open(USERS_FILE, O_RDONLY | O_CLOEXEC);
+  if (in < 0) {
+    pack_failed("open", USERS_FILE, errno);
+    return;
+  }
+  std::string file;
+  struct stat st {};
+  if (!lock_whole_file(in) || ::fstat(in, &st) != 0 || !read_all(in, file)) {
+    int err = errno;
+    ::close(in);
+    pack_failed("read", USERS_FILE, err);
+    return;
+  }
+  int16_t kept = 0;
+  std::string packed = packed_records(file, kept);
+
+  int out = ::open(kPackFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0664);
+  if (out < 0) {
+    int err = errno;
+    ::close(in);
+    pack_failed("create", kPackFile, err);
+    return;
+  }
+  // The new file takes the old one's permissions; failing that, it keeps
+  // the default ones, which is no reason to stop.
+  if (::fchmod(out, st.st_mode & 07777) != 0) {
+  }
+  const char* step = nullptr;
+  if (!write_all(out, packed))
+    step = "write";
+  else if (pack_ops.fsync(out) != 0)
+    step = "flush";
+  int err = errno;
+  if (::close(out) != 0 && !step) {
+    step = "write";
+    err = errno;
+  }
+  if (!step && pack_ops.rename(kPackFile, USERS_FILE) != 0) {
+    err = errno;
+    ::close(in);
+    ::unlink(kPackFile);
+    tell("~CR~CRCannot rename %s to %s: %s. %s is unchanged.", kPackFile, USERS_FILE, std::strerror(err),
+         USERS_FILE);
+    return;
+  }
+  ::close(in);
+  if (step) {
+    ::unlink(kPackFile);
+    pack_failed(step, kPackFile, err);
+    return;
+  }
+  plyrcnt = kept;
+  // The rename itself is on disk only once the folder is flushed.
+  int dir = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0 || pack_ops.fsync(dir) != 0)
+    tell("~CR~CR%s is packed, but the folder could not be flushed to disk: %s.", USERS_FILE, std::strerror(errno));
+  if (dir >= 0) ::close(dir);
+}

@@ -23,10 +23,11 @@ void UseActions(int numacts) {
 
 void advance() {
   if (plyr.skill_lev < 9) {
-    int32_t next = static_cast<int32_t>(plyr.skill_lev + 1) * (plyr.skill_lev + 1) * 1000;
-    // The score is unsigned; a threshold below 0 (a damaged level) is passed by any score.
-    if (next < 0 || plyr.skore_now > static_cast<uint32_t>(next))
-      plyr.skill_lev = static_cast<int16_t>(plyr.skill_lev + 1);
+    // In unsigned 32 bits, as the score compares: a damaged level far below
+    // 0 wraps instead of overflowing.
+    uint32_t step = static_cast<uint32_t>(plyr.skill_lev + 1);
+    uint32_t next = step * step * 1000u;
+    if (plyr.skore_now > next) plyr.skill_lev = static_cast<int16_t>(plyr.skill_lev + 1);
   }
   int r = random(10);
   if (r > 4 && plyr.msgs_waiting < 40) plyr.msgs_waiting = static_cast<int16_t>(plyr.msgs_waiting + 1);

@@ -1,5 +1,46 @@
-// PLACEHOLDER until the module lands: each command returns at once.
+// q2bbs (main menu Q), the top-ten list and its lines.
 #include "game/leave.h"
-void q2bbs() {}
-void topten() {}
-void toptenrecord(int) {}
+
+#include <algorithm>
+#include <cstring>
+
+#include "door/od.h"
+#include "game/globals.h"
+#include "game/ranking.h"
+#include "text/text.h"
+
+void q2bbs() {
+  text("0009");
+  if (yesno() != 'Y') {
+    nl();
+    return;
+  }
+  saveplyr(&plyr, plyr.plyrnum);
+  text("0010");
+  paws();
+  topten();
+  paws();
+  text("0011");
+  od_exit(0, false);
+}
+
+void topten() {
+  text("0298");
+  sort_users();
+  for (int i = 0; i < 10 && i < plyrcnt; ++i) {
+    inum2 = static_cast<int16_t>(i + 1);
+    // An unreadable record gives no line; its place is not given to the next.
+    if (readplyr(&othr, UsersIdx[i].recno)) toptenrecord(UsersIdx[i].recno);
+  }
+}
+
+void toptenrecord(int i) {
+  readplyr(&othr, i);
+  inum = static_cast<int16_t>(othr.users_f + othr.users_p);
+  text("0902");
+  text("0904");
+  int dots = 45 - static_cast<int>(std::strlen(othr.bbsname));
+  od_repeat('.', static_cast<uint8_t>(std::clamp(dots, 0, 255)));
+  text("0905");
+  text("0901");
+}

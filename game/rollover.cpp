@@ -1,8 +1,154 @@
-// PLACEHOLDER until the module lands.
+// The welcome report, the periodic phone bill and the daily roll-over.
 #include "game/rollover.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
 #include <ctime>
-int16_t readapd() { return 100; }
-int16_t parse_apd(std::string_view) { return 100; }
+#include <string>
+
+#include "game/globals.h"
+#include "game/rng.h"
+#include "text/text.h"
+
+namespace {
+
+constexpr int16_t kDefaultApd = 100;
+// The first line is read into a 20-byte buffer: 19 characters at most.
+constexpr size_t kApdLineChars = 19;
+
+// atol as the 16-bit C libraries did it: blanks, a sign, digits; no digits
+// give 0. The running value wraps, so the low 16 bits are those of the
+// number as written, however long it is.
+int16_t atol_low16(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+  uint16_t value = 0;
+  for (; i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])); ++i)
+    value = static_cast<uint16_t>(value * 10u + static_cast<unsigned>(s[i] - '0'));
+  if (negative) value = static_cast<uint16_t>(0u - value);
+  return static_cast<int16_t>(value);
+}
+
+int32_t day_number(const dt& d) { return 365 * d.yr + 30 * d.mn + d.dy; }
+
+bool same_day(const dt& a, const dt& b) { return a.yr == b.yr && a.mn == b.mn && a.dy == b.dy; }
+
+void report_breakins() {
+  if (plyr.hackin[1] == 0 && plyr.hackin[2] == 0) {
+    text("0811");
+    return;
+  }
+  text("0812");
+  if (plyr.insurance > 0) {
+    text("0813");
+    text("0814");
+    plyr.funds = static_cast<float>(plyr.funds + 200.0);
+    plyr.insurance = 0;
+  }
+  text("0815");
+  if (plyr.hackin[1] == -1) text("0816");
+}
+
+void report_board() {
+  text("0810");
+  report_breakins();
+  text("0817");
+  text(plyr.cpu >= 0 && plyr.cpu <= 10 ? "0818" : "0819");
+  text("0820");
+  text(plyr.security < 1 ? "0821" : "0823");
+  text("0824");
+  text(plyr.callid < 1 ? "0826" : "0828");
+  text("0829");
+  text(plyr.pacbell_broke != 0 ? "0830" : "0831");
+  if (plyr.pacbell_installed < 1) text("0833");
+}
+
+// A bill every seventh start-up; the bill is an int, as the counts are.
+void phone_bill() {
+  if (plyr.lastbill <= 5) {
+    plyr.lastbill = static_cast<int16_t>(plyr.lastbill + 1);
+    return;
+  }
+  int bill = plyr.pacbell_installed * (plyr.pacbell_installed > 3 ? 50 : 20);
+  if (plyr.callid != 0) bill += 9;
+  bill += 4;
+  inum = static_cast<int16_t>(bill);
+  text("0834");
+  plyr.funds = plyr.funds - static_cast<float>(inum);
+  plyr.lastbill = 0;
+}
+
+// Staff work carries over from day to day. A pool past the int range would
+// wrap into a debt of work; a sysop with that many staff expects a full
+// pool, so it stops at the ends of the range.
+int16_t refilled_staff_pool() {
+  double pool = CONFIG_ACTIONS_PER_DAY * 0.8 * plyr.employees + plyr.employee_actions;
+  pool = std::trunc(pool);
+  if (pool > 32767.0) return 32767;
+  if (pool < -32768.0) return -32768;
+  return static_cast<int16_t>(pool);
+}
+
+float faded(float education) {
+  double left = education - 0.2;
+  return left < 0 ? 0.0f : static_cast<float>(left);
+}
+
+void new_day() {
+  if (plyr.actions >= 0) plyr.actions = 0;
+  plyr.actions = static_cast<int16_t>(plyr.actions + CONFIG_ACTIONS_PER_DAY);
+  if (plyr.employees > 0) plyr.employee_actions = refilled_staff_pool();
+  plyr.laston = today;
+  if (plyr.insurance > 0) {
+    if (plyr.funds < 1.0) {
+      text("0838");
+      plyr.insurance = 0;
+    } else {
+      plyr.funds = static_cast<float>(plyr.funds - 1.0);
+      text("0836");
+      plyr.insurance = static_cast<int16_t>(plyr.insurance - 1);
+      if (plyr.insurance < 3) text("0837");
+    }
+  }
+  plyr.hacktoday = 0;
+  if (plyr.education[0] > 0 || plyr.education[1] > 0) {
+    text("0839");
+    plyr.education[0] = faded(plyr.education[0]);
+    plyr.education[1] = faded(plyr.education[1]);
+    // The one write of the roll-over; other changes wait for the next save.
+    saveplyr(&plyr, plyr.plyrnum);
+  }
+}
+
+}  // namespace
+
+int16_t parse_apd(std::string_view bytes) {
+  // Text mode: Ctrl-Z ends the file.
+  bytes = bytes.substr(0, bytes.find('\x1a'));
+  // An empty file has no first line to read; it means the usual day.
+  if (bytes.empty()) return kDefaultApd;
+  size_t end = bytes.find('\n');
+  std::string_view line = bytes.substr(0, end == std::string_view::npos ? bytes.size() : end + 1);
+  return atol_low16(line.substr(0, kApdLineChars));
+}
+
+int16_t readapd() {
+  std::FILE* f = std::fopen("apd.dat", "r");
+  if (!f) return kDefaultApd;
+  std::string bytes;
+  char buf[512];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+    bytes.append(buf, n);
+    if (bytes.find('\n') != std::string::npos) break;
+  }
+  std::fclose(f);
+  return parse_apd(bytes);
+}
+
 void finddate(dt* tday) {
   std::time_t now = std::time(nullptr);
   std::tm tm{};
@@ -11,5 +157,30 @@ void finddate(dt* tday) {
   tday->mn = static_cast<int16_t>(tm.tm_mon + 1);
   tday->dy = static_cast<int16_t>(tm.tm_mday);
 }
-void get_time_diff() {}
-void welcome_report() {}
+
+void get_time_diff() {
+  // Every month counts 30 days: Jan 31 to Feb 1 is no day at all.
+  inum = static_cast<int16_t>(day_number(today) - day_number(plyr.laston));
+  if (inum > 1) text("0800");
+}
+
+void welcome_report() {
+  finddate(&today);
+  get_time_diff();
+  if (plyr.pacbell_ordered > 0) {
+    text("0801");
+    plyr.pacbell_installed = static_cast<int16_t>(plyr.pacbell_installed + plyr.pacbell_ordered);
+    plyr.pacbell_ordered = 0;
+  }
+  inum = plyrcnt;
+  text("0802");
+  plyr.skore_before = plyr.skore_now;
+  report_board();
+  phone_bill();
+  if (!same_day(plyr.laston, today)) new_day();
+  int16_t apd = CONFIG_ACTIONS_PER_DAY;
+  chatstat = static_cast<int16_t>(-(random(apd / 3) + apd / 6));
+  if (plyr.msgs_waiting != 0) text("0840");
+  text("0841");
+  text("0842");
+}

@@ -18,5 +18,5 @@ void viruslist();
 void readmail();
 void prob_mail();
 void ans_chat();
-// A pause of sec/1000 seconds (none with --no-delay); output is flushed first.
+// A pause of sec x 0.15 ms (none with --no-delay); output is flushed first.
 void delay1(int sec);

@@ -11,3 +11,20 @@ void od_kit_signal(int sig);
 void od_kit_error(const std::string& message);
 // The attached connection, or null.
 Connection* od_connection();
+
+// Whether a signal is waiting for the kit's wait loop.
+bool od_kit_signal_pending();
+// The read end of the kit's signal wake-up pipe (-1 before
+// od_kit_install_signals): connections poll it beside the caller, so a
+// signal that lands just before poll() still ends the wait.
+int od_kit_wake_fd();
+// Empties the wake-up pipe.
+void od_kit_drain_wake();
+// Ignores SIGPIPE (a dead line shows as a failed write) and routes SIGHUP,
+// SIGTERM and SIGINT to od_kit_signal. Safe to call more than once.
+void od_kit_install_signals();
+// Ends the process with `code` before a visit has begun (--help, a bad
+// option): no hook, no log line. Goes through the test exit function too.
+[[noreturn]] void od_kit_quit(int code);
+// Forgets the parsed options and free arguments (tests).
+void od_kit_reset_options();

@@ -18,6 +18,9 @@
 #include "door/connection.h"
 #include "door/kit_internal.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 tODControl od_control;
 
 namespace {
@@ -159,6 +162,13 @@ int check_timers() {
   return static_cast<int>(std::clamp<long long>(next, 1, 60000));
 }
 
+// The caller may resize the window (telnet NAWS, a terminal) at any time.
+void note_screen_size() {
+  KitState& k = kit();
+  if (k.conn->rows() > 0) od_control.user_screen_rows = k.conn->rows();
+  if (k.conn->cols() > 0) od_control.user_screen_cols = k.conn->cols();
+}
+
 // Blocks until at least one key is decoded.
 void wait_for_keys() {
   KitState& k = kit();
@@ -168,6 +178,7 @@ void wait_for_keys() {
     int timeout = check_timers();
     std::string raw;
     Connection::Status st = k.conn->receive(raw, timeout);
+    note_screen_size();
     if (st == Connection::Status::closed) {
       od_log("carrier lost");
       od_exit(OD_EXIT_CARRIER_LOST, false);
@@ -191,7 +202,48 @@ char take_key() {
 
 }  // namespace
 
-void od_kit_signal(int sig) { pending_signal = sig; }
+namespace {
+int wake_pipe[2] = {-1, -1};
+
+void on_signal(int sig) { od_kit_signal(sig); }
+}  // namespace
+
+void od_kit_signal(int sig) {
+  pending_signal = sig;
+  if (wake_pipe[1] >= 0) {
+    char b = 1;
+    ssize_t n = ::write(wake_pipe[1], &b, 1);  // a full pipe already wakes the wait
+    (void)n;
+  }
+}
+
+bool od_kit_signal_pending() { return pending_signal != 0; }
+
+int od_kit_wake_fd() { return wake_pipe[0]; }
+
+void od_kit_drain_wake() {
+  if (wake_pipe[0] < 0) return;
+  char buf[64];
+  while (::read(wake_pipe[0], buf, sizeof buf) > 0) {
+  }
+}
+
+void od_kit_install_signals() {
+  if (wake_pipe[0] < 0 && ::pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) wake_pipe[0] = wake_pipe[1] = -1;
+  struct sigaction sa {};
+  sa.sa_handler = SIG_IGN;
+  sigemptyset(&sa.sa_mask);
+  ::sigaction(SIGPIPE, &sa, nullptr);
+  // No SA_RESTART: a blocked read or write must return so the visit can end.
+  sa.sa_handler = on_signal;
+  for (int sig : {SIGHUP, SIGTERM, SIGINT}) ::sigaction(sig, &sa, nullptr);
+}
+
+void od_kit_quit(int code) {
+  if (kit().exit_fn) kit().exit_fn(code);
+  std::fflush(nullptr);
+  std::_Exit(code);
+}
 
 Connection* od_connection() { return kit().conn.get(); }
 
@@ -216,6 +268,8 @@ void od_reset_for_tests() {
   k.keys.clear();
   k.exiting = false;
   pending_signal = 0;
+  od_kit_drain_wake();
+  od_kit_reset_options();
   od_control = tODControl{};
 }
 

@@ -36,6 +36,9 @@ struct tODControl {
   char od_logfile_name[80] = "";
   // Called once by od_exit before the process ends, whatever the reason.
   void (*od_before_exit)() = nullptr;
+  // Without -D or -L and with no drop file in the folder, play locally
+  // instead of failing (set by the game for its sysop menu).
+  bool od_local_when_no_dropfile = false;
 
   // Set by od_init from the drop file or the command line.
   char user_name[36] = "";    // the caller's name, at most 35 characters
@@ -62,6 +65,9 @@ extern tODControl od_control;
 // Parses the kit's options out of argv (argv itself is left unchanged).
 // On an unknown or malformed option prints one line and the usage to stderr
 // and exits with OD_EXIT_KIT_ERROR; --help and --version print and exit 0.
+// Also reads the optional torval.cfg in the current folder (the command line
+// wins over it); a bad line there is a kit error too. The options are in
+// door/cmdline.h.
 void od_parse_cmd_line(int argc, char** argv);
 
 // The command-line arguments that were not the kit's options or their

@@ -129,6 +129,8 @@ int send_file(const char* filetosend) {
 void init(int argc, char** argv) {
   fill_control_record();
   od_parse_cmd_line(argc, argv);
+  // The sysop runs the sysop menu from a shell: no drop file needed there.
+  od_control.od_local_when_no_dropfile = sysop_switch_given();
   od_init();
   rng_seed(od_control.seed_given ? od_control.seed : static_cast<uint32_t>(std::time(nullptr)));
   od_clr_scr();

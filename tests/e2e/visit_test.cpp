@@ -88,3 +88,28 @@ TEST_F(VisitTest, FullPlayersFileStopsANewCallerWithErrorLevel1) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VisitTest, SysopMenuOpensFromAShellWithoutADropFile) {
+  std::remove("DOOR32.SYS");
+  write_players({make_player("Ann"), make_player("Bob")});
+  Visit v = run_torval({"CONFIG", "--no-delay"}, "The Sysop\rAQQ ");
+  EXPECT_EQ(v.exit_code, 0) << v.errors;
+  auto screen = render(v.output, 200, 80);
+  EXPECT_TRUE(screen_has(screen, "Torval's REAL sysop menu"));
+  EXPECT_TRUE(screen_has(screen, "Player Listings"));
+  EXPECT_TRUE(screen_has(screen, "002 Bob"));
+  EXPECT_TRUE(screen_has(screen, "Exiting Sysop Menu..."));
+}
+
+TEST_F(VisitTest, CheckIsCleanOnTheShippedData) {
+  Visit v = run_torval({"--check"}, "");
+  EXPECT_EQ(v.exit_code, 0) << v.output;
+  write_file("text.dat", read_file("text.dat") + "0050 a misspelt ~In\n");
+  v = run_torval({"--check"}, "");
+  EXPECT_EQ(v.exit_code, 1);
+  EXPECT_NE(v.output.find("\"~In\" is not a substitution code"), std::string::npos) << v.output;
+}
+
+}  // namespace

@@ -1,0 +1,361 @@
+// The kit's command line and torval.cfg: one table of options, read from
+// argv or from the config file's lines.
+#include "door/cmdline.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "door/kit_internal.h"
+
+namespace {
+
+// Parses a whole decimal number in [lo, hi]; false on anything else.
+bool parse_number(std::string_view text, long long lo, long long hi, long long& out) {
+  if (text.empty() || text.size() > 19) return false;
+  std::string s(text);
+  char* end = nullptr;
+  errno = 0;
+  long long v = std::strtoll(s.c_str(), &end, 10);
+  if (errno != 0 || end == s.c_str() || *end != '\0' || v < lo || v > hi) return false;
+  // strtoll takes leading blanks and a '+'; an option value must be digits.
+  if (s[0] != '-' && (s[0] < '0' || s[0] > '9')) return false;
+  out = v;
+  return true;
+}
+
+bool parse_yes_no(std::string_view text, bool& out) {
+  std::string s;
+  for (char c : text) s += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (s == "yes" || s == "y" || s == "on" || s == "true" || s == "1") {
+    out = true;
+    return true;
+  }
+  if (s == "no" || s == "n" || s == "off" || s == "false" || s == "0") {
+    out = false;
+    return true;
+  }
+  return false;
+}
+
+enum class Arg { none, value };
+
+// How one option stores its value; returns an error text, empty when fine.
+using Apply = std::string (*)(KitOptions&, std::string_view value);
+
+struct OptionSpec {
+  char short_name;        // 0: none
+  const char* long_name;
+  Arg arg;
+  bool in_config;         // may appear in torval.cfg
+  Apply apply;
+  const char* value_name; // for the usage
+  const char* help;
+};
+
+std::string set_int(std::optional<int>& field, std::string_view v, long long lo, long long hi,
+                    const char* what) {
+  long long n = 0;
+  if (!parse_number(v, lo, hi, n))
+    return std::string(what) + " '" + std::string(v) + "' is not a number from " + std::to_string(lo) +
+           " to " + std::to_string(hi);
+  field = static_cast<int>(n);
+  return "";
+}
+
+// A flag on the command line has no value; in torval.cfg it says yes or no.
+std::string set_flag(std::optional<bool>& field, std::string_view v) {
+  if (v.empty()) {
+    field = true;
+    return "";
+  }
+  bool b = false;
+  if (!parse_yes_no(v, b)) return "'" + std::string(v) + "' is not yes or no";
+  field = b;
+  return "";
+}
+
+const OptionSpec kOptions[] = {
+    {'L', "local", Arg::none, false,
+     [](KitOptions& o, std::string_view v) { return set_flag(o.local, v); }, nullptr,
+     "play on this terminal, without a BBS"},
+    {'U', "user", Arg::value, false,
+     [](KitOptions& o, std::string_view v) -> std::string {
+       if (v.empty()) return "the caller's name is empty";
+       o.user = std::string(v);
+       return "";
+     },
+     "NAME", "the caller's name (local mode asks for it otherwise)"},
+    {'D', "dropfile", Arg::value, true,
+     [](KitOptions& o, std::string_view v) -> std::string {
+       if (v.empty()) return "the drop file's path is empty";
+       o.dropfile = std::string(v);
+       return "";
+     },
+     "PATH", "the BBS drop file: DOOR32.SYS, DOOR.SYS, DORINFOn.DEF or CHAIN.TXT"},
+    {0, "stdio", Arg::none, true, [](KitOptions& o, std::string_view v) { return set_flag(o.stdio, v); },
+     nullptr, "the caller is on standard input and output (the BBS does the telnet)"},
+    {'S', "socket", Arg::value, false,
+     [](KitOptions& o, std::string_view v) { return set_int(o.socket_fd, v, 0, INT_MAX, "socket"); }, "FD",
+     "the caller is on this inherited telnet socket"},
+    {0, "raw", Arg::none, true, [](KitOptions& o, std::string_view v) { return set_flag(o.raw, v); },
+     nullptr, "the socket carries no telnet (rlogin door networks)"},
+    {'N', "node", Arg::value, true,
+     [](KitOptions& o, std::string_view v) { return set_int(o.node, v, 1, 65535, "node"); }, "N",
+     "node number"},
+    {'T', "time", Arg::value, true,
+     [](KitOptions& o, std::string_view v) { return set_int(o.time_minutes, v, 1, 1440, "time"); }, "MIN",
+     "time limit in minutes, instead of the drop file's"},
+    {0, "charset", Arg::value, true,
+     [](KitOptions& o, std::string_view v) -> std::string {
+       std::string s;
+       for (char c : v) s += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+       if (s == "cp437") o.charset = CharsetMode::cp437;
+       else if (s == "utf8" || s == "utf-8") o.charset = CharsetMode::utf8;
+       else return "charset '" + std::string(v) + "' is not cp437 or utf8";
+       return "";
+     },
+     "cp437|utf8", "bytes sent to the caller (CP437 unless asked)"},
+    {0, "bbs-name", Arg::value, true,
+     [](KitOptions& o, std::string_view v) -> std::string {
+       if (v.empty()) return "the BBS name is empty";
+       o.bbs_name = std::string(v);
+       return "";
+     },
+     "NAME", "the BBS's name, where the drop file has none"},
+    {0, "no-delay", Arg::none, true,
+     [](KitOptions& o, std::string_view v) { return set_flag(o.no_delay, v); }, nullptr,
+     "no pauses in progress bars"},
+    {0, "seed", Arg::value, true,
+     [](KitOptions& o, std::string_view v) -> std::string {
+       long long n = 0;
+       if (!parse_number(v, 0, UINT32_MAX, n)) return "seed '" + std::string(v) + "' is not a number";
+       o.seed = static_cast<uint32_t>(n);
+       return "";
+     },
+     "N", "fixed random seed (tests, bug reports)"},
+    {0, "inactivity", Arg::value, true,
+     [](KitOptions& o, std::string_view v) {
+       return set_int(o.inactivity_seconds, v, 10, 86400, "inactivity");
+     },
+     "SEC", "idle seconds before the caller is warned (default 300)"},
+    {'h', "help", Arg::none, false,
+     [](KitOptions& o, std::string_view) -> std::string {
+       o.help = true;
+       return "";
+     },
+     nullptr, "show this help"},
+    {0, "version", Arg::none, false,
+     [](KitOptions& o, std::string_view) -> std::string {
+       o.version = true;
+       return "";
+     },
+     nullptr, "show the version"},
+};
+
+const OptionSpec* find_long(std::string_view name) {
+  for (const OptionSpec& o : kOptions)
+    if (name == o.long_name) return &o;
+  return nullptr;
+}
+
+const OptionSpec* find_short(char c) {
+  for (const OptionSpec& o : kOptions)
+    if (o.short_name && o.short_name == c) return &o;
+  return nullptr;
+}
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
+std::vector<std::string> g_free_args;
+KitOptions g_options;
+
+}  // namespace
+
+CmdLineResult parse_kit_options(int argc, const char* const* argv) {
+  CmdLineResult r;
+  bool options_done = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view a = argv[i] ? argv[i] : "";
+    if (options_done || a.size() < 2 || a[0] != '-') {
+      r.free_args.emplace_back(a);
+      continue;
+    }
+    if (a == "--") {
+      options_done = true;
+      continue;
+    }
+    const OptionSpec* spec = nullptr;
+    std::optional<std::string_view> value;  // given in the same argument
+    std::string shown;                      // the option as the sysop wrote it
+    if (a.substr(0, 2) == "--") {
+      std::string_view body = a.substr(2);
+      size_t eq = body.find('=');
+      std::string_view name = body.substr(0, eq);
+      if (eq != std::string_view::npos) value = body.substr(eq + 1);
+      shown = "--" + std::string(name);
+      spec = find_long(name);
+    } else {
+      shown = std::string(a.substr(0, 2));
+      spec = find_short(a[1]);
+      if (a.size() > 2) value = a.substr(2);
+    }
+    if (!spec) {
+      r.error = "unknown option '" + shown + "'";
+      return r;
+    }
+    if (spec->arg == Arg::none) {
+      if (value) {
+        r.error = "option '" + shown + "' takes no value";
+        return r;
+      }
+      spec->apply(r.options, "");
+      continue;
+    }
+    if (!value) {
+      if (i + 1 >= argc) {
+        r.error = "option '" + shown + "' needs a value";
+        return r;
+      }
+      value = std::string_view(argv[++i]);
+    }
+    std::string err = spec->apply(r.options, *value);
+    if (!err.empty()) {
+      r.error = "option '" + shown + "': " + err;
+      return r;
+    }
+  }
+  return r;
+}
+
+ConfigResult parse_kit_config(std::string_view bytes, std::string_view file_name) {
+  ConfigResult r;
+  int line_no = 0;
+  while (!bytes.empty()) {
+    size_t nl = bytes.find('\n');
+    std::string_view line = bytes.substr(0, nl);
+    bytes.remove_prefix(nl == std::string_view::npos ? bytes.size() : nl + 1);
+    ++line_no;
+    size_t hash = line.find_first_of("#;");
+    line = trim(line.substr(0, hash));
+    if (line.empty()) continue;
+    size_t split = line.find_first_of(" \t=");
+    std::string keyword(line.substr(0, split));
+    std::string_view value = split == std::string_view::npos ? std::string_view() : trim(line.substr(split));
+    if (!value.empty() && value.front() == '=') value = trim(value.substr(1));
+    for (char& c : keyword) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    auto where = [&] { return std::string(file_name) + " line " + std::to_string(line_no) + ": "; };
+    const OptionSpec* spec = find_long(keyword);
+    if (!spec || !spec->in_config) {
+      r.error = where() + "unknown keyword '" + keyword + "'";
+      return r;
+    }
+    if (spec->arg == Arg::value && value.empty()) {
+      r.error = where() + "'" + keyword + "' needs a value";
+      return r;
+    }
+    std::string err = spec->apply(r.options, value);
+    if (!err.empty()) {
+      r.error = where() + err;
+      return r;
+    }
+  }
+  return r;
+}
+
+KitOptions merge_kit_options(const KitOptions& base, const KitOptions& over) {
+  KitOptions m = base;
+  auto lay = [](auto& dst, const auto& src) {
+    if (src) dst = src;
+  };
+  lay(m.local, over.local);
+  lay(m.user, over.user);
+  lay(m.dropfile, over.dropfile);
+  lay(m.stdio, over.stdio);
+  lay(m.socket_fd, over.socket_fd);
+  lay(m.raw, over.raw);
+  lay(m.node, over.node);
+  lay(m.time_minutes, over.time_minutes);
+  lay(m.charset, over.charset);
+  lay(m.bbs_name, over.bbs_name);
+  lay(m.no_delay, over.no_delay);
+  lay(m.seed, over.seed);
+  lay(m.inactivity_seconds, over.inactivity_seconds);
+  m.help = base.help || over.help;
+  m.version = base.version || over.version;
+  return m;
+}
+
+std::string kit_usage() {
+  std::string u = "usage: torval [options] [CONFIG]\n";
+  for (const OptionSpec& o : kOptions) {
+    std::string left = "  ";
+    left += o.short_name ? std::string("-") + o.short_name + ", " : std::string("    ");
+    left += std::string("--") + o.long_name;
+    if (o.value_name) left += std::string(" ") + o.value_name;
+    if (left.size() < 28) left.resize(28, ' ');
+    else left += "  ";
+    u += left + o.help + "\n";
+  }
+  u += "  --check                   check text.dat and the data files in this folder, then exit\n";
+  u += "An argument CONFIG opens the sysop menu. Options may also be set in torval.cfg\n"
+       "in the current folder (\"node 2\", \"charset utf8\", ...); the command line wins.\n";
+  return u;
+}
+
+const KitOptions& od_kit_options() { return g_options; }
+
+const std::vector<std::string>& od_free_args() { return g_free_args; }
+
+void od_parse_cmd_line(int argc, char** argv) {
+  CmdLineResult cl = parse_kit_options(argc, argv);
+  if (!cl.error.empty()) {
+    std::fprintf(stderr, "torval: %s\n%s", cl.error.c_str(), kit_usage().c_str());
+    od_kit_quit(OD_EXIT_KIT_ERROR);
+  }
+  if (cl.options.help) {
+    std::fputs(kit_usage().c_str(), stdout);
+    od_kit_quit(OD_EXIT_NORMAL);
+  }
+  if (cl.options.version) {
+    std::printf("%s %s\n", od_control.od_prog_name[0] ? od_control.od_prog_name : "torval",
+                od_control.od_prog_version);
+    od_kit_quit(OD_EXIT_NORMAL);
+  }
+  KitOptions file_options;
+  std::ifstream cfg("torval.cfg", std::ios::binary);
+  if (cfg) {
+    std::string bytes((std::istreambuf_iterator<char>(cfg)), std::istreambuf_iterator<char>());
+    ConfigResult cr = parse_kit_config(bytes, "torval.cfg");
+    if (!cr.error.empty()) {
+      od_kit_error(cr.error);
+      od_kit_quit(OD_EXIT_KIT_ERROR);
+    }
+    file_options = cr.options;
+  }
+  g_options = merge_kit_options(file_options, cl.options);
+  g_free_args = std::move(cl.free_args);
+  // Settings the game may read before od_init take effect at once.
+  if (g_options.no_delay) od_control.no_delay = *g_options.no_delay;
+  if (g_options.seed) {
+    od_control.seed_given = true;
+    od_control.seed = *g_options.seed;
+  }
+  if (g_options.node) od_control.od_node = *g_options.node;
+  if (g_options.time_minutes) od_control.time_limit_minutes = *g_options.time_minutes;
+  if (g_options.inactivity_seconds) od_control.inactivity_seconds = *g_options.inactivity_seconds;
+  if (g_options.charset) od_control.charset = *g_options.charset;
+}
+
+void od_kit_reset_options() {
+  g_options = KitOptions{};
+  g_free_args.clear();
+}

@@ -1,0 +1,68 @@
+// The kit's options: from the command line and from the sysop's optional
+// torval.cfg. Both parsers take what they read (argv, the file's bytes) and
+// return a result; only od_parse_cmd_line turns an error into an exit.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "door/od.h"
+
+// Every kit setting; an empty optional means "not given here", so a
+// command line can be laid over a config file (merge_kit_options).
+struct KitOptions {
+  std::optional<bool> local;
+  std::optional<std::string> user;
+  std::optional<std::string> dropfile;
+  std::optional<bool> stdio;
+  std::optional<int> socket_fd;
+  std::optional<bool> raw;
+  std::optional<int> node;
+  std::optional<int> time_minutes;
+  std::optional<CharsetMode> charset;
+  std::optional<std::string> bbs_name;
+  std::optional<bool> no_delay;
+  std::optional<uint32_t> seed;
+  std::optional<int> inactivity_seconds;
+  bool help = false;
+  bool version = false;
+};
+
+struct CmdLineResult {
+  KitOptions options;
+  // Arguments that were neither options nor option values, in order.
+  std::vector<std::string> free_args;
+  // Empty on success; otherwise one line naming the bad argument.
+  std::string error;
+};
+
+// Reads GNU-style options (`-N 2`, `-N2`, `--node 2`, `--node=2`; `--` ends
+// the options). Stops at the first bad argument and says why in `error`;
+// nothing is printed.
+CmdLineResult parse_kit_options(int argc, const char* const* argv);
+
+struct ConfigResult {
+  KitOptions options;
+  // Empty on success; otherwise "<file> line N: ..." for the first bad line.
+  std::string error;
+};
+
+// Reads a torval.cfg: one `keyword value` per line (an `=` between them is
+// allowed), `#` or `;` starts a comment, blank lines are skipped. Keywords
+// are the long option names that make sense for a whole installation: node,
+// time, charset, bbs-name, no-delay, seed, inactivity, dropfile, stdio, raw.
+// `file_name` only labels the error.
+ConfigResult parse_kit_config(std::string_view bytes, std::string_view file_name);
+
+// `over` wins wherever it gives a value.
+KitOptions merge_kit_options(const KitOptions& base, const KitOptions& over);
+
+// The options as --help lists them.
+std::string kit_usage();
+
+// The options in force after od_parse_cmd_line (config file and command
+// line merged); od_init reads them.
+const KitOptions& od_kit_options();

@@ -1,0 +1,190 @@
+// Descriptor connections. Reads and writes go straight to the descriptors;
+// the kit buffers output itself and sends it in one piece before each wait.
+#include "door/fd_connection.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+#include "door/kit_internal.h"
+
+namespace {
+
+enum class Ready { input, timeout, gone };
+
+// Waits for input on `fd` or for the kit's signal wake-up. A signal (by
+// either path) gives timeout, so the kit looks at what it asked for.
+Ready wait_input(int fd, int timeout_ms) {
+  pollfd p[2] = {{fd, POLLIN, 0}, {od_kit_wake_fd(), POLLIN, 0}};
+  nfds_t n = p[1].fd >= 0 ? 2 : 1;
+  int r = ::poll(p, n, timeout_ms);
+  if (r < 0) return errno == EINTR ? Ready::timeout : Ready::gone;
+  if (r == 0) return Ready::timeout;
+  if (n == 2 && (p[1].revents & POLLIN)) {
+    od_kit_drain_wake();
+    return Ready::timeout;
+  }
+  if (p[0].revents & POLLNVAL) return Ready::gone;
+  // POLLHUP and POLLERR still read: what arrived before the hang-up is
+  // the caller's last keys, and the read then says end of file.
+  return Ready::input;
+}
+
+enum class ReadResult { data, nothing, gone };
+
+ReadResult read_some(int fd, std::string& raw) {
+  char buf[4096];
+  ssize_t n = ::read(fd, buf, sizeof buf);
+  if (n > 0) {
+    raw.append(buf, static_cast<size_t>(n));
+    return ReadResult::data;
+  }
+  if (n == 0) return ReadResult::gone;
+  if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) return ReadResult::nothing;
+  return ReadResult::gone;
+}
+
+// Writes everything or gives up when the line is gone. A descriptor the
+// BBS left non-blocking is waited on; a signal that ends the visit stops a
+// write that would otherwise block on a caller who stopped reading.
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) {
+      if (od_kit_signal_pending()) return false;
+      continue;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd p{fd, POLLOUT, 0};
+      if (::poll(&p, 1, 1000) < 0 && errno != EINTR) return false;
+      if (od_kit_signal_pending()) return false;
+      continue;
+    }
+    return false;
+  }
+  return true;
+}
+
+// Milliseconds left of a wait that started at `start_ms`; -1 stays -1.
+int remaining(int timeout_ms, long long waited_ms) {
+  if (timeout_ms < 0) return -1;
+  long long left = timeout_ms - waited_ms;
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
+long long now_ms() {
+  timespec ts{};
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+}  // namespace
+
+bool fd_is_open(int fd) { return fd >= 0 && ::fcntl(fd, F_GETFD) != -1; }
+
+bool fd_is_socket(int fd) {
+  struct stat st {};
+  return fd >= 0 && ::fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+StdioConnection::StdioConnection(int in_fd, int out_fd, bool keep_signals) : in_fd_(in_fd), out_fd_(out_fd) {
+  if (::isatty(in_fd_) && ::tcgetattr(in_fd_, &saved_) == 0) {
+    termios raw = saved_;
+    raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON);
+    // The kit sends CR LF itself; the terminal must not add to it.
+    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    raw.c_cflag |= CS8;
+    tcflag_t off = ECHO | ICANON | IEXTEN;
+    if (!keep_signals) off |= ISIG;
+    raw.c_lflag &= ~off;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    raw_set_ = ::tcsetattr(in_fd_, TCSANOW, &raw) == 0;
+  }
+}
+
+StdioConnection::~StdioConnection() { restore(); }
+
+bool StdioConnection::send(std::string_view bytes) { return write_all(out_fd_, bytes); }
+
+Connection::Status StdioConnection::receive(std::string& out, int timeout_ms) {
+  Ready r = wait_input(in_fd_, timeout_ms);
+  if (r == Ready::timeout) return Status::timeout;
+  if (r == Ready::gone) return Status::closed;
+  switch (read_some(in_fd_, out)) {
+    case ReadResult::data: return Status::data;
+    case ReadResult::nothing: return Status::timeout;
+    case ReadResult::gone: return Status::closed;
+  }
+  return Status::closed;
+}
+
+void StdioConnection::restore() {
+  if (raw_set_) {
+    ::tcsetattr(in_fd_, TCSANOW, &saved_);
+    raw_set_ = false;
+  }
+}
+
+namespace {
+bool window_size(int a, int b, winsize& ws) {
+  for (int fd : {a, b})
+    if (::ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) return true;
+  return false;
+}
+}  // namespace
+
+int StdioConnection::rows() const {
+  winsize ws{};
+  return window_size(out_fd_, in_fd_, ws) ? ws.ws_row : 0;
+}
+
+int StdioConnection::cols() const {
+  winsize ws{};
+  return window_size(out_fd_, in_fd_, ws) ? ws.ws_col : 0;
+}
+
+SocketConnection::SocketConnection(int fd, bool telnet) : fd_(fd) {
+  if (telnet) {
+    telnet_ = std::make_unique<TelnetFilter>();
+    // A failed greeting shows on the first real send.
+    write_all(fd_, telnet_->greeting());
+  }
+}
+
+bool SocketConnection::send(std::string_view bytes) {
+  return write_all(fd_, telnet_ ? telnet_->escape(bytes) : std::string(bytes));
+}
+
+Connection::Status SocketConnection::receive(std::string& out, int timeout_ms) {
+  long long start = now_ms();
+  size_t had = out.size();
+  // Negotiation alone is no key: keep waiting for the rest of the time.
+  for (;;) {
+    Ready r = wait_input(fd_, remaining(timeout_ms, now_ms() - start));
+    if (r == Ready::timeout) return Status::timeout;
+    if (r == Ready::gone) return Status::closed;
+    std::string raw;
+    ReadResult rr = read_some(fd_, raw);
+    if (rr == ReadResult::gone) return Status::closed;
+    if (rr == ReadResult::nothing) return Status::timeout;
+    if (!telnet_) {
+      out += raw;
+      return Status::data;
+    }
+    telnet_->receive(raw, out);
+    std::string replies = telnet_->take_replies();
+    if (!replies.empty() && !write_all(fd_, replies)) return Status::closed;
+    if (out.size() > had) return Status::data;
+    if (timeout_ms == 0) return Status::timeout;
+  }
+}

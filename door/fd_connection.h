@@ -1,0 +1,60 @@
+// Connections on file descriptors: the caller on a terminal or on pipes
+// (local console, stdio), on an inherited telnet socket, or on a raw socket.
+// All wait in poll() on the caller's descriptor and on the kit's signal
+// wake-up, so a hang-up signal ends a wait at once.
+#pragma once
+
+#include <termios.h>
+
+#include <memory>
+#include <string>
+
+#include "door/connection.h"
+#include "door/telnet.h"
+
+// Reads `in_fd`, writes `out_fd`. When `in_fd` is a terminal it is put in
+// raw mode (BBS software hands doors a cooked, echoing pty) and restore()
+// puts it back. `keep_signals`: Ctrl-C still interrupts (the sysop's own
+// console) instead of arriving as a key.
+class StdioConnection : public Connection {
+ public:
+  StdioConnection(int in_fd, int out_fd, bool keep_signals);
+  ~StdioConnection() override;
+
+  bool send(std::string_view bytes) override;
+  Status receive(std::string& out, int timeout_ms) override;
+  void restore() override;
+  int rows() const override;
+  int cols() const override;
+  // Whether raw mode was set (in_fd is a terminal).
+  bool is_tty() const { return raw_set_; }
+
+ private:
+  int in_fd_;
+  int out_fd_;
+  bool raw_set_ = false;
+  termios saved_{};
+};
+
+// An inherited socket. With telnet the filter strips negotiation from what
+// arrives and doubles 0xFF on what leaves; without it (rlogin door networks)
+// bytes pass unchanged. The socket is never shut down: the BBS still owns
+// the call; the door only closes its own copy when it ends.
+class SocketConnection : public Connection {
+ public:
+  SocketConnection(int fd, bool telnet);
+
+  bool send(std::string_view bytes) override;
+  Status receive(std::string& out, int timeout_ms) override;
+  int rows() const override { return telnet_ ? telnet_->rows() : 0; }
+  int cols() const override { return telnet_ ? telnet_->cols() : 0; }
+
+ private:
+  int fd_;
+  std::unique_ptr<TelnetFilter> telnet_;
+};
+
+// Whether `fd` is an open socket (fstat, S_ISSOCK).
+bool fd_is_socket(int fd);
+// Whether `fd` is open at all.
+bool fd_is_open(int fd);

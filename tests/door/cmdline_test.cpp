@@ -1,0 +1,166 @@
+// The kit's command line and torval.cfg: what each option sets, which
+// arguments are left for the game, and the errors a sysop sees.
+#include "door/cmdline.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "door/od.h"
+#include "support/harness.h"
+
+namespace {
+
+CmdLineResult parse(std::vector<const char*> args) {
+  args.insert(args.begin(), "torval");
+  return parse_kit_options(static_cast<int>(args.size()), args.data());
+}
+
+TEST(CmdLine, EachOptionInEverySpelling) {
+  struct Case {
+    std::vector<const char*> args;
+    void (*check)(const KitOptions&);
+  };
+  const Case cases[] = {
+      {{"-L", "-U", "Sysop Sam"}, [](const KitOptions& o) { EXPECT_TRUE(*o.local); EXPECT_EQ(*o.user, "Sysop Sam"); }},
+      {{"--local", "--user=Sam"}, [](const KitOptions& o) { EXPECT_TRUE(*o.local); EXPECT_EQ(*o.user, "Sam"); }},
+      {{"-D", "/bbs/DOOR32.SYS"}, [](const KitOptions& o) { EXPECT_EQ(*o.dropfile, "/bbs/DOOR32.SYS"); }},
+      {{"--dropfile=/bbs/door.sys"}, [](const KitOptions& o) { EXPECT_EQ(*o.dropfile, "/bbs/door.sys"); }},
+      {{"-S5", "--raw"}, [](const KitOptions& o) { EXPECT_EQ(*o.socket_fd, 5); EXPECT_TRUE(*o.raw); }},
+      {{"--socket", "7", "--stdio"}, [](const KitOptions& o) { EXPECT_EQ(*o.socket_fd, 7); EXPECT_TRUE(*o.stdio); }},
+      {{"-N", "2", "-T30"}, [](const KitOptions& o) { EXPECT_EQ(*o.node, 2); EXPECT_EQ(*o.time_minutes, 30); }},
+      {{"--node=12", "--time", "5"}, [](const KitOptions& o) { EXPECT_EQ(*o.node, 12); EXPECT_EQ(*o.time_minutes, 5); }},
+      {{"--charset", "UTF8"}, [](const KitOptions& o) { EXPECT_EQ(*o.charset, CharsetMode::utf8); }},
+      {{"--charset=cp437"}, [](const KitOptions& o) { EXPECT_EQ(*o.charset, CharsetMode::cp437); }},
+      {{"--bbs-name", "The Dark Side"}, [](const KitOptions& o) { EXPECT_EQ(*o.bbs_name, "The Dark Side"); }},
+      {{"--no-delay", "--seed", "4294967295"},
+       [](const KitOptions& o) { EXPECT_TRUE(*o.no_delay); EXPECT_EQ(*o.seed, 4294967295u); }},
+      {{"-h"}, [](const KitOptions& o) { EXPECT_TRUE(o.help); }},
+      {{"--version"}, [](const KitOptions& o) { EXPECT_TRUE(o.version); }},
+      {{}, [](const KitOptions& o) { EXPECT_FALSE(o.local); EXPECT_FALSE(o.dropfile); EXPECT_FALSE(o.node); }},
+  };
+  for (const Case& c : cases) {
+    CmdLineResult r = parse(c.args);
+    SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0]);
+    ASSERT_EQ(r.error, "");
+    c.check(r.options);
+  }
+}
+
+TEST(CmdLine, FreeArgumentsExcludeOptionValues) {
+  // The game looks for its sysop switch only in these: a drop file in a
+  // folder called config must not open the sysop menu.
+  CmdLineResult r = parse({"-D", "/bbs/config/door32.sys", "CONFIG", "--user", "config", "-N", "3", "extra",
+                           "--", "--local", "-"});
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.free_args, (std::vector<std::string>{"CONFIG", "extra", "--local", "-"}));
+  EXPECT_FALSE(r.options.local);
+}
+
+TEST(CmdLine, ErrorsNameTheOption) {
+  const std::pair<std::vector<const char*>, std::string> cases[] = {
+      {{"--x"}, "unknown option '--x'"},
+      {{"-q"}, "unknown option '-q'"},
+      {{"--frobnicate=3"}, "unknown option '--frobnicate'"},
+      {{"-N"}, "option '-N' needs a value"},
+      {{"--node", "two"}, "option '--node': node 'two' is not a number from 1 to 65535"},
+      {{"-N", "0"}, "option '-N': node '0'"},
+      {{"--time=-5"}, "option '--time'"},
+      {{"--socket", "3x"}, "option '--socket'"},
+      {{"--charset", "latin1"}, "charset 'latin1' is not cp437 or utf8"},
+      {{"--local=yes"}, "option '--local' takes no value"},
+      {{"--seed", "4294967296"}, "option '--seed'"},
+      {{"-U", ""}, "option '-U': the caller's name is empty"},
+  };
+  for (const auto& [args, want] : cases) {
+    CmdLineResult r = parse(args);
+    EXPECT_NE(r.error.find(want), std::string::npos) << args[0] << ": " << r.error;
+  }
+}
+
+TEST(KitConfig, KeywordsCommentsAndErrors) {
+  ConfigResult ok = parse_kit_config(
+      "# torval.cfg\r\n"
+      "node 2\r\n"
+      "\r\n"
+      "Time = 30   ; a comment\n"
+      "charset\tutf8\n"
+      "bbs-name The Dark Side\n"
+      "inactivity 120\n"
+      "no-delay yes\n"
+      "raw off",
+      "torval.cfg");
+  ASSERT_EQ(ok.error, "");
+  EXPECT_EQ(*ok.options.node, 2);
+  EXPECT_EQ(*ok.options.time_minutes, 30);
+  EXPECT_EQ(*ok.options.charset, CharsetMode::utf8);
+  EXPECT_EQ(*ok.options.bbs_name, "The Dark Side");
+  EXPECT_EQ(*ok.options.inactivity_seconds, 120);
+  EXPECT_TRUE(*ok.options.no_delay);
+  EXPECT_FALSE(*ok.options.raw);
+
+  const std::pair<const char*, const char*> bad[] = {
+      {"node 2\ncolour red\n", "torval.cfg line 2: unknown keyword 'colour'"},
+      {"\n\nlocal yes\n", "torval.cfg line 3: unknown keyword 'local'"},  // local play is not a setting
+      {"time\n", "torval.cfg line 1: 'time' needs a value"},
+      {"no-delay maybe\n", "torval.cfg line 1: 'maybe' is not yes or no"},
+      {"node -1\n", "torval.cfg line 1: node '-1'"},
+  };
+  for (const auto& [bytes, want] : bad) {
+    ConfigResult r = parse_kit_config(bytes, "torval.cfg");
+    EXPECT_NE(r.error.find(want), std::string::npos) << r.error;
+  }
+}
+
+class ParseCmdLine : public GameTest {
+ protected:
+  int run(std::vector<const char*> args) {
+    args.insert(args.begin(), "torval");
+    return run_until_exit([&] { od_parse_cmd_line(static_cast<int>(args.size()), const_cast<char**>(args.data())); });
+  }
+};
+
+TEST_F(ParseCmdLine, CommandLineWinsOverConfigFile) {
+  write_file("torval.cfg", "node 2\ntime 30\ncharset utf8\nbbs-name From Config\n");
+  ASSERT_EQ(run({"-N", "5", "--charset", "cp437", "CONFIG"}), -1);
+  const KitOptions& o = od_kit_options();
+  EXPECT_EQ(*o.node, 5);
+  EXPECT_EQ(*o.time_minutes, 30);
+  EXPECT_EQ(*o.charset, CharsetMode::cp437);
+  EXPECT_EQ(*o.bbs_name, "From Config");
+  EXPECT_EQ(od_free_args(), std::vector<std::string>{"CONFIG"});
+}
+
+TEST_F(ParseCmdLine, BadOptionOrConfigIsAKitError) {
+  EXPECT_EQ(run({"--bogus"}), OD_EXIT_KIT_ERROR);
+  write_file("torval.cfg", "node two\n");
+  EXPECT_EQ(run({}), OD_EXIT_KIT_ERROR);
+  EXPECT_NE(read_file("torval.log").find("torval.cfg line 1"), std::string::npos);
+}
+
+// The built door, as a BBS would start it.
+int run_binary(const std::string& args) {
+  std::string cmd = std::string("'") + TORVAL_BINARY + "' " + args + " >out.txt 2>err.txt </dev/null";
+  int status = std::system(cmd.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(Binary, UnknownOptionExitsTwoWithOneLineAndUsage) {
+  if (access(TORVAL_BINARY, X_OK) != 0) GTEST_SKIP() << "torval is not built";
+  TempDir dir;
+  EXPECT_EQ(run_binary("--x"), OD_EXIT_KIT_ERROR);
+  std::string err = read_file("err.txt");
+  EXPECT_EQ(err.substr(0, err.find('\n')), "torval: unknown option '--x'");
+  EXPECT_NE(err.find("--dropfile PATH"), std::string::npos);
+  EXPECT_EQ(read_file("out.txt"), "");
+
+  EXPECT_EQ(run_binary("--help"), OD_EXIT_NORMAL);
+  for (const char* opt : {"--local", "--user", "--dropfile", "--stdio", "--socket", "--raw", "--node", "--time",
+                          "--charset", "--bbs-name", "--no-delay", "--seed", "--help", "--version"})
+    EXPECT_NE(read_file("out.txt").find(opt), std::string::npos) << opt;
+}
+
+}  // namespace

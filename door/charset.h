@@ -12,3 +12,6 @@ std::string cp437_to_utf8(std::string_view cp437);
 
 // The Unicode code point of one CP437 byte (the PC glyph for control bytes).
 uint32_t cp437_code_point(unsigned char byte);
+
+// Appends the UTF-8 form of a code point of the Basic Multilingual Plane.
+void put_utf8(std::string& out, uint32_t cp);

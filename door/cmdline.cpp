@@ -193,7 +193,7 @@ CmdLineResult parse_kit_options(int argc, const char* const* argv) {
       options_done = true;
       continue;
     }
-    const OptionSpec* spec = nullptr;
+    const OptionSpec* found = nullptr;
     std::optional<std::string_view> value;  // given in the same argument
     std::string shown;                      // the option as the sysop wrote it
     if (a.substr(0, 2) == "--") {
@@ -202,22 +202,22 @@ CmdLineResult parse_kit_options(int argc, const char* const* argv) {
       std::string_view name = body.substr(0, eq);
       if (eq != std::string_view::npos) value = body.substr(eq + 1);
       shown = "--" + std::string(name);
-      spec = find_long(name);
+      found = find_long(name);
     } else {
       shown = std::string(a.substr(0, 2));
-      spec = find_short(a[1]);
+      found = find_short(a[1]);
       if (a.size() > 2) value = a.substr(2);
     }
-    if (!spec) {
+    if (!found) {
       r.error = "unknown option '" + shown + "'";
       return r;
     }
-    if (spec->arg == Arg::none) {
+    if (found->arg == Arg::none) {
       if (value) {
         r.error = "option '" + shown + "' takes no value";
         return r;
       }
-      spec->apply(r.options, "");
+      found->apply(r.options, "");
       continue;
     }
     if (!value) {
@@ -227,7 +227,7 @@ CmdLineResult parse_kit_options(int argc, const char* const* argv) {
       }
       value = std::string_view(argv[++i]);
     }
-    std::string err = spec->apply(r.options, *value);
+    std::string err = found->apply(r.options, *value);
     if (!err.empty()) {
       r.error = "option '" + shown + "': " + err;
       return r;
@@ -253,16 +253,16 @@ ConfigResult parse_kit_config(std::string_view bytes, std::string_view file_name
     if (!value.empty() && value.front() == '=') value = trim(value.substr(1));
     for (char& c : keyword) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     auto where = [&] { return std::string(file_name) + " line " + std::to_string(line_no) + ": "; };
-    const OptionSpec* spec = find_long(keyword);
-    if (!spec || !spec->in_config) {
+    const OptionSpec* found = find_long(keyword);
+    if (!found || !found->in_config) {
       r.error = where() + "unknown keyword '" + keyword + "'";
       return r;
     }
-    if (spec->arg == Arg::value && value.empty()) {
+    if (found->arg == Arg::value && value.empty()) {
       r.error = where() + "'" + keyword + "' needs a value";
       return r;
     }
-    std::string err = spec->apply(r.options, value);
+    std::string err = found->apply(r.options, value);
     if (!err.empty()) {
       r.error = where() + err;
       return r;

@@ -164,104 +164,49 @@ void init(int argc, char** argv) {
   welcome_report();
 }
 
+namespace {
+// The main menu's actions test: the command runs only while the player and
+// the staff have moves left between them; `tick` moves the clock after it.
+void with_actions(void (*command)(), bool tick = false) {
+  if (!has_actions()) {
+    not_enough();
+    return;
+  }
+  command();
+  if (tick) advance();
+}
+
+void work_on_board() {
+  actions();
+  UseActions(1);
+}
+}  // namespace
+
 void menu_command(char key) {
   switch (key) {
-    case 'A':
-      text("0050");
-      has_actions() ? ans_chat() : not_enough();
-      break;
-    case 'B':
-      text("0051");
-      bank();
-      break;
-    case 'C':
-      text("0052");
-      has_actions() ? charge() : not_enough();
-      break;
-    case 'E':
-      text("0053");
-      employ();
-      break;
-    case 'H':
-      nl();
-      od_send_file("torval.doc");
-      break;
-    case 'I':
-      text("0054");
-      if (has_actions()) {
-        inspect();
-        advance();
-      } else {
-        not_enough();
-      }
-      break;
-    case 'L':
-      text("0055");
-      bbslist();
-      break;
-    case 'M':
-      text("0056");
-      has_actions() ? readmail() : not_enough();
-      break;
-    case 'N':
-      text("0057");
-      has_actions() ? not_available() : not_enough();
-      break;
-    case 'P':
-      text("0058");
-      has_actions() ? personal() : not_enough();
-      break;
-    case 'Q':
-      text("0059");
-      q2bbs();
-      break;
-    case 'R':
-      text("0060");
-      own_report();
-      break;
-    case 'S':
-      text("0061");
-      if (has_actions()) {
-        store();
-        advance();
-      } else {
-        not_enough();
-      }
-      break;
-    case 'T':
-      text("0062");
-      rename_board();
-      break;
-    case 'U':
-      text("0063");
-      users_online();
-      break;
-    case 'V':
-      text("0064");
-      if (has_actions()) {
-        vscan();
-        advance();
-      } else {
-        not_enough();
-      }
-      break;
+    case 'A': text("0050"); with_actions(ans_chat); break;
+    case 'B': text("0051"); bank(); break;
+    case 'C': text("0052"); with_actions(charge); break;
+    case 'E': text("0053"); employ(); break;
+    case 'H': nl(); od_send_file("torval.doc"); break;
+    case 'I': text("0054"); with_actions(inspect, true); break;
+    case 'L': text("0055"); bbslist(); break;
+    case 'M': text("0056"); with_actions(readmail); break;
+    case 'N': text("0057"); with_actions(not_available); break;
+    case 'P': text("0058"); with_actions(personal); break;
+    case 'Q': text("0059"); q2bbs(); break;
+    case 'R': text("0060"); own_report(); break;
+    case 'S': text("0061"); with_actions(store, true); break;
+    case 'T': text("0062"); rename_board(); break;
+    case 'U': text("0063"); users_online(); break;
+    case 'V': text("0064"); with_actions(vscan, true); break;
     case 'W':
       text("0065");
       if (plyr.employee_actions > 0) text("0066");
-      if (has_actions()) {
-        actions();
-        UseActions(1);
-        advance();
-      } else {
-        not_enough();
-      }
+      with_actions(work_on_board, true);
       break;
-    case '?':
-      nl();
-      send_file("mainmenu");
-      break;
-    default:  // X, and any key of the string without a command
-      break;
+    case '?': nl(); send_file("mainmenu"); break;
+    default: break;  // X, and any key of the string without a command
   }
 }
 

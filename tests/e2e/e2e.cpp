@@ -88,22 +88,6 @@ Visit run_torval(const std::vector<std::string>& args, const std::string& keys, 
   return v;
 }
 
-namespace {
-std::string utf8(uint32_t cp) {
-  std::string s;
-  if (cp < 0x80) {
-    s += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    s += static_cast<char>(0xC0 | (cp >> 6));
-    s += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    s += static_cast<char>(0xE0 | (cp >> 12));
-    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-  return s;
-}
-}  // namespace
 
 std::vector<std::string> render(const std::string& bytes, int rows, int cols) {
   VTerm* vt = vterm_new(rows, cols);
@@ -122,7 +106,10 @@ std::vector<std::string> render(const std::string& bytes, int rows, int cols) {
       VTermPos pos{r, c};
       vterm_screen_get_cell(screen, pos, &cell);
       uint32_t ch = cell.chars[0];
-      line += ch ? utf8(ch) : std::string(" ");
+      if (ch)
+        put_utf8(line, ch);
+      else
+        line += ' ';
     }
     while (!line.empty() && line.back() == ' ') line.pop_back();
     lines.push_back(line);

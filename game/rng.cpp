@@ -31,7 +31,9 @@ int random(int n) {
     if (n < 0) return std::clamp(v, n + 1, 0);
     return 0;
   }
-  return static_cast<int>((static_cast<int32_t>(rng_rand()) * static_cast<int32_t>(n)) / 32768);
+  // In 64 bits: a caller may pass a bound wider than a 16-bit int (a sum
+  // over a damaged record), and the product must not overflow.
+  return static_cast<int>((static_cast<int64_t>(rng_rand()) * n) / 32768);
 }
 
 void rng_script(std::vector<int> draws) {

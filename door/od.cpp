@@ -379,6 +379,28 @@ std::string display_bytes(const std::string& raw) {
   }
   return out;
 }
+// A plain text longer than the caller's screen stops at every screenful;
+// ANSI screens (anything with an escape) go out whole, as drawn.
+void send_paged(const std::string& bytes) {
+  int page = std::max(od_control.user_screen_rows - 1, 4);
+  if (bytes.find('\x1b') != std::string::npos) {
+    emit(bytes);
+    return;
+  }
+  size_t start = 0;
+  int lines = 0;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] != '\n' || ++lines < page || i + 1 == bytes.size()) continue;
+    emit(std::string_view(bytes).substr(start, i + 1 - start));
+    start = i + 1;
+    lines = 0;
+    emit("[More: any key goes on, Q stops]");
+    char c = od_get_key(true);
+    emit("\r                                \r");
+    if (c == 'q' || c == 'Q' || c == 'n' || c == 'N') return;
+  }
+  emit(std::string_view(bytes).substr(start));
+}
 }  // namespace
 
 bool od_send_file(const char* name) {
@@ -399,7 +421,7 @@ bool od_send_file(const char* name) {
   std::string raw;
   for (const std::string& path : tries) {
     if (read_whole(path, raw)) {
-      emit(display_bytes(raw));
+      send_paged(display_bytes(raw));
       od_flush();
       return true;
     }

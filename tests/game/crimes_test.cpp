@@ -421,6 +421,27 @@ TEST_F(CrimesTest, SecurityAsHighAsTheEducationEndsTheHackUnwritten) {
   EXPECT_EQ(slot(1).users_f, 60);
 }
 
+// Nothing stops a player from hacking their own board: the victim's copy is
+// written last, over the thief's record in the same slot, and the caller's
+// next write of plyr puts the thief's figures back.
+TEST_F(CrimesTest, HackingTheOwnBoardLeavesTheVictimCopyOnFile) {
+  alice.education[0] = 5.3f;
+  alice.security = 3;
+  alice.users_f = 60;
+  alice.skore_now = 10;
+  start();
+  keys("YALICE\rYA");
+  draws({0, 4, 59});
+  hack();
+  EXPECT_EQ(plyr.skore_now, 18u);
+  EXPECT_EQ(plyr.actions, 5);
+  EXPECT_EQ(plyr.users_f, 60);
+  tUserRecord own = slot(0);
+  EXPECT_EQ(own.users_f, 51);
+  EXPECT_EQ(own.skore_now, 10u);
+  EXPECT_EQ(own.actions, 100);
+}
+
 // ---- burglary ------------------------------------------------------------
 
 struct BreakIn {

@@ -321,7 +321,8 @@ void disconnect() {
 void service_call() {
   text("0206");
   nl();
-  if (plyr.funds < 65) {
+  // Written as "can pay" so that NaN funds (a damaged record) cannot.
+  if (!(plyr.funds >= 65)) {
     text("0207");
     return;
   }

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -404,6 +405,18 @@ TEST_F(StoreTest, ServiceCallCostsSixtyFiveEvenWithNothingBroken) {
     EXPECT_EQ(plyr.pacbell_installed, c.installed_after);
     EXPECT_EQ(plyr.pacbell_broke, c.funds >= 65 ? 0 : c.broke);
   }
+}
+
+TEST_F(StoreTest, NanFundsPayForNoCallAndNoLines) {
+  plyr.funds = std::numeric_limits<float>::quiet_NaN();
+  plyr.pacbell_installed = 2;
+  plyr.pacbell_broke = 3;
+  keys("SA");
+  phone_co();
+  EXPECT_EQ(shown_keys(), Keys({"0200", "0206", "0207", "0200", "0210", "0214"}));
+  EXPECT_EQ(plyr.pacbell_installed, 2);
+  EXPECT_EQ(plyr.pacbell_broke, 3);
+  EXPECT_EQ(plyr.pacbell_ordered, 0);
 }
 
 TEST_F(StoreTest, CallerIdAndInformation) {

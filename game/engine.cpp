@@ -7,6 +7,11 @@
 #include "game/rng.h"
 #include "text/text.h"
 
+namespace {
+// The sums and products of the board's counts are ints, 16 bits wide.
+int16_t i16(int v) { return static_cast<int16_t>(v); }
+}  // namespace
+
 void UseActions(int numacts) {
   if (plyr.employee_actions > 0) {
     int j = random(9) + 1;
@@ -51,8 +56,8 @@ void status() {
       return;
     }
   }
-  int users = plyr.users_f + plyr.users_p;
-  int modems = plyr.mspeed.low + plyr.mspeed.high + plyr.mspeed.digital;
+  int16_t users = i16(plyr.users_f + plyr.users_p);
+  int16_t modems = i16(plyr.mspeed.low + plyr.mspeed.high + plyr.mspeed.digital);
   if (modems > 0) {
     int load = (users / modems) / 4;
     if (load > 50) {
@@ -88,7 +93,7 @@ void show_if(int opflag, const char* key) {
 }
 // Free users subscribe (rows 2 and 9): the count is left in inum.
 void subscribe_free_users() {
-  inum = static_cast<int16_t>(random((plyr.users_f + 1) / 5));
+  inum = static_cast<int16_t>(random(i16(plyr.users_f + 1) / 5));
   if (inum > 0) {
     plyr.users_f = floor0(plyr.users_f - inum);
     plyr.users_p = static_cast<int16_t>(plyr.users_p + inum);
@@ -97,11 +102,12 @@ void subscribe_free_users() {
 }  // namespace
 
 void act_change(int idx, int val, int opflag) {
+  val = i16(val);  // an int parameter: its low 16 bits
   switch (idx) {
     case 0:
       break;
     case 1:
-      inum = static_cast<int16_t>(random(6 * (plyr.skill_lev + 1)));
+      inum = static_cast<int16_t>(random(i16(6 * (plyr.skill_lev + 1))));
       if (inum > 0) {
         plyr.users_f = static_cast<int16_t>(plyr.users_f + inum);
         show_if(opflag, "0850");
@@ -116,7 +122,7 @@ void act_change(int idx, int val, int opflag) {
       break;
     case 3:
       nl();
-      inum = static_cast<int16_t>(random((plyr.users_f + 1) / 10));
+      inum = static_cast<int16_t>(random(i16(plyr.users_f + 1) / 10));
       if (inum > 0) {
         plyr.users_f = floor0(plyr.users_f - inum);
         show_if(opflag, "0852");
@@ -124,7 +130,7 @@ void act_change(int idx, int val, int opflag) {
       downskore(inum);
       break;
     case 4:
-      inum = static_cast<int16_t>(random((plyr.users_p + 1) / 10));
+      inum = static_cast<int16_t>(random(i16(plyr.users_p + 1) / 10));
       if (inum > 0) {
         plyr.users_p = floor0(plyr.users_p - inum);
         show_if(opflag, "0853");
@@ -157,7 +163,7 @@ void act_change(int idx, int val, int opflag) {
     case 9:
       subscribe_free_users();
       if (inum > 0) show_if(opflag, "0856");
-      upskore((plyr.skill_lev + 1) * inum);
+      upskore(i16((plyr.skill_lev + 1) * inum));
       break;
     case 10:
       if (plyr.hd_size < MAX_HD) {
@@ -197,6 +203,7 @@ void act_change(int idx, int val, int opflag) {
 }
 
 void upskore(int sk) {
+  sk = i16(sk);
   if (sk < 0) {
     downskore(-sk);
     return;
@@ -205,6 +212,7 @@ void upskore(int sk) {
 }
 
 void downskore(int sk) {
+  sk = i16(sk);
   if (sk < 0) {
     // A negative loss is a gain: the score moves up, never wraps.
     plyr.skore_now += static_cast<uint32_t>(-static_cast<int64_t>(sk));

@@ -100,9 +100,10 @@ void bbslist() {
 }
 
 void users_online() {
-  int totusr = plyr.users_f + plyr.users_p;
-  int totmdms = plyr.mspeed.low + plyr.mspeed.high + plyr.mspeed.digital;
-  int fast = plyr.mspeed.high + plyr.mspeed.digital;
+  // 16-bit ints, as the counts are: the sums wrap.
+  int16_t totusr = static_cast<int16_t>(plyr.users_f + plyr.users_p);
+  int16_t totmdms = static_cast<int16_t>(plyr.mspeed.low + plyr.mspeed.high + plyr.mspeed.digital);
+  int16_t fast = static_cast<int16_t>(plyr.mspeed.high + plyr.mspeed.digital);
   inum = static_cast<int16_t>(std::min<int>(plyr.pacbell_installed, totmdms));
   int per_fast = fast > 0 ? totusr / fast : 0;
   int per_line = inum > 0 ? totusr / inum : 0;

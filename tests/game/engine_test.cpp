@@ -236,6 +236,28 @@ TEST_F(EngineTest, StatusBoundsTheSkillLevel) {
   EXPECT_EQ(plyr.skill_lev, 9);
 }
 
+TEST_F(EngineTest, StatusSumsTheCountsIn16Bits) {
+  // 40000 users wrap to a negative int: no load at all.
+  plyr.users_f = 20000;
+  plyr.users_p = 20000;
+  plyr.mspeed = {1, 0, 0};
+  status();
+  EXPECT_EQ(shown_keys(), Keys{});
+  EXPECT_EQ(plyr.users_f, 20000);
+  EXPECT_EQ(rng_calls(), 0);
+
+  // The income 10000 x 7 is an int too: 70000 keeps its low 16 bits.
+  plyr.users_f = 0;
+  plyr.users_p = 30000;
+  plyr.charge_lev = 6;
+  plyr.mspeed = {300, 0, 0};
+  subscribe_arrive = 1;
+  clear_output();
+  status();
+  EXPECT_EQ(shown_keys(), (Keys{"0305", "0854"}));
+  EXPECT_FLOAT_EQ(plyr.funds, 100.0f + 4464.0f);
+}
+
 // ---- act_change ----
 
 struct RowCase {
@@ -331,6 +353,13 @@ TEST_F(EngineTest, ActChangeRowsAtTheirBounds) {
          EXPECT_EQ(p.pacbell_broke, 1);
        },
        {}, 0},
+      // The counts are ints: 32767 + 1 wraps, and so does the weighted gain.
+      {"2 at the top of the int range", 2, 0, 1, [](tUserRecord& p) { p.users_f = 32767; }, {-3},
+       [](const tUserRecord& p) { EXPECT_EQ(p.users_f, 32767); }, {}, -3, true},
+      {"9 weighted gain wraps", 9, 0, 1, [](tUserRecord& p) { p.users_f = 30000; p.skill_lev = 9; p.skore_now = 20100; }, {5000},
+       [](const tUserRecord& p) { EXPECT_EQ(p.users_p, 5000); }, {"0856"}, 20000 - 15536},  // 10 x 5000 is -15536 as an int
+      {"5 income keeps 16 bits", 5, 70000, 0, [](tUserRecord& p) { p.funds = 0; }, {},
+       [](const tUserRecord& p) { EXPECT_FLOAT_EQ(p.funds, 4464.0f); }, {}, 1},
       {"15 out of range", 15, 9, 1, [](tUserRecord&) {}, {}, [](const tUserRecord&) {}, {}, 0},
       {"-1 out of range", -1, 9, 1, [](tUserRecord&) {}, {}, [](const tUserRecord&) {}, {}, 0},
   };

@@ -109,6 +109,17 @@ TEST_F(RankingTest, UsersOnlineFigures) {
   }
 }
 
+TEST_F(RankingTest, UsersOnlineSumsUsersIn16Bits) {
+  // 40000 users are -25536 as an int: the callers per line go negative.
+  write_file("text.dat", "0880 [~IN|~I2]\n0881 [~IN|~I2]\n");
+  plyr.pacbell_installed = 1;
+  plyr.mspeed = {0, 1, 0};
+  plyr.users_f = 20000;
+  plyr.users_p = 20000;
+  users_online();
+  EXPECT_EQ(output(), "[1|-6384][1|-6384]");
+}
+
 // ---- findBBS ----
 
 class RankingSearchTest : public RankingTest {

@@ -38,6 +38,12 @@ struct Department {
   const char *heading, *line, *mark, *line_end, *prompt;
 };
 
+// Row letters run from A but skip Q, the key that leaves: a computer list
+// of 17 or more rows (from cpu.dat) would otherwise offer a row nobody can
+// buy.
+char row_letter(int row) { return static_cast<char>('A' + row + (row >= 'Q' - 'A' ? 1 : 0)); }
+int letter_row(char key) { return key - 'A' - (key > 'Q' ? 1 : 0); }
+
 bool affordable(int32_t cost) { return static_cast<float>(cost) <= plyr.funds; }
 
 // Lists the rows with their marks and returns the keys the prompt takes.
@@ -48,7 +54,7 @@ std::string list_department(const Department& d) {
   for (int i = 0; i < d.rows; ++i) {
     Offer o = d.row(i);
     bool on_offer = affordable(o.cost) && (!d.needs_cpu || o.req <= plyr.cpu);
-    char letter = static_cast<char>('A' + i);
+    char letter = row_letter(i);
     if (on_offer) {
       if (!(d.keys_stop_at_gap && gap)) keys += letter;
       LG = letter;
@@ -140,12 +146,12 @@ void buy_bbs_sw() {
   std::string keys = list_department(d);
   char key = od_get_answer(keys.c_str());
   if (key == 'Q') return;
-  Offer o = sw_row(key - 'A');
+  Offer o = sw_row(letter_row(key));
   if (!affordable(o.cost)) {
     text("0737");
   } else {
     plyr.funds = plyr.funds - static_cast<float>(o.cost);
-    plyr.bbs_sw = static_cast<int16_t>(key - 'A');
+    plyr.bbs_sw = static_cast<int16_t>(letter_row(key));
     text("0736");
     UseActions(1);
   }
@@ -158,12 +164,12 @@ void buy_computer() {
   std::string keys = list_department(d);
   char key = od_get_answer(keys.c_str());
   if (key == 'Q') return;
-  Offer o = cpu_row(key - 'A');
+  Offer o = cpu_row(letter_row(key));
   if (!affordable(o.cost)) {
     text("0747");
   } else {
     plyr.funds = plyr.funds - static_cast<float>(o.cost);
-    plyr.cpu = static_cast<int16_t>(key - 'A');
+    plyr.cpu = static_cast<int16_t>(letter_row(key));
     text("0746");
     UseActions(1);
   }
@@ -176,12 +182,12 @@ void buy_harddrive() {
   std::string keys = list_department(d);
   char key = od_get_answer(keys.c_str());
   if (key == 'Q') return;
-  Offer o = hd_row(key - 'A');
+  Offer o = hd_row(letter_row(key));
   if (!affordable(o.cost) || o.req > plyr.cpu) {
     text("0767");
   } else {
     plyr.funds = plyr.funds - static_cast<float>(o.cost);
-    plyr.hd_size = static_cast<int16_t>(key - 'A');
+    plyr.hd_size = static_cast<int16_t>(letter_row(key));
     UseActions(1);
     text("0766");
   }

@@ -439,3 +439,23 @@ TEST_F(StoreTest, StoreMenuDispatchesAndLeaves) {
 }
 
 }  // namespace
+
+namespace {
+
+class StoreLettersTest : public StoreTest {};
+
+TEST_F(StoreLettersTest, LongComputerListSkipsTheQuitKey) {
+  std::string lines;
+  for (int i = 0; i < 19; ++i) lines += "Box " + std::to_string(i) + "\n";
+  write_file("cpu.dat", lines);
+  MAX_CPU = count_cpu();
+  ASSERT_EQ(MAX_CPU, 19);
+  plyr.funds = 1e9f;
+  keys("R ");
+  buy_computer();
+  EXPECT_TRUE(shows("[QABCDEFGHIJKLMNOPRST]"));  // every row on offer, Q only to leave
+  EXPECT_TRUE(shows("[P]") && shows("[R]") && shows("[T]"));
+  EXPECT_EQ(plyr.cpu, 16);  // R is the seventeenth row
+}
+
+}  // namespace

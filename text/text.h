@@ -14,9 +14,8 @@ extern const char* TEXT_FILE;
 void text(const char* lnum);
 // Copies the text of the first line of key `lnum` into `outtext` (at least
 // 161 bytes), with no formatting, expansion or display. When no line has the
-// key, `outtext` holds the last piece read (or is left as it was for an
-// empty file); when text.dat cannot be opened, it is left untouched and the
-// open-failure message is shown.
+// key, `outtext` is left as it was; when text.dat cannot be opened, it is
+// left as it was too and the open-failure message is shown.
 void gettext(const char* lnum, char* outtext);
 
 // Formats `fmt` (a program literal) with the values, expands the codes and

@@ -104,10 +104,12 @@ void gettext(const char* lnum, char* outtext) {
     open_failed();
     return;
   }
+  // A key that no line carries leaves the caller's buffer as it was, so a
+  // caller's default (the list's fill character) holds.
   PieceReader reader(data);
   while (reader.next()) {
-    reader.copy(outtext);
     if (reader.starts_with_key(lnum)) {
+      reader.copy(outtext);
       strip_key(outtext);
       return;
     }

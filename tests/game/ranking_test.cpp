@@ -77,11 +77,14 @@ TEST_F(RankingTest, BbsListFillsEachNameTo45WithTheTextsCharacter) {
   EXPECT_NE(out.find("#  2 " + std::string(20, 'a') + std::string(25, '-') + "!(mine)"), std::string::npos) << out;
 }
 
-TEST_F(RankingTest, BbsListWithAnEmptyFillTextUsesDots) {
+TEST_F(RankingTest, BbsListWithAnEmptyOrMissingFillTextUsesDots) {
   players({scored("A", 5, "Board")});
-  write_file("text.dat", "0895 \n0896 |BN\n0897 !\n");
-  bbslist();
-  EXPECT_NE(output().find("Board" + std::string(40, '.') + "!"), std::string::npos) << output();
+  for (const char* dat : {"0895 \n0896 |BN\n0897 !\n", "0896 |BN\n0897 !\n0999 #last line\n"}) {
+    write_file("text.dat", dat);
+    clear_output();
+    bbslist();
+    EXPECT_NE(output().find("Board" + std::string(40, '.') + "!"), std::string::npos) << output();
+  }
 }
 
 TEST_F(RankingTest, UsersOnlineFigures) {

@@ -89,7 +89,7 @@ TEST_F(TextDbTest, GettextWithoutKeyOrFile) {
   write_file("text.dat", "0001 a\n0002 b\n");
   char buf[161] = "untouched";
   gettext("0895", buf);
-  EXPECT_STREQ(buf, "0002 b\n");  // the last piece read, as it was read
+  EXPECT_STREQ(buf, "untouched");
 
   std::remove("text.dat");
   std::strcpy(buf, "untouched");

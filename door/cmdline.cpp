@@ -306,6 +306,7 @@ std::string kit_usage() {
     u += left + o.help + "\n";
   }
   u += "  --check                   check text.dat and the data files in this folder, then exit\n";
+  u += "  --bulletin                write the score bulletins scores.asc/.ans, then exit\n";
   u += "An argument CONFIG opens the sysop menu. Options may also be set in torval.cfg\n"
        "in the current folder (\"node 2\", \"charset utf8\", ...); the command line wins.\n";
   return u;

@@ -8,6 +8,7 @@
 
 #include "door/od.h"
 #include "game/bank.h"
+#include "game/bulletin.h"
 #include "game/catalog.h"
 #include "game/crimes.h"
 #include "game/engine.h"
@@ -113,6 +114,10 @@ void rename_board() {
 
 void save_on_exit() {
   if (plyr_loaded) saveplyr(&plyr, plyr.plyrnum);
+  // The BBS shows the bulletins between calls: they follow every visit and
+  // every session of the sysop menu.
+  std::string error;
+  if (!write_bulletins(error)) od_log("score bulletin not written: " + error);
 }
 
 bool sysop_switch_given() {

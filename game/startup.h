@@ -24,7 +24,8 @@ bool sysop_switch_given();
 // the records into plyrcnt.
 void credit_waiting_money();
 
-// The before-exit hook: writes the caller's record once it is loaded.
+// The before-exit hook: writes the caller's record once it is loaded, then
+// the score bulletins.
 void save_on_exit();
 // Whether the caller's record is loaded (the hook writes only then).
 extern bool plyr_loaded;

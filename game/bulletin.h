@@ -1,0 +1,17 @@
+// Score bulletins: scores.asc and scores.ans in the game folder, the ranking
+// of every board for the BBS to show, rewritten after every visit.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "game/record.h"
+
+// The two bulletins' text for these records, best score first.
+std::string bulletin_text(const std::vector<tUserRecord>& players, bool ansi);
+
+// Reads users.dat and rewrites both files, each through a temporary file
+// that is flushed and renamed over the old one, so the BBS never shows half
+// a bulletin. Returns false and a message naming the file and the reason
+// when a file cannot be written; the old bulletin then stays.
+bool write_bulletins(std::string& error);

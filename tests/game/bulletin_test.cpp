@@ -1,0 +1,64 @@
+// The score bulletins.
+#include <sys/stat.h>
+
+#include "game/bulletin.h"
+#include "support/harness.h"
+
+namespace {
+
+class BulletinTest : public GameTest {};
+
+tUserRecord scored(const char* name, uint32_t score, int16_t status = STATUS_LIVE) {
+  tUserRecord r = make_player(name, std::string(name) + " Board");
+  r.skore_now = score;
+  r.status = status;
+  r.users_f = 3;
+  r.users_p = 4;
+  return r;
+}
+
+TEST_F(BulletinTest, RanksLiveBoardsBestFirst) {
+  std::string text = bulletin_text({scored("Ann", 5), scored("Bob", 70000), scored("Cy", 5), scored("Del", 9, STATUS_DELETED)},
+                                   false);
+  size_t bob = text.find("    1 Bob Board"), ann = text.find("    2 Ann Board"), cy = text.find("    3 Cy Board");
+  ASSERT_NE(bob, std::string::npos) << text;
+  ASSERT_NE(ann, std::string::npos) << text;
+  ASSERT_NE(cy, std::string::npos) << text;
+  EXPECT_LT(bob, ann);
+  EXPECT_LT(ann, cy);  // equal scores keep the file's order
+  EXPECT_EQ(text.find("Del"), std::string::npos);
+  EXPECT_NE(text.find("70000      7"), std::string::npos);
+  EXPECT_EQ(text.find('\x1b'), std::string::npos);
+  EXPECT_NE(bulletin_text({scored("Ann", 1)}, true).find("\x1b[1;36m"), std::string::npos);
+}
+
+TEST_F(BulletinTest, NamesCannotCarryControlBytes) {
+  tUserRecord r = scored("Eve", 1);
+  set_record_string(r.bbsname, "Evil\x1b[2J\x07" "Board");
+  std::string text = bulletin_text({r}, true);
+  EXPECT_EQ(text.find("\x1b[2J"), std::string::npos);
+  EXPECT_NE(text.find("Evil [2J Board"), std::string::npos);
+}
+
+TEST_F(BulletinTest, WritesBothFilesWholeAndLeavesNoTemporaryFile) {
+  write_players({scored("Ann", 5), scored("Bob", 7)});
+  std::string error;
+  ASSERT_TRUE(write_bulletins(error)) << error;
+  EXPECT_NE(read_file("scores.asc").find("    1 Bob Board"), std::string::npos);
+  EXPECT_NE(read_file("scores.ans").find("Bob Board"), std::string::npos);
+  struct stat st;
+  EXPECT_NE(stat("scores.asc.tmp", &st), 0);
+  EXPECT_NE(stat("scores.ans.tmp", &st), 0);
+}
+
+TEST_F(BulletinTest, AFileThatCannotBeWrittenKeepsTheOldOneAndSaysWhy) {
+  write_players({scored("Ann", 5)});
+  mkdir("scores.asc.tmp", 0755);  // the temporary file cannot be created
+  write_file("scores.asc", "old bulletin");
+  std::string error;
+  EXPECT_FALSE(write_bulletins(error));
+  EXPECT_NE(error.find("scores.asc.tmp"), std::string::npos) << error;
+  EXPECT_EQ(read_file("scores.asc"), "old bulletin");
+}
+
+}  // namespace

@@ -38,17 +38,6 @@ class CrimesTest : public GameTest {
     EXPECT_EQ(readplyr(&r, n), 1);
     return r;
   }
-  std::vector<std::string> shown() const {
-    std::vector<std::string> k = shown_keys();
-    k.erase(std::remove_if(k.begin(), k.end(), [](const std::string& s) { return s == "0081" || s == "0082"; }),
-            k.end());
-    return k;
-  }
-  bool showed(const std::string& key) const {
-    std::vector<std::string> k = shown_keys();
-    return std::find(k.begin(), k.end(), key) != k.end();
-  }
-  bool contains(const std::string& s) const { return output().find(s) != std::string::npos; }
   int count_of(const std::string& s) const {
     std::string out = output();
     int n = 0;

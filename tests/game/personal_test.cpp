@@ -35,18 +35,6 @@ class PersonalTest : public GameTest {
     plyr = all[0];
     plyr.plyrnum = 0;
   }
-  // The texts shown, without the yes/no prompts.
-  std::vector<std::string> shown() const {
-    std::vector<std::string> k = shown_keys();
-    k.erase(std::remove_if(k.begin(), k.end(), [](const std::string& s) { return s == "0081" || s == "0082"; }),
-            k.end());
-    return k;
-  }
-  bool showed(const std::string& key) const {
-    std::vector<std::string> k = shown_keys();
-    return std::find(k.begin(), k.end(), key) != k.end();
-  }
-  bool contains(const std::string& s) const { return output().find(s) != std::string::npos; }
 };
 
 using Keys = std::vector<std::string>;

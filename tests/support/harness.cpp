@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -132,4 +133,16 @@ std::vector<std::string> GameTest::shown_keys() const {
   for (auto it = std::sregex_iterator(out.begin(), out.end(), marker); it != std::sregex_iterator(); ++it)
     keys.push_back((*it)[1]);
   return keys;
+}
+
+std::vector<std::string> GameTest::shown() const {
+  std::vector<std::string> k = shown_keys();
+  k.erase(std::remove_if(k.begin(), k.end(), [](const std::string& s) { return s == "0081" || s == "0082"; }),
+          k.end());
+  return k;
+}
+
+bool GameTest::showed(const std::string& key) const {
+  std::vector<std::string> k = shown_keys();
+  return std::find(k.begin(), k.end(), key) != k.end();
 }

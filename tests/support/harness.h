@@ -61,6 +61,10 @@ class GameTest : public ::testing::Test {
   void use_marker_texts(const std::vector<std::pair<std::string, std::string>>& extra = {});
   // The keys shown, in order, as seen in output() with marker texts.
   std::vector<std::string> shown_keys() const;
+  // The same without the yes/no prompts ("0081", "0082").
+  std::vector<std::string> shown() const;
+  bool showed(const std::string& key) const;
+  bool contains(const std::string& s) const { return output().find(s) != std::string::npos; }
 
   // Runs `fn`, expecting it to end the visit through od_exit; returns the
   // error level, or -1 when `fn` returned normally.

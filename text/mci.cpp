@@ -12,16 +12,18 @@ namespace {
 
 constexpr unsigned kReplaceLimit = 500;  // a replacement keeps the text within 499 characters
 constexpr size_t kWork = 512;
-constexpr size_t kDump = 41;
+constexpr size_t kDump = 41;    // one formatted figure
+constexpr size_t kValue = 81;   // a string value: TS is the longest, 80 characters
 
-using Value = void (*)(char* dump);
+using Value = void (*)(char* value);
 
-// The value of one code, formatted into `dump` (41 bytes).
+// A figure is formatted into the 41 bytes of a number; a string goes in
+// whole (TS may hold a virus name of 59 characters).
 template <typename... Args>
-void put(char* dump, const char* fmt, Args... args) {
-  std::snprintf(dump, kDump, fmt, args...);
+void put(char* value, const char* fmt, Args... args) {
+  std::snprintf(value, kDump, fmt, args...);
 }
-void put_str(char* dump, const char* s) { std::snprintf(dump, kDump, "%s", s); }
+void put_str(char* value, const char* s) { std::snprintf(value, kValue, "%s", s); }
 unsigned u16(int16_t v) { return static_cast<uint16_t>(v); }
 long modems_of(const tUserRecord& r) {
   return static_cast<long>(r.mspeed.low) + r.mspeed.high + r.mspeed.digital;
@@ -39,8 +41,8 @@ struct Code {
   Value value;
 };
 
-// Values longer than the 40 characters of dump are cut there (names are
-// at most 35 characters, so only absurd figures are ever cut).
+// Figures longer than 40 characters are cut there; only an absurd
+// education figure is ever that long.
 const Code kCodes[68] = {
     {"|AC", [](char* d) { put(d, "%d", othr.actions); }},
     {"|AU", [](char* d) { put(d, "%1.0f", static_cast<double>(othr.funds)); }},
@@ -129,7 +131,7 @@ const Code kCodes[68] = {
 // expansion always ends.
 void replace_all(char* ttxt, const char* code, Value value) {
   char* from = ttxt;
-  char dump[kDump];
+  char dump[kValue];
   while (char* at = std::strstr(from, code)) {
     value(dump);
     size_t offset = static_cast<size_t>(at - ttxt);

@@ -427,8 +427,12 @@ TEST_F(EventsTest, EachMailChoiceAndItsScore) {
     Keys k = shown_keys();
     EXPECT_NE(std::find(k.begin(), k.end(), c.shown), k.end());
     EXPECT_TRUE(shows("100% spam \n\r here\n\r"));
-    if (c.key == 'P' && c.draws[0] == 2) EXPECT_FLOAT_EQ(plyr.funds, 150);
-    if (c.key == 'P' && c.draws[0] == 4) EXPECT_EQ(plyr.actions, 19 + 5);
+    if (c.key == 'P' && c.draws[0] == 2) {
+      EXPECT_FLOAT_EQ(plyr.funds, 150);
+    }
+    if (c.key == 'P' && c.draws[0] == 4) {
+      EXPECT_EQ(plyr.actions, 19 + 5);
+    }
   }
 }
 

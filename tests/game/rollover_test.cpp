@@ -117,7 +117,9 @@ TEST_F(RolloverTest, DayCountTreatsEveryMonthAs30Days) {
     get_time_diff();
     EXPECT_EQ(inum, c.days);
     EXPECT_EQ(shown_keys(), c.days > 1 ? Keys{"0800"} : Keys{}) << c.days;
-    if (c.days > 1) EXPECT_NE(output().find("<0800> " + std::to_string(c.days)), std::string::npos);
+    if (c.days > 1) {
+      EXPECT_NE(output().find("<0800> " + std::to_string(c.days)), std::string::npos);
+    }
   }
 }
 

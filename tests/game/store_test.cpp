@@ -270,7 +270,9 @@ TEST_F(StoreTest, ModemCountNeverWrapsASixteenBitField) {
     int16_t& field = c.row == 'A' ? plyr.mspeed.low : plyr.mspeed.high;
     EXPECT_EQ(field, c.row == 'A' ? c.low + c.accepted : c.high + c.accepted);
     EXPECT_GT(field, 0);
-    if (!c.staff) EXPECT_EQ(plyr.actions, c.actions - c.accepted);
+    if (!c.staff) {
+      EXPECT_EQ(plyr.actions, c.actions - c.accepted);
+    }
   }
 }
 

@@ -113,6 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
         CodeCase{"~TL", [] { TLong = -5; }, "0"},
         CodeCase{"~TL", [] { TLong = 123456; }, "123456"},
         CodeCase{"~TS", [] { set_TS("virus name"); }, "virus name"},
+        CodeCase{"~TS", [] { set_TS("The Fifty-Nine Character Virus Name That Nobody Can Type Now"); },
+                 "The Fifty-Nine Character Virus Name That Nobody Can Type Now"},
         CodeCase{"~UF", [] { plyr.users_f = 13; }, "13"},
         CodeCase{"~UP", [] { plyr.users_p = 14; }, "14"}));
 

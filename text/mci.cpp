@@ -125,6 +125,13 @@ const Code kCodes[68] = {
     {"~UP", [](char* d) { put(d, "%d", plyr.users_p); }},
 };
 
+// strrepl's buffer size for a replacement at `at`, so that the whole text
+// stays within the limit (and nothing at all fits past it).
+unsigned room_from(const char* ttxt, const char* at) {
+  auto offset = static_cast<unsigned>(at - ttxt);
+  return offset >= kReplaceLimit ? 0 : kReplaceLimit - offset;
+}
+
 // Replaces every occurrence of `code`, left to right. The search goes on
 // after each inserted value (a value holding its own code is not expanded
 // again) and after a refused replacement (which stays as typed), so the
@@ -134,8 +141,7 @@ void replace_all(char* ttxt, const char* code, Value value) {
   char dump[kValue];
   while (char* at = std::strstr(from, code)) {
     value(dump);
-    size_t offset = static_cast<size_t>(at - ttxt);
-    char* after = strrepl(at, kReplaceLimit - static_cast<unsigned>(offset), code, dump);
+    char* after = strrepl(at, room_from(ttxt, at), code, dump);
     from = after ? after : at + std::strlen(code);
   }
 }
@@ -168,7 +174,7 @@ const char* mci(const char* strng) {
   std::snprintf(ttxt, sizeof ttxt, "%s", strng ? strng : "");
   // Carets first, so a caret inside an inserted value stays a caret.
   for (char* from = ttxt; (from = std::strchr(from, '^'));) {
-    char* after = strrepl(from, kReplaceLimit - static_cast<unsigned>(from - ttxt), "^", " ");
+    char* after = strrepl(from, room_from(ttxt, from), "^", " ");
     from = after ? after : from + 1;
   }
   bool bars = std::strchr(ttxt, '|') != nullptr;

@@ -156,6 +156,15 @@ TEST_F(MciTest, RefusedReplacementStaysAndExpansionGoesOn) {
   EXPECT_LE(out.size(), 499u);
 }
 
+TEST_F(MciTest, CodesPastTheLimitStayAsTyped) {
+  // A formatted text may hold 511 characters; a code that starts beyond the
+  // 499th can never be replaced, and neither can a caret there.
+  std::string text = std::string(508, 'x') + "~SY";
+  EXPECT_EQ(std::string(mci(text.c_str())), text);
+  text = std::string(505, 'x') + "^^~SY^";
+  EXPECT_EQ(std::string(mci(text.c_str())), text);
+}
+
 TEST_F(MciTest, OutOfTableIndexesShowEmptyOrZero) {
   othr.cpu = 300;
   othr.bbs_sw = -4;

@@ -250,6 +250,16 @@ void hack() {
   }
 }
 
+namespace {
+// A random share of a sixth of the victim's users leave; inum shows how many.
+void drive_users_away(int16_t& users, const char* key) {
+  inum = users;
+  users = static_cast<int16_t>(users - random(users) / 6);
+  inum = static_cast<int16_t>(inum - users);
+  text(key);
+}
+}  // namespace
+
 void hacking() {
   text("0580");
   if (static_cast<ext>(othr.security) >= static_cast<ext>(plyr.education[0]) + static_cast<ext>(plyr.education[1]))
@@ -264,16 +274,10 @@ void hacking() {
     plyr.actions = static_cast<int16_t>(plyr.actions - 95);
     switch (key) {
       case 'A':
-        inum = othr.users_f;
-        othr.users_f = static_cast<int16_t>(othr.users_f - random(othr.users_f) / 6);
-        inum = static_cast<int16_t>(inum - othr.users_f);
-        text("0590");
+        drive_users_away(othr.users_f, "0590");
         break;
       case 'B':
-        inum = othr.users_p;
-        othr.users_p = static_cast<int16_t>(othr.users_p - random(othr.users_p) / 6);
-        inum = static_cast<int16_t>(inum - othr.users_p);
-        text("0591");
+        drive_users_away(othr.users_p, "0591");
         break;
       case 'C':
         othr.security = static_cast<int16_t>(std::max(0, othr.security - 1));

@@ -9,6 +9,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -37,6 +38,7 @@ struct KitState {
   bool idle_warned = false;
   int minutes_warned = 99;  // smallest "minutes left" already announced
   bool exiting = false;
+  int hook_errorlevel = -1;  // set by the before-exit hook, -1: keep od_exit's
   od_exit_function exit_fn = nullptr;
 };
 
@@ -257,6 +259,7 @@ void od_attach(std::unique_ptr<Connection> conn) {
   k.idle_warned = false;
   k.minutes_warned = 99;
   k.exiting = false;
+  k.hook_errorlevel = -1;
   if (k.conn && k.conn->rows() > 0) od_control.user_screen_rows = k.conn->rows();
   if (k.conn && k.conn->cols() > 0) od_control.user_screen_cols = k.conn->cols();
 }
@@ -267,6 +270,7 @@ void od_reset_for_tests() {
   k.out.clear();
   k.keys.clear();
   k.exiting = false;
+  k.hook_errorlevel = -1;
   pending_signal = 0;
   od_kit_drain_wake();
   od_kit_reset_options();
@@ -438,7 +442,10 @@ void od_sleep(int ms) {
 void od_log(const std::string& line) {
   const char* name = od_control.od_logfile_name[0] ? od_control.od_logfile_name : "torval.log";
   std::FILE* f = std::fopen(name, "a");
-  if (!f) return;
+  if (!f) {
+    std::fprintf(stderr, "torval: %s (log %s: %s)\n", line.c_str(), name, std::strerror(errno));
+    return;
+  }
   std::time_t now = std::time(nullptr);
   std::tm tm{};
   localtime_r(&now, &tm);
@@ -453,6 +460,8 @@ void od_kit_error(const std::string& message) {
   od_log("error: " + message);
 }
 
+void od_exit_errorlevel(int errorlevel) { kit().hook_errorlevel = errorlevel; }
+
 void od_exit(int errorlevel, bool /*hangup*/) {
   KitState& k = kit();
   if (!k.exiting) {
@@ -460,6 +469,7 @@ void od_exit(int errorlevel, bool /*hangup*/) {
     // The hook writes the caller's record; it runs first so that nothing
     // else that can fail (a dead line) can keep it from running.
     if (od_control.od_before_exit) od_control.od_before_exit();
+    if (k.hook_errorlevel >= 0) errorlevel = k.hook_errorlevel;
     od_flush();
     if (k.conn) k.conn->restore();
     od_log(std::string("end: ") + exit_reason(errorlevel) + ", errorlevel " + std::to_string(errorlevel));

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "door/od.h"
 #include "game/globals.h"
@@ -30,32 +31,68 @@ void new_user() {
   plyr.laston = today;
 }
 
-int ReadOrAddCurrentUser() {
+namespace {
+
+// A finished naming always stores a handle: a record without one was left
+// by a line that dropped at the naming prompts.
+bool named(const tUserRecord& r) { return r.sysopname[0] != '\0'; }
+
+// The board name and handle, then the first write of the named record.
+bool name_new_player() {
+  text("0005");
+  change_title();
+  change_handle();
+  return saveplyr(&plyr, plyr.plyrnum) == 1;
+}
+
+// The slot of the caller's record (the last live one with the caller's
+// name), or -1; counts the records into plyrcnt.
+int find_caller() {
   plyrcnt = 0;
-  bool found = false;
+  int found = -1;
   while (plyrcnt < 32767 && readplyr(&othr, plyrcnt)) {
-    if (std::strncmp(othr.realname, od_control.user_name, sizeof othr.realname) == 0) {
-      plyr = othr;
-      found = true;
-    }
+    if (othr.status != STATUS_DELETED &&
+        std::strncmp(othr.realname, od_control.user_name, sizeof othr.realname) == 0)
+      found = plyrcnt;
     ++plyrcnt;
   }
-  if (found) return 1;
+  return found;
+}
+
+}  // namespace
+
+int ReadOrAddCurrentUser() {
+  // A pack may renumber the file between the scan and the mark; once the
+  // mark is ours no pack runs, so the slot is read again under it.
+  for (int tries = 0; tries < 10; ++tries) {
+    int slot = find_caller();
+    if (slot < 0) break;
+    if (!mark_slot_in_use(slot, od_control.od_node)) {
+      if (!slot_in_use_elsewhere(slot)) return 0;  // users.lck unusable
+      int node = slot_holder_node(slot);
+      od_log("caller '" + std::string(od_control.user_name) + "' refused: already in the game on node " +
+             (node >= 0 ? std::to_string(node) : std::string("unknown")));
+      return -1;
+    }
+    if (!readplyr(&plyr, slot) || plyr.status == STATUS_DELETED ||
+        std::strncmp(plyr.realname, od_control.user_name, sizeof plyr.realname) != 0) {
+      unmark_slot();
+      continue;
+    }
+    if (named(plyr)) return 1;
+    return name_new_player() ? 1 : 0;
+  }
   if (plyrcnt >= MAX_PLAYERS) return 0;
 
   plyr = tUserRecord{};
   new_user();
-  // The slot is taken at once, under the file's append lock: a caller on
-  // another node who is naming a board at the same moment gets the next
-  // one, and the name checks below write to this slot only.
-  int slot = append_player(plyr);
+  // The slot is taken and marked at once, under the file's append lock: a
+  // caller on another node who is naming a board at the same moment gets
+  // the next one, and no pack can renumber it while the names are asked.
+  int slot = append_player(plyr, od_control.od_node);
   if (slot < 0) return 0;
-  plyr.plyrnum = static_cast<int16_t>(slot);
   plyrcnt = static_cast<int16_t>(slot);  // records before ours; ours is counted below
-  text("0005");
-  change_title();
-  change_handle();
-  if (!saveplyr(&plyr, plyr.plyrnum)) return 0;
+  if (!name_new_player()) return 0;
   plyrcnt = static_cast<int16_t>(plyrcnt + 1);
   return 1;
 }

@@ -64,18 +64,17 @@ void load_counts() {
 
 }  // namespace
 
-// Money waiting in any record is moved into its funds, every record in turn.
+// Money waiting in any record is moved into its funds, every record in
+// turn, each under the file's lock from its read to its write: a node that
+// saves a record meanwhile never has its change written over.
 void credit_waiting_money() {
-  int16_t n = 0;
-  while (n < 32767 && readplyr(&othr, n)) {
-    if (othr.fundsx > 0) {
-      othr.funds = othr.funds + static_cast<float>(othr.fundsx);
-      othr.fundsx = 0;
-      saveplyr(&othr, n);
-    }
-    ++n;
-  }
-  plyrcnt = n;
+  int n = update_all_records([](tUserRecord& r) {
+    if (r.fundsx == 0) return false;
+    r.funds = r.funds + static_cast<float>(r.fundsx);
+    r.fundsx = 0;
+    return true;
+  });
+  plyrcnt = static_cast<int16_t>(n < 0 ? 0 : n);
 }
 
 namespace {
@@ -113,7 +112,17 @@ void rename_board() {
 }  // namespace
 
 void save_on_exit() {
-  if (plyr_loaded) saveplyr(&plyr, plyr.plyrnum);
+  if (plyr_loaded && !saveplyr(&plyr, plyr.plyrnum)) {
+    // The visit's progress is lost: neither the caller nor the BBS may take
+    // the end for a success.
+    int err = record_errno();
+    nl();
+    od_printf("Your game could not be saved: %s.", std::strerror(err));
+    nl();
+    od_log(std::string("record ") + std::to_string(plyr.plyrnum) + " not saved to " + USERS_FILE + ": " +
+           std::strerror(err));
+    od_exit_errorlevel(OD_EXIT_GAME_ERROR);
+  }
   // The BBS shows the bulletins between calls: they follow every visit and
   // every session of the sysop menu.
   std::string error;
@@ -130,6 +139,18 @@ int send_file(const char* filetosend) {
   od_send_file(filetosend);
   return 1;
 }
+
+namespace {
+
+[[noreturn]] void unusable_players_file(const std::string& why) {
+  nl();
+  od_printf("Unable to access user file.  File may be locked or full.");
+  od_log("players file unusable or full: " + why);
+  paws();
+  od_exit(OD_EXIT_GAME_ERROR, false);
+}
+
+}  // namespace
 
 void init(int argc, char** argv) {
   fill_control_record();
@@ -149,6 +170,10 @@ void init(int argc, char** argv) {
   }
 
   banner();
+  // A players file the game cannot write, or a folder without the lock and
+  // log files that keep nodes apart, would play a whole visit for nothing.
+  std::string problem = game_files_problem(od_control.od_logfile_name);
+  if (!problem.empty()) unusable_players_file(problem);
   load_counts();
   credit_waiting_money();
   subscribe_arrive = static_cast<int16_t>(1 - (CONFIG_ACTIONS_PER_DAY / 3));
@@ -156,16 +181,19 @@ void init(int argc, char** argv) {
   // A new player's record carries today's date, so the date is known
   // before the record is made.
   finddate(&today);
-  if (!ReadOrAddCurrentUser()) {
+  int found = ReadOrAddCurrentUser();
+  if (found < 0) {
+    // The caller is in the game on another node (the log says which): two
+    // copies of one record would each play the same day's actions.
     nl();
-    od_printf("Unable to access user file.  File may be locked or full.");
-    od_log("players file unusable or full");
-    paws();
-    od_exit(OD_EXIT_GAME_ERROR, false);
+    text("0940");
+    od_exit(OD_EXIT_NORMAL, false);
   }
+  if (found == 0)
+    unusable_players_file(plyrcnt >= MAX_PLAYERS
+                              ? std::string(USERS_FILE) + " is full (" + std::to_string(MAX_PLAYERS) + " players)"
+                              : std::string(USERS_FILE) + ": " + std::strerror(record_errno()));
   plyr_loaded = true;
-  if (!mark_slot_in_use(plyr.plyrnum))
-    od_log("slot " + std::to_string(plyr.plyrnum) + " is already marked in use (the same caller on another node?)");
   welcome_report();
 }
 

@@ -29,7 +29,13 @@ std::string printable(const char* s) {
 
 bool write_atomically(const std::string& name, const std::string& bytes, std::string& error) {
   std::string tmp = name + ".tmp";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // A stale copy (a node that died here) goes first; the new one must be
+  // of our own making, never a link that leads somewhere else.
+  if (::unlink(tmp.c_str()) != 0 && errno != ENOENT) {
+    error = tmp + ": " + std::strerror(errno);
+    return false;
+  }
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) {
     error = tmp + ": " + std::strerror(errno);
     return false;
@@ -93,6 +99,11 @@ bool write_bulletins(std::string& error) {
   std::vector<tUserRecord> players;
   tUserRecord r;
   for (int slot = 0; slot < MAX_PLAYERS && readplyr(&r, slot); ++slot) players.push_back(r);
-  return write_atomically("scores.asc", bulletin_text(players, false), error) &&
-         write_atomically("scores.ans", bulletin_text(players, true), error);
+  // Nodes that end visits at once take turns: each one's temporary file is
+  // its own until it is renamed into place.
+  int turn = lock_bulletin_writers();
+  bool ok = write_atomically("scores.asc", bulletin_text(players, false), error) &&
+            write_atomically("scores.ans", bulletin_text(players, true), error);
+  if (turn >= 0) ::close(turn);
+  return ok;
 }

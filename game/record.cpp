@@ -543,6 +543,16 @@ int slot_holder_node(int slot) {
   return ok ? static_cast<int>(get_le(note, 4)) : -1;
 }
 
+int lock_bulletin_writers() {
+  int fd = open_lock_file();
+  if (fd < 0) return -1;
+  if (!lock_range(fd, F_WRLCK, MAX_PLAYERS, 1)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 bool any_slot_in_use_elsewhere() {
   int fd = mark_fd >= 0 ? mark_fd : open_lock_file();
   if (fd < 0) return false;

@@ -168,6 +168,10 @@ void unmark_slot();
 bool slot_in_use_elsewhere(int slot);
 // The node noted by the process that marks `slot`, or -1 when unknown.
 int slot_holder_node(int slot);
+// Waits for the one lock that writers of the score bulletins take in turn
+// (a byte of users.lck that no slot uses). Returns the descriptor to close
+// when done, or -1.
+int lock_bulletin_writers();
 // True when any slot from 0 to MAX_PLAYERS - 1 is marked by another process.
 bool any_slot_in_use_elsewhere();
 

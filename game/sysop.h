@@ -2,13 +2,26 @@
 // player editor and the packing of users.dat.
 #pragma once
 
+#include <string>
+
 void sysopmenu();
 void pickplyr();
 void plyredit(int i);
-// Rewrites users.dat without the records marked deleted (status 3),
-// renumbering the rest. Refused while a player is online on any node. On
-// any failure a message names the file and the reason, and users.dat is
-// left exactly as it was.
+// Packing rewrites users.dat without the records marked deleted (status 3),
+// renumbering the rest. It is pending whenever the file holds a deleted
+// record: a delete while someone was online could not pack.
+bool pack_pending();
+
+enum class PackResult {
+  packed,
+  packed_unflushed,  // packed, but the folder was not flushed: `error` says so
+  players_online,    // refused: a slot is marked in use on another node
+  failed,            // `error` names the file and the reason; users.dat is unchanged
+};
+// Packs users.dat, with the whole file locked from its read to the rename.
+// No screen: the sysop menu and the maintenance run both call it.
+PackResult pack_players(std::string& error);
+// pack_players for the sysop menu: tells the sysop when it could not run.
 void pack_plyr();
 
 // The file operations packing goes through; tests replace one to make it

@@ -333,20 +333,14 @@ TEST_F(SysopTest, DeletingAnOnlinePlayerIsRefused) {
   EXPECT_EQ(read_file(USERS_FILE), before);
 }
 
-TEST_F(SysopTest, EditorOnAnOnlinePlayerWritesOnlyWhenConfirmed) {
+// The editor's saves merge, so the other node's game keeps its player's
+// own changes beside the sysop's (the processes are tested end to end).
+TEST_F(SysopTest, EditorOnAnOnlinePlayerSaysSoAndWrites) {
   write_players(numbered(3));
-  const std::string before = read_file(USERS_FILE);
   OnlineNode node(1);
-
-  keys("\rB ]Q");  // Enter is no: view only
+  keys(" B5\rQ");
   plyredit(1);
   EXPECT_NE(output().find("Player 02 is online on another node"), std::string::npos);
-  EXPECT_NE(output().find("<0082>"), std::string::npos);
-  EXPECT_NE(output().find("the record is not changed"), std::string::npos);
-  EXPECT_EQ(read_file(USERS_FILE), before);
-
-  keys("YB5\rQ");
-  plyredit(1);
   EXPECT_EQ(rec(1).skill_lev, 5);
 }
 

@@ -21,3 +21,35 @@ std::vector<std::string> render(const std::string& bytes, int rows, int cols);
 
 // True when any row holds `needle`.
 bool screen_has(const std::vector<std::string>& screen, const std::string& needle);
+
+// A torval process a test talks to while it runs, as a caller on one node:
+// keys go in when the test sends them, and the test waits for what the
+// process shows. Several of them on one game folder are several nodes.
+class Node {
+ public:
+  explicit Node(const std::vector<std::string>& args);
+  ~Node();  // a process still running is killed
+  Node(const Node&) = delete;
+  Node& operator=(const Node&) = delete;
+
+  void send(const std::string& keys);
+  // The caller's line drops: no more keys ever come.
+  void hang_up();
+  // Waits until the output after the last match holds `marker`; the next
+  // wait looks only after it. False after `timeout_ms`, or when the process
+  // ended without showing it.
+  bool wait_for(const std::string& marker, int timeout_ms = 10000);
+  // Waits for the process to end by itself; its exit code, or -1 when it
+  // had to be killed after `timeout_ms`.
+  int finish(int timeout_ms = 10000);
+  const std::string& output() const { return out_; }
+  const std::string& errors() const { return err_; }
+
+ private:
+  void pump(int timeout_ms);
+  int pid_ = -1;
+  int in_ = -1, out_fd_ = -1, err_fd_ = -1;
+  std::string out_, err_;
+  size_t seen_ = 0;
+  int exit_code_ = -2;  // -2: still running
+};

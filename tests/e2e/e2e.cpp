@@ -1,5 +1,6 @@
 #include "e2e/e2e.h"
 
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -12,6 +13,18 @@
 
 #include "door/charset.h"
 
+namespace {
+bool unprivileged = false;
+
+// In a child before exec.
+void drop_root() {
+  if (!unprivileged || ::geteuid() != 0) return;
+  if (::setgroups(0, nullptr) != 0 || ::setgid(kOtherUid) != 0 || ::setuid(kOtherUid) != 0) _exit(126);
+}
+}  // namespace
+
+void run_unprivileged(bool on) { unprivileged = on; }
+
 Visit run_torval(const std::vector<std::string>& args, const std::string& keys, int timeout_ms) {
   int in[2], out[2], err[2];
   if (pipe(in) || pipe(out) || pipe(err)) return {};
@@ -21,6 +34,7 @@ Visit run_torval(const std::vector<std::string>& args, const std::string& keys, 
     dup2(out[1], 1);
     dup2(err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+    drop_root();
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(TORVAL_BINARY));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -134,6 +148,7 @@ Node::Node(const std::vector<std::string>& args) {
     dup2(out[1], 1);
     dup2(err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+    drop_root();
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(TORVAL_BINARY));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));

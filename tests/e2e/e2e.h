@@ -15,6 +15,14 @@ struct Visit {
 // its stdin and closes it, and waits at most `timeout_ms`.
 Visit run_torval(const std::vector<std::string>& args, const std::string& keys, int timeout_ms = 20000);
 
+// Runs the door as a user who owns nothing here: a test running as root
+// (which every permission lets through) still sees what a door whose user
+// may not write a file or a folder sees. The uid of that user.
+constexpr int kOtherUid = 65534;
+// true: processes started from now on run as kOtherUid when the test runs
+// as root, and as the test's own user otherwise.
+void run_unprivileged(bool on);
+
 // The screen after feeding `bytes` (CP437) to a terminal of
 // rows x cols: one string per row, trailing blanks dropped.
 std::vector<std::string> render(const std::string& bytes, int rows, int cols);

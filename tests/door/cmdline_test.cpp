@@ -153,7 +153,8 @@ TEST(Binary, UnknownOptionExitsTwoWithOneLineAndUsage) {
   TempDir dir;
   EXPECT_EQ(run_binary("--x"), OD_EXIT_KIT_ERROR);
   std::string err = read_file("err.txt");
-  EXPECT_EQ(err.substr(0, err.find('\n')), "torval: unknown option '--x'");
+  // Not a terminal: the BBS's log puts its own name in front.
+  EXPECT_EQ(err.substr(0, err.find('\n')), "unknown option '--x'");
   EXPECT_NE(err.find("--dropfile PATH"), std::string::npos);
   EXPECT_EQ(read_file("out.txt"), "");
 

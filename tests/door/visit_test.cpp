@@ -5,12 +5,15 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -130,7 +133,9 @@ class Visit : public ::testing::Test {
   TempDir dir_;
 };
 
-TEST_F(Visit, TelnetSocketFromDoor32) {
+// A BBS that hands over the caller's own telnet socket: the door says
+// nothing of telnet until the peer does, then negotiates and takes NAWS.
+TEST_F(Visit, TelnetPeerThatNegotiatesFirstGetsTelnet) {
   int sv[2];
   ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
   write_file("DOOR32.SYS", door32(2, sv[1]));
@@ -138,12 +143,13 @@ TEST_F(Visit, TelnetSocketFromDoor32) {
   ::close(sv[1]);
 
   std::string screen = read_until(sv[0], "Play? ");
-  EXPECT_EQ(screen.substr(0, 3), "\xff\xfd\x1f");  // DO NAWS first
-  EXPECT_NE(screen.find("Hello Ann Caller. Play? "), std::string::npos);
+  EXPECT_EQ(screen, "Hello Ann Caller. Play? ");  // no IAC before the peer's
   // The window size and negotiation arrive between and inside the keys.
   send_all(sv[0], "\xff\xfb\x1fx\xff\xfa\x1f\x00\x84"s);
   send_all(sv[0], "\x00\x32\xff\xf0q\xff\xfd\x01y"s);
   screen = read_until(sv[0], "Name: ");
+  EXPECT_NE(screen.find("\xff\xfd\x1f"), std::string::npos);  // DO NAWS, once
+  EXPECT_EQ(screen.find("\xff\xfd\x1f"), screen.rfind("\xff\xfd\x1f"));
   EXPECT_NE(screen.find("\xff\xfb\x01"), std::string::npos);  // WILL ECHO
   EXPECT_NE(screen.find("[Y] size 132x50"), std::string::npos) << screen;
   send_all(sv[0], "Bo\xff\xff" "b\r\0"s);
@@ -154,10 +160,57 @@ TEST_F(Visit, TelnetSocketFromDoor32) {
   EXPECT_EQ(wait_door(pid), OD_EXIT_CARRIER_LOST);
   EXPECT_EQ(read_file("hook.txt"), "saved Ann Caller");
   std::string log = read_file("torval.log");
-  EXPECT_NE(log.find("node 4: start: caller 'Ann Caller', drop file DOOR32.SYS, connection telnet"), std::string::npos)
+  EXPECT_NE(log.find("node 4: start: caller 'Ann Caller', drop file DOOR32.SYS, connection socket (socket "),
+            std::string::npos)
       << log;
+  EXPECT_NE(log.find("connection: the peer speaks telnet"), std::string::npos) << log;
   EXPECT_NE(log.find("end: carrier lost, errorlevel 3"), std::string::npos);
   EXPECT_EQ(read_file("err.txt"), "");
+}
+
+// Synchronet's Socket I/O is a loopback passthru that has done the telnet
+// already; a socket of a BBS that is not known and never speaks telnet is
+// treated the same on the way out. No IAC may reach either.
+TEST_F(Visit, RawPassthruNeverSeesTelnet) {
+  struct Case {
+    std::string software;
+    std::vector<std::string> args;
+    std::string shown;  // the line as the caller's end gets it
+    std::string kind;
+  };
+  const Case cases[] = {
+      {"Synchronet 3.20a", {}, "<Joe>\xff<ready>", "connection raw (socket "},
+      {"Some BBS 1.0", {}, "<Joe> <ready>", "connection socket ("},
+      {"Some BBS 1.0", {"--raw"}, "<Joe>\xff<ready>", "connection raw ("},
+      // Told telnet, the door negotiates and a lone 0xFF is a command.
+      {"Synchronet 3.20a", {"--telnet"}, "<Jo>\xff\xff<ready>", "connection telnet ("},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.software + " " + testing::PrintToString(c.args));
+    int sv[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    std::string drop = door32(2, sv[1]);
+    drop.replace(drop.find("Some BBS 1.0"), 12, c.software);
+    write_file("DOOR32.SYS", drop);
+    ::unlink("torval.log");
+    std::vector<std::string> args = {"-D", "DOOR32.SYS"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    pid_t pid = start_door(args, -1, -1, {sv[0]});
+    ::close(sv[1]);
+    std::string screen = read_until(sv[0], "Play? ");
+    // A caller's 0xFF arrives alone, as the passthru decodes it.
+    send_all(sv[0], "yJo\xff" "e\r"s);
+    screen += read_until(sv[0], "<ready>");
+    EXPECT_NE(screen.find(c.shown), std::string::npos) << testing::PrintToString(screen);
+    if (c.args.empty() || c.args[0] != "--telnet")
+      EXPECT_EQ(std::count(screen.begin(), screen.end(), '\xff'), std::count(c.shown.begin(), c.shown.end(), '\xff'))
+          << testing::PrintToString(screen);
+    else
+      EXPECT_EQ(screen.substr(0, 3), "\xff\xfd\x1f");  // DO NAWS first
+    ::close(sv[0]);
+    EXPECT_EQ(wait_door(pid), OD_EXIT_CARRIER_LOST);
+    EXPECT_NE(read_file("torval.log").find(c.kind), std::string::npos) << read_file("torval.log");
+  }
 }
 
 TEST_F(Visit, RawSocketPassesBytesUnchanged) {
@@ -294,19 +347,37 @@ TEST_F(Visit, ConfigFileSetsWhatTheCommandLineLeaves) {
   EXPECT_EQ(report({"--charset", "cp437"}).substr(0, want.size()), want);
 }
 
-TEST_F(Visit, DropFileProblemsAreKitErrors) {
+// A port on loopback that refuses connections: bound, never listening.
+int refusing_port(int& fd) {
+  fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), len) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+    return 0;
+  return ntohs(a.sin_port);
+}
+
+TEST_F(Visit, DropFileAndConnectionProblemsAreKitErrors) {
+  int bound = -1;
+  std::string port = std::to_string(refusing_port(bound));
   struct Case {
     std::vector<std::string> args;
     std::string file, bytes;
     std::string message;
   };
   const Case cases[] = {
-      {{}, "", "", "torval: no drop file (DOOR32.SYS, DOOR.SYS, DORINFOn.DEF or CHAIN.TXT) in "},
-      {{"-D", "/nowhere/DOOR32.SYS"}, "", "", "torval: /nowhere/DOOR32.SYS: No such file or directory"},
-      {{"-D", "DOOR32.SYS"}, "DOOR32.SYS", "2\r\n-1\r\n38400\r\n", "torval: DOOR32.SYS line 7: alias is missing"},
-      {{}, "door.sys", "COM1:\r\n", "torval: door.sys line 4: node number is missing"},
-      {{"-D", "callinfo.txt"}, "callinfo.txt", "x\n", "torval: callinfo.txt: not a drop file name"},
-      {{"-S", "77"}, "DOOR32.SYS", door32(2, -1), "torval: socket 77 is not open"},
+      {{}, "", "", "no drop file (DOOR32.SYS, DOOR.SYS, DORINFOn.DEF or CHAIN.TXT) in "},
+      {{"-D", "/nowhere/DOOR32.SYS"}, "", "", "/nowhere/DOOR32.SYS: No such file or directory"},
+      {{"-D", "DOOR32.SYS"}, "DOOR32.SYS", "2\r\n-1\r\n38400\r\n", "DOOR32.SYS line 7: alias is missing"},
+      {{}, "door.sys", "COM1:\r\n", "door.sys line 4: node number is missing"},
+      {{"-D", "callinfo.txt"}, "callinfo.txt", "x\n", "callinfo.txt: not a drop file name"},
+      {{"-S", "77"}, "DOOR32.SYS", door32(2, -1), "socket 77 is not open"},
+      {{"--connect", port}, "DOOR32.SYS", door32(2, -1),
+       "cannot connect to 127.0.0.1:" + port + " (--connect): Connection refused"},
+      {{"-U", "\x1b[2J\x07"}, "DOOR32.SYS", door32(2, -1), "the caller's name given with -U has no printable"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -314,12 +385,14 @@ TEST_F(Visit, DropFileProblemsAreKitErrors) {
     if (!c.file.empty()) write_file(c.file, c.bytes);
     std::string got = report(c.args);
     EXPECT_EQ(got.substr(0, 8), "exit 2: ");
-    EXPECT_NE(got.find(c.message), std::string::npos) << got;
+    // stderr is a file here, as under a BBS: no "torval:" in front.
+    EXPECT_EQ(got.substr(8, c.message.size()), c.message) << got;
     std::string log = read_file("torval.log");
-    EXPECT_NE(log.find("error: " + c.message.substr(8)), std::string::npos) << log;
+    EXPECT_NE(log.find("error: " + c.message), std::string::npos) << log;
     EXPECT_NE(log.find("end: kit error, errorlevel 2"), std::string::npos);
     EXPECT_EQ(log.find("start:"), std::string::npos);  // no made-up caller
   }
+  ::close(bound);
 }
 
 }  // namespace

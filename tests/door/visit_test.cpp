@@ -9,6 +9,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -274,6 +275,132 @@ TEST_F(Visit, HangUpSignalEndsTheVisitWithoutEndOfInput) {
   }
 }
 
+// A pseudo-terminal, as BBSes start doors on: the test keeps the master.
+struct Pty {
+  int master = -1, slave = -1;
+  Pty() {
+    master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return;
+    slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+  }
+  ~Pty() {
+    for (int fd : {master, slave})
+      if (fd >= 0) ::close(fd);
+  }
+  // Whether the slave is still cooked and echoing, as the BBS left it.
+  bool cooked() const {
+    termios t{};
+    return ::tcgetattr(slave, &t) == 0 && (t.c_lflag & ICANON) && (t.c_lflag & ECHO);
+  }
+};
+
+// Nothing waiting on `fd` (nothing was written to it).
+bool nothing_waiting(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, 0) == 0;
+}
+
+// ENiGMA's socket mode: it listens on loopback, starts the door on a pty
+// that it ignores, and the door connects back. The link ends the visit by
+// closing (the caller hung up) or by ENiGMA's SIGHUP.
+TEST_F(Visit, ConnectBackLinkPlaysAndEndsSaved) {
+  for (bool by_signal : {false, true}) {
+    SCOPED_TRACE(by_signal ? "SIGHUP" : "link closed");
+    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), len), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len), 0);
+    std::string port = std::to_string(ntohs(a.sin_port));
+    Pty pty;
+    ASSERT_GE(pty.slave, 0);
+    write_file("DOOR32.SYS", door32(2, -1));  // as ENiGMA writes it in both modes
+    ::unlink("hook.txt");
+    ::unlink("torval.log");
+    pid_t pid = start_door({"-D", "DOOR32.SYS", "--connect", by_signal ? "127.0.0.1:" + port : port}, pty.slave,
+                           pty.slave, {pty.master, listener});
+    pollfd p{listener, POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, kWaitMs), 1);
+    int link = ::accept(listener, nullptr, nullptr);
+    ::close(listener);
+    std::string screen = read_until(link, "Play? ");
+    EXPECT_EQ(screen, "Hello Ann Caller. Play? ");
+    send_all(link, "y\xff\xfd\x1fZed\r");  // raw: no telnet either way
+    screen = read_until(link, "<ready>");
+    EXPECT_NE(screen.find("[Y] size 80x24\r\nName: Zed\r\n<Zed>\xff<ready>"), std::string::npos)
+        << testing::PrintToString(screen);
+    EXPECT_TRUE(pty.cooked());  // the pty is left as ENiGMA set it
+    if (by_signal)
+      ::kill(pid, SIGHUP);
+    else
+      ::close(link);
+    EXPECT_EQ(wait_door(pid), OD_EXIT_CARRIER_LOST);
+    if (by_signal) ::close(link);
+    EXPECT_EQ(read_file("hook.txt"), "saved Ann Caller");
+    EXPECT_TRUE(nothing_waiting(pty.master));  // nothing was written to the pty
+    std::string log = read_file("torval.log");
+    EXPECT_NE(log.find("connection raw (connected to 127.0.0.1:" + port + ")"), std::string::npos) << log;
+  }
+}
+
+// The game side for a BBS that relays the socket itself: shows how it was
+// reached and the time, then reads a line.
+void relay_game() {
+  od_printf("conn=%s time=%d Name: ", od_control.connection_kind.c_str(), od_control.time_limit_minutes);
+  char name[31];
+  od_input_str(name, 30, 32, 127);
+  od_printf("<%s>", name);
+  od_exit(0, false);
+}
+
+// Envy and WWIV's STDIO mode write the live socket into DOOR32.SYS (line 1
+// "0") while they relay it to the door's pty themselves: the door must read
+// only the pty, or it steals the caller's keys. WWIV's DOOR32 socket mode
+// (stdin not a terminal) hands the socket over for real.
+TEST_F(Visit, SocketRelayedByTheBbsIsLeftAlone) {
+  struct Case {
+    std::string software, minutes;
+    bool on_pty;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"Envy 0.3.2", "30", true, "conn=stdio time=30 "},
+      {"WWIV 5.9.0", "480", true, "conn=stdio time=8 "},
+      {"WWIV 5.9.0", "480", false, "conn=socket time=8 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.software + (c.on_pty ? " on a pty" : " with stdin /dev/null"));
+    int sv[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    std::string drop = door32(0, sv[1]);
+    drop.replace(drop.find("Some BBS 1.0"), 12, c.software);
+    drop.replace(drop.find("\r\n30\r\n"), 6, "\r\n" + c.minutes + "\r\n");
+    write_file("DOOR32.SYS", drop);
+    Pty pty;
+    ASSERT_GE(pty.slave, 0);
+    // The BBS's own pump has keys of its own waiting on the socket.
+    send_all(sv[0], "zz");
+    pid_t pid = c.on_pty ? start_door({"-D", "DOOR32.SYS"}, pty.slave, pty.slave, {pty.master, sv[0]}, relay_game)
+                         : start_door({"-D", "DOOR32.SYS"}, -1, -1, {pty.master, sv[0]}, relay_game);
+    int caller = c.on_pty ? pty.master : sv[0];
+    std::string screen = read_until(caller, "Name: ");
+    EXPECT_NE(screen.find(c.want), std::string::npos) << testing::PrintToString(screen);
+    send_all(caller, "Max\r");
+    EXPECT_NE(read_until(caller, "<").size(), 0u);
+    EXPECT_EQ(wait_door(pid), 0);
+    if (c.on_pty) {
+      char buf[8] = {};
+      EXPECT_EQ(::recv(sv[1], buf, sizeof buf, MSG_DONTWAIT), 2);  // the pump's keys are still there
+      EXPECT_TRUE(nothing_waiting(sv[0]));                           // and the door sent nothing on the socket
+    }
+    ::close(sv[0]);
+    ::close(sv[1]);
+  }
+}
+
 // What od_init makes of drop files and options, as the game reads it.
 void report_game() {
   od_printf("user=%s|bbs=%s|node=%d|time=%d|ansi=%d|size=%dx%d|charset=%d|conn=%s|drop=%s|end",
@@ -338,6 +465,49 @@ TEST_F(Visit, ControlRecordFromDropFileAndOptions) {
   EXPECT_NE(report({"-L", "-U", "S", "--charset", "cp437"}).find("charset=437|"), std::string::npos);
   EXPECT_NE(report({}).find("charset=437|conn=stdio"), std::string::npos);  // a BBS's pty: never guessed
   child_lang = "C";
+}
+
+// Many BBSes run on handles: --alias (player-name alias in torval.cfg)
+// names the player by the drop file's alias line; a format without one
+// keeps the real name.
+TEST_F(Visit, AliasNamesThePlayerWhereTheDropFileHasOne) {
+  std::vector<std::string> door_sys(52, "0");
+  door_sys[0] = "COM0:", door_sys[3] = "2", door_sys[9] = "Jane Caller", door_sys[18] = "45", door_sys[19] = "GR",
+  door_sys[20] = "25", door_sys[35] = "\x1b[5mJaneC";
+  std::vector<std::string> chain(23, "0");
+  chain[1] = "Spidey", chain[2] = "Peter Parker", chain[15] = "600.00", chain[21] = "The Web";
+  auto lines = [](const std::vector<std::string>& l) {
+    std::string s;
+    for (auto& x : l) s += x + "\r\n";
+    return s;
+  };
+  write_file("DOOR32.SYS", door32(2, -1));
+  write_file("DOOR.SYS", lines(door_sys));
+  write_file("CHAIN.TXT", lines(chain));
+  write_file("DORINFO1.DEF", "BBS\r\nSam\r\nSysop\r\nCOM0\r\n0 BAUD,N,8,1\r\n0\r\nPeter\r\nParker\r\n"
+                             "Here\r\n1\r\n30\r\n50\r\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string cfg, user, log;
+  };
+  const Case cases[] = {
+      {{"-D", "DOOR32.SYS", "--alias"}, "", "Annie", "caller 'Annie' (alias)"},
+      {{"-D", "DOOR.SYS", "--alias"}, "", "JaneC", "caller 'JaneC' (alias)"},
+      {{"-D", "CHAIN.TXT", "--alias"}, "", "Spidey", "caller 'Spidey' (alias)"},
+      {{"-D", "DORINFO1.DEF", "--alias"}, "", "Peter Parker", "caller 'Peter Parker' (real name: the drop file has no alias)"},
+      {{"-D", "DOOR32.SYS"}, "player-name alias\n", "Annie", "(alias)"},
+      {{"-D", "DOOR32.SYS", "--player-name", "real"}, "player-name alias\n", "Ann Caller", "caller 'Ann Caller', drop"},
+      {{"-D", "DOOR.SYS"}, "", "Jane Caller", "caller 'Jane Caller', drop"},  // the default: stored files rely on it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args) + c.cfg);
+    ::unlink("torval.log");
+    if (c.cfg.empty()) ::unlink("torval.cfg");
+    else write_file("torval.cfg", c.cfg);
+    std::string got = report(c.args);
+    EXPECT_EQ(got.substr(0, 6 + c.user.size()), "user=" + c.user + "|") << got;
+    EXPECT_NE(read_file("torval.log").find(c.log), std::string::npos) << read_file("torval.log");
+  }
 }
 
 TEST_F(Visit, ConfigFileSetsWhatTheCommandLineLeaves) {

@@ -47,6 +47,28 @@ TEST_F(VisitTest, NewPlayerPlaysToTheTopTenAndLeaves) {
   EXPECT_EQ(r.plyrnum, 0);
 }
 
+// A name that would retitle and clear other players' screens, or forge a
+// log line, is stored and logged clean.
+TEST_F(VisitTest, NamesWithEscapesAreStoredAndLoggedClean) {
+  write_file("DOOR32.SYS",
+             "0\r\n0\r\n38400\r\nMystic 1.12\r\n1\r\n\x1b]0;owned\x07" "Evil\x1b[2J\x1b[H Caller\r\nEv\r\n100\r\n60\r\n1\r\n1\r\n");
+  Visit v = run_torval({"-D", "DOOR32.SYS", "--no-delay", "--seed", "5"}, "Board One\rOne\rQY  ");
+  ASSERT_EQ(v.exit_code, 0) << v.errors;
+  EXPECT_STREQ(only_record().realname, "Evil Caller");
+  std::string log = read_file("torval.log");
+  EXPECT_NE(log.find("start: caller 'Evil Caller', drop file"), std::string::npos) << log;
+  EXPECT_EQ(log.find('\x1b'), std::string::npos);
+
+  std::remove(USERS_FILE);
+  std::remove("torval.log");
+  v = run_torval({"-D", "DOOR32.SYS", "--no-delay", "-U", "Bob\n2026-01-01 00:00:00 node 9: end: forged"},
+                 "Board Two\rTwo\rQY  ");
+  ASSERT_EQ(v.exit_code, 0) << v.errors;
+  EXPECT_STREQ(only_record().realname, "Bob2026-01-01 00:00:00 node 9: end:");  // cut at 35
+  log = read_file("torval.log");
+  EXPECT_EQ(log.find("\n2026-01-01 00:00:00 node 9"), std::string::npos) << log;
+}
+
 TEST_F(VisitTest, DroppedLineKeepsTheCallersProgress) {
   // Ten moves of work, then the input ends: carrier lost, record written.
   Visit v = run_torval({"-D", "DOOR32.SYS", "--no-delay", "--seed", "3"}, "Dropped\rDrop\rWWWWWWWWWW");

@@ -139,7 +139,7 @@ const OptionSpec kOptions[] = {
      nullptr, "the caller is on standard input and output (the BBS does the telnet)"},
     {'S', "socket", Arg::value, false,
      [](KitOptions& o, std::string_view v) { return set_int(o.socket_fd, v, 0, INT_MAX, "socket"); }, "FD",
-     "the caller is on this inherited telnet socket"},
+     "the caller is on this inherited socket"},
     {0, "raw", Arg::none, true, [](KitOptions& o, std::string_view v) { return set_flag(o.raw, v); },
      nullptr, "the socket carries no telnet (rlogin door networks)"},
     {0, "telnet", Arg::none, true, [](KitOptions& o, std::string_view v) { return set_flag(o.telnet, v); },

@@ -115,7 +115,7 @@ void vscan() {
     delay1(1000);
   }
   nl();
-  int found = random((virusscan * 3) / ts);
+  int found = random(i16(virusscan * 3) / ts);
   if (found > virusscan) {
     text("0026");
     int names = random(6) + 1;

@@ -251,6 +251,10 @@ TEST_F(EventsTest, ScanByCounterAndMode) {
       {"counter 3, found", 0, "", 3, {4, 0, 2}, true, 0, 1010},
       {"large counter", 0, "", 100, {101, 2, 0, 1, 2}, true, 0, 1010},
       {"large counter, not above", 0, "", 100, {100}, false, 0, 1010},
+      // The bound is an int: 10922 x 3 is 32766, 10923 x 3 wraps negative.
+      {"largest bound", 0, "", 10922, {10923, 0, 0}, true, 0, 1010},
+      {"bound past the int range", 0, "", 10923, {20000}, false, 0, 1010},
+      {"bound past the int range, deep scan", 3, "Y", 11000, {20000, 0}, false, 11000 - 5, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
-#include <sstream>
 
 #include "door/od.h"
 #include "game/globals.h"
@@ -416,6 +415,7 @@ TEST_F(RecordTest, AccessesWaitForAnotherProcesssLock) {
          EXPECT_EQ(count_records(), 3);
        }},
   };
+  if (!std::ifstream("/proc/locks")) GTEST_SKIP() << "no /proc/locks to see a waiting process in";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     write_players({make_player("A"), make_player("B"), make_player("C")});

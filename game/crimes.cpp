@@ -144,6 +144,10 @@ bool burgle_modems() {
 
 // The thief takes the victim's better item; the victim is left with row 0.
 bool burgle_take(char key) {
+  // The victim may have played on while the take menu waited: what is
+  // taken is what the board holds now, never an item sold since (which the
+  // victim would lose without the thief getting it).
+  if (!readplyr(&othr, othr.plyrnum)) return false;
   int16_t tUserRecord::*field = nullptr;
   void (*shown)() = nullptr;
   switch (key) {

@@ -168,10 +168,12 @@ TEST_F(NodesTest, HackOfAnOnlineVictimHoldsAfterBothQuit) {
 }
 
 // Bob has read Ann's record and waits at the take menu; Ann renames her
-// board and quits; then Bob takes. Both changes stay.
+// board, buys a better computer and quits; then Bob takes. Ann's names
+// stay, and Bob takes the computer she has now.
 TEST_F(NodesTest, AStaleCopyKeepsTheVictimsLaterProgress) {
   tUserRecord ann = player("Ann Able", "Ann Board", "Ann");
-  ann.cpu = 5;
+  ann.cpu = 3;
+  ann.funds = 100000.0f;
   tUserRecord bob = player("Bob Baker", "Bob Board", "Bob");
   bob.education[1] = 9.0f;
   write_players({ann, bob});
@@ -193,7 +195,16 @@ TEST_F(NodesTest, AStaleCopyKeepsTheVictimsLaterProgress) {
   ASSERT_TRUE(a->wait_for("Your sysop handle:")) << a->output();
   a->send("Queen Ann\r");
   at_menu(*a);
+  a->send("SB");
+  ASSERT_TRUE(a->wait_for("Buy which computer")) << a->output();
+  a->send("E");
+  ASSERT_TRUE(a->wait_for(kAnyKey)) << a->output();
+  a->send(" ");
+  ASSERT_TRUE(a->wait_for("The Byte Barn")) << a->output();
+  a->send("Q");
+  at_menu(*a);
   quit(*a);
+  ASSERT_EQ(on_file(0).cpu, 4);
 
   b->send("B");
   ASSERT_TRUE(b->wait_for(kPersonal)) << b->output();
@@ -205,7 +216,7 @@ TEST_F(NodesTest, AStaleCopyKeepsTheVictimsLaterProgress) {
   EXPECT_STREQ(ann_now.bbsname, "Annex");
   EXPECT_STREQ(ann_now.sysopname, "Queen Ann");
   EXPECT_EQ(ann_now.cpu, 0);
-  EXPECT_EQ(on_file(1).cpu, 5);
+  EXPECT_EQ(on_file(1).cpu, 4);
 }
 
 // ---- the sysop beside a node -----------------------------------------------

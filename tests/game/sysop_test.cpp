@@ -509,3 +509,23 @@ TEST_F(SysopTest, ModifyOpensTheEditorOnTheNumberShown) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stale users.out that is a link (a pack that died, or a planted one)
+// is never written through: the pack makes its own file.
+TEST_F(SysopTest, PackNeverWritesThroughALinkNamedUsersOut) {
+  auto players = numbered(3);
+  players[1].status = STATUS_DELETED;
+  write_players(players);
+  write_file("elsewhere", "keep me");
+  ASSERT_EQ(::symlink("elsewhere", "users.out"), 0);
+  EXPECT_TRUE(pack_pending());
+  std::string error;
+  EXPECT_EQ(pack_players(error), PackResult::packed) << error;
+  EXPECT_EQ(read_file("elsewhere"), "keep me");
+  EXPECT_EQ(read_file(USERS_FILE).size(), 2 * RECORD_SIZE);
+  EXPECT_FALSE(pack_pending());
+}
+
+}  // namespace

@@ -270,6 +270,9 @@ void hacking() {
     return;
   text("0581");
   char key = od_get_answer("ABCDE");
+  // The victim may have played on while the thief chose: the damage is
+  // done to the board as it is now.
+  readplyr(&othr, othr.plyrnum);
   static const char* const kChosen[5] = {"0582", "0583", "0584", "0585", "0586"};
   text(kChosen[key - 'A']);
   int16_t r = static_cast<int16_t>(random(add16(whole(plyr.education[0]), whole(plyr.education[1]))));

@@ -51,6 +51,49 @@ void check_codes(const std::string& file, int n, std::string_view text, CheckRep
   }
 }
 
+// What a code needs in place to show a figure that belongs to the text.
+struct Need {
+  unsigned bit;
+  const char* what;
+};
+
+Need need_of(std::string_view code) {
+  static const struct {
+    const char* code;
+    Need need;
+  } kParams[] = {
+      {"~IN", {SET_INUM, "the number inum"}},     {"~I2", {SET_INUM2, "the number inum2"}},
+      {"~LG", {SET_LG, "the letter LG"}},         {"~TS", {SET_TS, "the text TS"}},
+      {"~TF", {SET_TFLOAT, "the number TFloat"}}, {"~TL", {SET_TLONG, "the number TLong"}},
+      {"|MN", {SET_MODEM, "the modem row in inum"}}, {"|MO", {SET_MODEM, "the modem row in inum"}},
+      {"|MP", {SET_MODEM, "the modem row in inum"}},
+  };
+  for (const auto& p : kParams)
+    if (code == p.code) return p.need;
+  if (code == "~CR" || code == "~SY") return {0, ""};
+  if (code[0] == '|') return {SET_OTHR, "another player's record (othr)"};
+  return {NO_PLYR, "the caller's record"};
+}
+
+// Reports each code whose value the game has not set for this text: it
+// would show a figure left over from some other screen.
+void check_truth(const std::string& file, int n, std::string_view text, unsigned sets, const std::string& where,
+                 CheckReport& report) {
+  for (size_t i = 0; i + 2 < text.size(); ++i) {
+    if (text[i] != '~' && text[i] != '|') continue;
+    std::string_view code = text.substr(i, 3);
+    if (!is_code(code)) continue;
+    Need need = need_of(code);
+    if (need.bit == 0) continue;
+    bool ok = need.bit == NO_PLYR ? !(sets & NO_PLYR) : (sets & need.bit) != 0;
+    if (ok) continue;
+    std::string why = need.bit == NO_PLYR ? "no caller is playing where " + where + " is shown"
+                                          : "the game does not set it when it shows " + where;
+    report.add(file, n, "\"" + std::string(code) + "\" reads " + need.what + ", but " + why);
+    i += 2;
+  }
+}
+
 void check_percent(const std::string& file, int n, std::string_view text, CheckReport& report) {
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '%') continue;
@@ -93,10 +136,14 @@ void check_text_dat(std::string_view bytes, CheckReport& report) {
                               std::to_string(kTextLine) + " are read as one line");
     if (line.size() < 4 || !std::all_of(line.begin(), line.begin() + 4, [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
       continue;
-    present.insert(std::string(line.substr(0, 4)));
+    std::string key(line.substr(0, 4));
+    present.insert(key);
     std::string_view body = line.size() > 5 ? line.substr(5, kTextLine - 5) : std::string_view{};
     check_codes(file, n, body, report);
     check_percent(file, n, body, report);
+    unsigned sets = 0;
+    // 0895 is never expanded: only its first character is used.
+    if (key != "0895" && key_sets(key, sets)) check_truth(file, n, body, sets, "key " + key, report);
   }
   for (const std::string& key : shown_text_keys())
     if (!present.count(key)) report.add(file, 0, "key " + key + " is missing");
@@ -132,6 +179,10 @@ void check_record_file(const std::string& name, std::string_view bytes, CheckRep
       continue;
     }
     check_codes(name, n, line, report);
+    // An event's text shows before its change is made, with nothing set
+    // for it but the caller's own record; a mail problem's, under its
+    // number in inum.
+    check_truth(name, n, line, name == "msgsr.dat" ? static_cast<unsigned>(SET_INUM) : 0u, "a " + name + " text", report);
   }
   if (number_lines_left > 0) report.add(name, static_cast<int>(lines.size()), "last record ends before its number lines");
   if (records == 0) report.add(name, 0, "no records (a line starting \"!@#\" opens each)");

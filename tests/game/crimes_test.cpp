@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
     CrimesShoplift, CrimesShopliftTakes,
     ::testing::Values(
         TakeCase{"Computer", [](tUserRecord&) {}, "B", [](const tUserRecord& p) { EXPECT_EQ(p.cpu, 1); },
-                 "\n\rYou now have a 12Mhz 286 with 1meg RAM\n\r", 0},
+                 "\n\rYou now have a 12MHz 286 with 1meg RAM\n\r", 0},
         // The bound lets the computer reach the row past the catalog.
         TakeCase{"ComputerToTheBound", [](tUserRecord& p) { p.cpu = 10; }, "B",
                  [](const tUserRecord& p) { EXPECT_EQ(p.cpu, 11); }, "You now have a \n\r", 0},
@@ -155,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_EQ(p.bbs_sw, 11);
                    EXPECT_EQ(p.cpu, 1);
                  },
-                 "You now have a 12Mhz", 1},
+                 "You now have a 12MHz", 1},
         // WWIV drives two lines; one is free, and a high-speed modem fills it.
         TakeCase{"ModemIntoAFreeLine", [](tUserRecord& p) { p.bbs_sw = 1; }, "A",
                  [](const tUserRecord& p) {

@@ -102,6 +102,7 @@ TEST(KitConfig, KeywordsCommentsAndErrors) {
   EXPECT_EQ(*ok.options.inactivity_seconds, 120);
   EXPECT_TRUE(*ok.options.no_delay);
   EXPECT_FALSE(*ok.options.raw);
+  EXPECT_EQ(*parse_kit_config("charset ascii\n", "torval.cfg").options.charset, CharsetMode::ascii);
 
   const std::pair<const char*, const char*> bad[] = {
       {"node 2\ncolour red\n", "torval.cfg line 2: unknown keyword 'colour'"},

@@ -74,6 +74,17 @@ TEST_F(VisitTest, ScreensShowNoRawCodesAndStayWithin80Columns) {
   }
 }
 
+// --version names the program, its version and the release the title
+// banner shows, without starting a visit.
+TEST_F(VisitTest, VersionSaysWhatThisIsAndWhichRelease) {
+  Visit v = run_torval({"--version"}, "");
+  ASSERT_EQ(v.exit_code, 0) << v.errors;
+  EXPECT_EQ(v.output,
+            "Torval III, The Virtual BBS Simulation Game: a door for BBSes on Linux\n"
+            "Version 3.10df of the door, playing game release 08232000\n");
+  EXPECT_FALSE(std::filesystem::exists(USERS_FILE));
+}
+
 // A terminal without the PC's characters: --charset ascii, or a caller
 // without ANSI, gets look-alikes and never a byte above 127.
 TEST_F(VisitTest, AsciiCallersGetNoByteAbove127) {

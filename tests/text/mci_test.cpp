@@ -26,7 +26,7 @@ struct CodeCase {
 
 class CodeCases : public MciTest, public ::testing::WithParamInterface<CodeCase> {};
 
-TEST_P(CodeCases, ShowsItsValue) {
+TEST_P(CodeCases, Shows) {
   const CodeCase& c = GetParam();
   if (c.setup) c.setup();
   EXPECT_STREQ(mci(c.code), c.shown) << c.code;
@@ -116,7 +116,12 @@ INSTANTIATE_TEST_SUITE_P(
         CodeCase{"~TS", [] { set_TS("The Fifty-Nine Character Virus Name That Nobody Can Type Now"); },
                  "The Fifty-Nine Character Virus Name That Nobody Can Type Now"},
         CodeCase{"~UF", [] { plyr.users_f = 13; }, "13"},
-        CodeCase{"~UP", [] { plyr.users_p = 14; }, "14"}));
+        CodeCase{"~UP", [] { plyr.users_p = 14; }, "14"}),
+    // "Bar_AC_0", "Tilde_UP_79": the code and its place in the list.
+    [](const ::testing::TestParamInfo<CodeCase>& i) {
+      return std::string(i.param.code[0] == '|' ? "Bar_" : "Tilde_") + (i.param.code + 1) + "_" +
+             std::to_string(i.index);
+    });
 
 TEST_F(MciTest, TextWithoutCodesIsUnchangedButCarets) {
   EXPECT_STREQ(mci("plain ~text | here^now ~cr |ac |ZZ"), "plain ~text | here now ~cr |ac |ZZ");

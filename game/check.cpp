@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <cstdlib>
+#include <map>
 #include <set>
 
 #include "game/datafile.h"
@@ -94,6 +96,60 @@ void check_truth(const std::string& file, int n, std::string_view text, unsigned
   }
 }
 
+// The columns a key's texts take on the screen, at the least: codes count
+// nothing (their values vary), escapes move the cursor as a terminal would
+// (the editor's right-hand column starts with CR ESC[40C), a text without a
+// line break goes on where the last one ended. Reports the first file line
+// of each screen line that passes 79 columns.
+class ScreenWidth {
+ public:
+  void line(const std::string& file, int n, std::string_view text, const std::string& key, CheckReport& report) {
+    for (size_t i = 0; i < text.size(); ++i) {
+      char c = text[i];
+      if (c == '\x1b' && i + 1 < text.size() && text[i + 1] == '[') {
+        size_t j = i + 2;
+        while (j < text.size() && !(text[j] >= 0x40 && text[j] <= 0x7e)) ++j;
+        if (j == text.size()) break;
+        int arg = std::atoi(std::string(text.substr(i + 2, j - i - 2)).c_str());
+        switch (text[j]) {
+          case 'C': col_ += arg > 0 ? arg : 1; break;
+          case 'D': col_ = std::max(0, col_ - (arg > 0 ? arg : 1)); break;
+          case 'G': col_ = std::max(0, arg - 1); break;
+          case 's': saved_ = col_; break;
+          case 'u': col_ = saved_; break;
+          default: break;
+        }
+        i = j;
+        continue;
+      }
+      if (c == '~' && text.substr(i, 3) == "~CR") {
+        col_ = 0;
+        reported_ = false;
+        i += 2;
+        continue;
+      }
+      if ((c == '~' || c == '|') && is_code(text.substr(i, 3))) {
+        i += 2;
+        continue;
+      }
+      if (c == '\r') {
+        col_ = 0;
+        continue;
+      }
+      if (c == '%' && i + 1 < text.size() && text[i + 1] == '%') ++i;
+      ++col_;
+      if (col_ > 79 && !reported_) {
+        report.add(file, n, "key " + key + " makes a screen line of more than 79 columns");
+        reported_ = true;
+      }
+    }
+  }
+
+ private:
+  int col_ = 0, saved_ = 0;
+  bool reported_ = false;
+};
+
 void check_percent(const std::string& file, int n, std::string_view text, CheckReport& report) {
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '%') continue;
@@ -127,6 +183,7 @@ void CheckReport::add(const std::string& file, int line, const std::string& mess
 void check_text_dat(std::string_view bytes, CheckReport& report) {
   const std::string file = "text.dat";
   std::set<std::string> present;
+  std::map<std::string, ScreenWidth> widths;
   auto lines = split_lines(bytes);
   for (size_t i = 0; i < lines.size(); ++i) {
     int n = static_cast<int>(i + 1);
@@ -143,7 +200,10 @@ void check_text_dat(std::string_view bytes, CheckReport& report) {
     check_percent(file, n, body, report);
     unsigned sets = 0;
     // 0895 is never expanded: only its first character is used.
-    if (key != "0895" && key_sets(key, sets)) check_truth(file, n, body, sets, "key " + key, report);
+    if (key != "0895" && key_sets(key, sets)) {
+      check_truth(file, n, body, sets, "key " + key, report);
+      widths[key].line(file, n, body, key, report);
+    }
   }
   for (const std::string& key : shown_text_keys())
     if (!present.count(key)) report.add(file, 0, "key " + key + " is missing");

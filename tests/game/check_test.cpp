@@ -22,7 +22,7 @@ bool reports(const CheckReport& r, const std::string& needle) {
 
 std::string all_keys_text() {
   std::string dat;
-  for (const std::string& k : shown_text_keys()) dat += k + " x\n";
+  for (const std::string& k : shown_text_keys()) dat += k + " x~CR\n";
   return dat;
 }
 
@@ -47,7 +47,8 @@ TEST_F(CheckTest, FindsEachKindOfProblemInTextDat) {
   EXPECT_TRUE(reports(r, "text.dat:" + std::to_string(base + 1) + ": \"|bn\" is not a substitution code"));
   EXPECT_TRUE(reports(r, "text.dat:" + std::to_string(base + 2) + ": \"%\" that is not \"%%\""));
   EXPECT_TRUE(reports(r, "text.dat:" + std::to_string(base + 3) + ": line of 165 characters"));
-  EXPECT_EQ(r.problems.size(), 4u) << testing::PrintToString(r.problems);
+  EXPECT_TRUE(reports(r, "text.dat:" + std::to_string(base + 3) + ": key 0052 makes a screen line of more than 79"));
+  EXPECT_EQ(r.problems.size(), 5u) << testing::PrintToString(r.problems);
 
   CheckReport missing;
   check_text_dat("0001 only one key\n", missing);
@@ -103,6 +104,40 @@ TEST_F(CheckTest, ReportsCodesTheirCallerDoesNotSet) {
   CheckReport mail;
   check_record_file("msgsr.dat", "!@#\n0\n0\nProblem ~IN on ~BN\n", mail);
   EXPECT_TRUE(mail.problems.empty()) << testing::PrintToString(mail.problems);
+}
+
+// Screen lines are measured without the codes' values, across the lines of
+// one key, with the cursor moves a terminal makes.
+TEST_F(CheckTest, ReportsScreenLinesPast79Columns) {
+  const std::string x79(79, 'x'), x40(40, 'x');
+  const struct {
+    std::string lines;
+    int reported_line;  // 0: clean; else the line after the key list
+  } cases[] = {
+      {"0100 " + x79 + "\n", 0},
+      {"0100 " + x79 + "y\n", 1},
+      {"0100 \x1b[1;33m" + x40 + "~AC~CR" + x40 + "\n", 0},  // escapes and codes take no column
+      {"0100 \x1b[1;33m" + x40 + "~AC" + x40 + "\n", 1},
+      {"0100 " + x40 + "\n0100 " + x40 + "\n", 2},             // a key's lines share a screen line
+      {"0100 " + x40 + "~CR\n0100 " + x40 + "\n", 0},
+      {"0100 50%% off" + std::string(70, '.') + "\n", 0},      // "%%" is one column
+      {"1005 \r\x1b[40C" + std::string(39, 'x') + "\n", 0},  // the editor's right-hand column
+      {"1005 \r\x1b[40C" + x40 + "\n", 1},
+      {"0761 [A] \x1b[s~TS\x1b[u\x1b[30C $" + x40 + "\n", 0},
+  };
+  size_t base = shown_text_keys().size();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lines);
+    CheckReport r;
+    check_text_dat(all_keys_text() + c.lines, r);
+    if (!c.reported_line) {
+      EXPECT_TRUE(r.problems.empty()) << testing::PrintToString(r.problems);
+      continue;
+    }
+    ASSERT_EQ(r.problems.size(), 1u) << testing::PrintToString(r.problems);
+    EXPECT_EQ(r.problems[0], "text.dat:" + std::to_string(base + c.reported_line) + ": key " + c.lines.substr(0, 4) +
+                                 " makes a screen line of more than 79 columns");
+  }
 }
 
 // What a sysop sees: the shipped files with one edited line.

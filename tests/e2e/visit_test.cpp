@@ -131,8 +131,8 @@ TEST_F(VisitTest, VersionSaysWhatThisIsAndWhichRelease) {
 // without ANSI, gets look-alikes and never a byte above 127.
 TEST_F(VisitTest, AsciiCallersGetNoByteAbove127) {
   const std::string keys = "Plain Jane\rJane\r?RULWVMAEBCTNSQAQBQCQDQEQQPRQXQY    ";
-  std::string no_ansi = kDoor32;
-  no_ansi.replace(no_ansi.rfind("1\r\n1\r\n"), 6, "0\r\n1\r\n");  // line 10: no ANSI
+  // DOOR32.SYS with line 10, the emulation, at 0: no ANSI.
+  const std::string no_ansi = "0\r\n0\r\n38400\r\nMystic 1.12\r\n1\r\nTest Caller\r\nTester\r\n100\r\n60\r\n0\r\n1\r\n";
   for (int plain = 0; plain < 2; ++plain) {
     SCOPED_TRACE(plain ? "caller without ANSI" : "--charset ascii");
     std::filesystem::remove(USERS_FILE);

@@ -197,7 +197,7 @@ const OptionSpec kOptions[] = {
        o.version = true;
        return "";
      },
-     nullptr, "show the version"},
+     nullptr, "what this program is and which game release it plays"},
 };
 
 const OptionSpec* find_long(std::string_view name) {

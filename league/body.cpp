@@ -49,7 +49,8 @@ std::string names_field(const std::string& prefix, std::string board, std::strin
   board = clean_name(board, LEAGUE_NAME_MAX);
   handle = clean_name(handle, LEAGUE_NAME_MAX);
   if (board.empty()) board = "?";  // a board always has a name on the wire
-  size_t room = LEAGUE_LINE_MAX > prefix.size() + 1 ? LEAGUE_LINE_MAX - prefix.size() - 1 : 0;
+  // The line is prefix, blank, board, '|', handle.
+  size_t room = LEAGUE_LINE_MAX > prefix.size() + 2 ? LEAGUE_LINE_MAX - prefix.size() - 2 : 0;
   if (board.size() + handle.size() > room) {
     if (board.size() > room) board.resize(room);
     handle.resize(room - board.size());

@@ -324,9 +324,10 @@ bool league_row_is(const LeagueConfig& c, const LeagueRow& row, const char* bbsn
   if (!(row.member == c.address) || row.board.empty()) return false;
   std::string board = clean_name(bbsname, LEAGUE_NAME_MAX), handle = clean_name(sysopname, LEAGUE_NAME_MAX);
   if (row.board == board && row.handle == handle) return true;
-  // Names that long may have been cut to fit the hub's line: a cut name
-  // still counts.
-  return row.board.size() + row.handle.size() >= LEAGUE_LINE_MAX - 41 && board.rfind(row.board, 0) == 0 &&
+  // Names that long may have been cut to fit the hub's line (its longest
+  // prefix, "B 100 4294967295 32767:32767/32767.32767 ", leaves 37 for
+  // board and handle): a cut name still counts.
+  return row.board.size() + row.handle.size() >= 37 && board.rfind(row.board, 0) == 0 &&
          handle.rfind(row.handle, 0) == 0;
 }
 

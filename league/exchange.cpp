@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "league/league.h"
 #include "league/state.h"
@@ -287,15 +289,14 @@ void build_standings(const LeagueRunInput& in, const std::vector<MemberLine>& li
   for (const MemberLine& m : listed) s.bbses.push_back(m);
 }
 
+// league.members is the sysop's own file, read as any setting is.
 bool read_members(const LeagueConfig& c, std::vector<MemberLine>& listed, std::string& why) {
-  std::string bytes;
-  Folder here;
-  here.fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (here.fd < 0 || !read_capped(here.fd, c.members_file, LEAGUE_MSG_MAX, bytes, why)) {
-    if (here.fd < 0) why = errno_text();
-    why = c.members_file + ": " + why;
+  std::ifstream in(c.members_file, std::ios::binary);
+  if (!in) {
+    why = c.members_file + ": " + errno_text();
     return false;
   }
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (!parse_members(bytes, c.members_file, listed, why)) return false;
   for (const MemberLine& m : listed)
     if (m.address == c.address) {

@@ -148,6 +148,7 @@ bool move_aside(int dirfd, const std::string& name, std::string& where, std::str
 // that a tosser does not read, then are linked in under a name nobody has.
 bool write_msg(int dirfd, const std::string& bytes, std::string& name, std::string& why) {
   std::string tmp = ".torval-" + std::to_string(::getpid()) + ".tmp";
+  ::unlinkat(dirfd, tmp.c_str(), 0);  // left by a run that died with this pid
   int fd = ::openat(dirfd, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) {
     why = tmp + ": " + errno_text();
@@ -361,7 +362,9 @@ bool league_exchange(const LeagueRunInput& in, std::string& why) {
     NetMsg m;
     if (!decode_msg(bytes, m, problem)) continue;
     FtnAddress dest, orig;
-    if (m.subject.rfind("TORVAL ", 0) != 0 || (m.attr & (MSG_LOCAL | MSG_RECD)) || !msg_route(m.body, dest, orig) ||
+    // Another league's mail may share the folder (a second game folder on
+    // the same address): only our own subject makes a message ours.
+    if (m.subject != "TORVAL " + c.league || (m.attr & (MSG_LOCAL | MSG_RECD)) || !msg_route(m.body, dest, orig) ||
         !(dest == c.address))
       continue;  // not league mail for us: never touched
     LeagueBody b;

@@ -177,7 +177,7 @@ std::vector<Hostile> hostile_messages() {
       {"BadCrc", arrived(kHub, kMember, bad_crc), "bad CRC"},
       {"OldSequence", arrived(kHub, kMember, write_body(standings(5))), "old sequence 5 (last taken 5)"},
       {"OlderSequence", arrived(kHub, kMember, write_body(standings(4))), "old sequence 4"},
-      {"ForeignLeague", arrived(kHub, kMember, write_body(foreign), "TORVAL OTHER"), "foreign league OTHER"},
+      {"ForeignLeagueUnderOurSubject", arrived(kHub, kMember, write_body(foreign)), "foreign league OTHER"},
       {"UnknownSender", arrived(kOther, kMember, write_body(spoof)), "unknown sender"},
       {"FirstLineIsNotTheOrigin", arrived(kOther, kMember, good), "first line names 21:1/100, not the origin 21:1/102"},
       {"HundredKilobytes", arrived(kHub, kMember, big), "larger than 64 KB"},
@@ -219,6 +219,7 @@ TEST_F(ExchangeTest, MailNotOursIsNeverTouched) {
       {"6.msg", arrived(kHub, FtnAddress{21, 1, 101, 4}, body)},                           // for a point of ours
       {"7.msg", encode_msg(NetMsg{"a", "b", "TORVAL TORVAL01", "", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, body})},
       {"8.MSG", arrived(kHub, kMember, body)},                                             // not a name we read
+      {"11.msg", arrived(kHub, kMember, body, "TORVAL OTHER")},                            // another league's
       {"9.msg", "short"},
   };
   for (const auto& [name, bytes] : files) write_file("netmail/" + name, bytes);
@@ -227,7 +228,7 @@ TEST_F(ExchangeTest, MailNotOursIsNeverTouched) {
   ASSERT_TRUE(run(member_config())) << why_;
   for (const auto& [name, bytes] : files) EXPECT_EQ(read_file("netmail/" + name), bytes) << name;
   EXPECT_FALSE(exists("netmail/bad"));
-  EXPECT_EQ(log_, "wrote 11.msg to 21:1/100: SCORES 1, 1 boards\n");
+  EXPECT_EQ(log_, "wrote 12.msg to 21:1/100: SCORES 1, 1 boards\n");
   EXPECT_TRUE(table(member_config()).empty());
 }
 

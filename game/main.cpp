@@ -1,12 +1,14 @@
 // The door's entry: start-up, then the main menu until the caller leaves.
 // `torval --check` checks the game folder, `torval --bulletin` writes the
-// score bulletins and `torval --version` says what this is, instead of
+// score bulletins, `torval --league` runs the league exchange and
+// `torval --version` says what this is, instead of
 // starting a visit.
 #include <cstring>
 #include <iostream>
 
 #include "game/bulletin.h"
 #include "game/check.h"
+#include "game/standings.h"
 #include "game/startup.h"
 
 int main(int argc, char** argv) {
@@ -16,6 +18,7 @@ int main(int argc, char** argv) {
       std::cout << version_text();
       return 0;
     }
+    if (std::strcmp(argv[i], "--league") == 0) return run_league(std::cout);
     if (std::strcmp(argv[i], "--bulletin") == 0) {
       std::string error;
       if (write_bulletins(error)) return 0;

@@ -111,6 +111,10 @@ const ShownKey kSingleKeys[] = {
     {"0901", OT | IN | I2}, {"0902", OT | IN | I2}, {"0904", OT | IN | I2}, {"0905", OT | IN | I2},
     // No working line but some out of order; the staff's pool runs dry.
     {"0950", 0}, {"0951", 0},
+    // The league table (N): TS holds the league's name for the heading and
+    // the empty table, then each field of a row in turn; inum2 the rank.
+    {"0970", TS}, {"0971", I2}, {"0972", I2 | TS}, {"0973", I2 | TS}, {"0974", I2 | TS},
+    {"0975", I2 | TS}, {"0976", I2 | TS}, {"0977", TS}, {"0978", 0},
     // Player editor prompts.
     {"1030", OT | NO_PLYR}, {"1040", OT | NO_PLYR}, {"1041", OT | NO_PLYR},
 };

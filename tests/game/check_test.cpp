@@ -51,7 +51,7 @@ TEST_F(CheckTest, FindsEachKindOfProblemInTextDat) {
   EXPECT_EQ(r.problems.size(), 5u) << testing::PrintToString(r.problems);
 
   CheckReport missing;
-  check_text_dat("0001 only one key\n", missing);
+  check_text_dat("0001 only one key\n\x1a" "0050 after the Ctrl-Z the game reads nothing\n", missing);
   EXPECT_TRUE(reports(missing, "key 0050 is missing"));
   EXPECT_FALSE(reports(missing, "key 0001 is missing"));
 }

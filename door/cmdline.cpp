@@ -158,10 +158,11 @@ const OptionSpec kOptions[] = {
        for (char c : v) s += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
        if (s == "cp437") o.charset = CharsetMode::cp437;
        else if (s == "utf8" || s == "utf-8") o.charset = CharsetMode::utf8;
-       else return "charset '" + std::string(v) + "' is not cp437 or utf8";
+       else if (s == "ascii") o.charset = CharsetMode::ascii;
+       else return "charset '" + std::string(v) + "' is not cp437, utf8 or ascii";
        return "";
      },
-     "cp437|utf8", "bytes sent to the caller (CP437 unless asked)"},
+     "cp437|utf8|ascii", "bytes sent to the caller (CP437 unless asked)"},
     {0, "bbs-name", Arg::value, true,
      [](KitOptions& o, std::string_view v) -> std::string {
        if (v.empty()) return "the BBS name is empty";
@@ -196,7 +197,7 @@ const OptionSpec kOptions[] = {
        o.version = true;
        return "";
      },
-     nullptr, "show the version"},
+     nullptr, "what this program is and which game release it plays"},
 };
 
 const OptionSpec* find_long(std::string_view name) {
@@ -295,6 +296,8 @@ ConfigResult parse_kit_config(std::string_view bytes, std::string_view file_name
     std::string_view value = split == std::string_view::npos ? std::string_view() : trim(line.substr(split));
     if (!value.empty() && value.front() == '=') value = trim(value.substr(1));
     for (char& c : keyword) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    // The league's keys are the league's to read (league/config.cpp).
+    if (keyword.rfind("league", 0) == 0) continue;
     auto where = [&] { return std::string(file_name) + " line " + std::to_string(line_no) + ": "; };
     const OptionSpec* found = find_long(keyword);
     if (!found || !found->in_config) {
@@ -359,6 +362,7 @@ std::string kit_usage() {
   }
   u += "  --check                   check text.dat and the data files in this folder, then exit\n";
   u += "  --bulletin                write the score bulletins scores.asc/.ans, then exit\n";
+  u += "  --league                  exchange league netmail (after the tosser), then exit\n";
   u += "An argument CONFIG opens the sysop menu. Options may also be set in torval.cfg\n"
        "in the current folder (\"node 2\", \"charset utf8\", ...); the command line wins.\n";
   return u;

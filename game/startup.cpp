@@ -20,6 +20,7 @@
 #include "game/ranking.h"
 #include "game/rng.h"
 #include "game/rollover.h"
+#include "game/standings.h"
 #include "game/store.h"
 #include "game/sysop.h"
 #include "text/text.h"
@@ -30,10 +31,14 @@ namespace {
 
 constexpr const char* kMenuKeys = "ABCEHILMNPQRSTUVWX?";
 constexpr const char* kCopyright = "Copyright (c) 2026 The Torval III developers";
+constexpr const char* kProgName = "Torval III";
+constexpr const char* kProgVersion = "Version 3.10df";
+// The release of the game that the title banner names.
+constexpr const char* kRelease = "08232000";
 
 void fill_control_record() {
-  std::snprintf(od_control.od_prog_name, sizeof od_control.od_prog_name, "Torval III");
-  std::snprintf(od_control.od_prog_version, sizeof od_control.od_prog_version, "Version 3.10df");
+  std::snprintf(od_control.od_prog_name, sizeof od_control.od_prog_name, "%s", kProgName);
+  std::snprintf(od_control.od_prog_version, sizeof od_control.od_prog_version, "%s", kProgVersion);
   std::snprintf(od_control.od_prog_copyright, sizeof od_control.od_prog_copyright, "%s", kCopyright);
   std::snprintf(od_control.od_logfile_name, sizeof od_control.od_logfile_name, "torval.log");
   od_control.od_before_exit = save_on_exit;
@@ -49,9 +54,18 @@ void banner() {
   nl();
   runmci("%s", od_control.od_prog_copyright);
   nl();
-  runmci("Release %s", "08232000");
+  runmci("Release %s", kRelease);
   nl();
 }
+
+}  // namespace
+
+std::string version_text() {
+  return std::string(kProgName) + ", The Virtual BBS Simulation Game: a door for BBSes on Linux\n" + kProgVersion +
+         " of the door, playing game release " + kRelease + "\n";
+}
+
+namespace {
 
 void load_counts() {
   CONFIG_ACTIONS_PER_DAY = readapd();
@@ -225,7 +239,7 @@ void menu_command(char key) {
     case 'I': text("0054"); with_actions(inspect, true); break;
     case 'L': text("0055"); bbslist(); break;
     case 'M': text("0056"); with_actions(readmail); break;
-    case 'N': text("0057"); with_actions(not_available); break;
+    case 'N': text("0057"); with_actions(league_configured() ? league_standings : not_available); break;
     case 'P': text("0058"); with_actions(personal); break;
     case 'Q': text("0059"); q2bbs(); break;
     case 'R': text("0060"); own_report(); break;

@@ -185,13 +185,25 @@ bool load_state(const LeagueConfig& c, LeagueState& s, std::string& why) {
     s.league = c.league;
     return true;
   }
+  // A hub's file at the caps (99 members' SCORES and the standings) is
+  // about 420 KB; a file past the limit is refused, never read cut short.
+  constexpr size_t kStateMax = 4 * 1024 * 1024;
   char buf[8192];
   for (;;) {
     ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n < 0) {
+      why = std::string(LEAGUE_FILE) + ": " + errno_text();
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
     bytes.append(buf, static_cast<size_t>(n));
-    if (bytes.size() > 4 * LEAGUE_MSG_MAX) break;
+    if (bytes.size() > kStateMax) {
+      why = std::string(LEAGUE_FILE) + ": larger than " + std::to_string(kStateMax / (1024 * 1024)) + " MB";
+      ::close(fd);
+      return false;
+    }
   }
   ::close(fd);
   if (!decode_state(bytes, s, why)) {

@@ -316,3 +316,33 @@ TEST(LeagueState, ReadsBackWhatItWrote) {
 }
 
 }  // namespace
+
+namespace {
+
+// A hub's league.dat at the caps (every member with a full SCORES of long
+// names filling the line) is read back whole, not cut short.
+TEST_F(ExchangeTest, FullHubStateIsReadBackWhole) {
+  LeagueState s;
+  s.league = "TORVAL01";
+  std::string members;
+  for (uint16_t n = 0; n < LEAGUE_MEMBERS_MAX - 1; ++n) {
+    FtnAddress a{21, 1, static_cast<uint16_t>(1000 + n), 0};
+    members += format_address(a) + " Member " + std::to_string(n) + "\n";
+    MemberScores ms{a, "2026-12-21", {}};
+    for (size_t i = 0; i < LEAGUE_SCORES_MAX; ++i)
+      ms.scores.push_back({4000000000u, std::string(LEAGUE_NAME_MAX, 'B'), std::string(30, 'h')});
+    s.members.push_back(ms);
+    mark_taken(s, a, 1);
+  }
+  write_file("league.members", members);
+  write_file(LEAGUE_FILE, encode_state(s));
+  ASSERT_TRUE(run(hub_config())) << why_;
+  LeagueState got;
+  std::string why;
+  ASSERT_TRUE(decode_state(read_file(LEAGUE_FILE), got, why)) << why;
+  EXPECT_EQ(got.members.size(), s.members.size());
+  EXPECT_EQ(got.members.back().scores, s.members.back().scores);
+  EXPECT_EQ(last_taken(got, s.members.back().address), 1u);
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 // netmail folder, and the league table the game shows.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -352,14 +353,24 @@ bool league_exchange(const LeagueRunInput& in, std::string& why) {
   };
   std::vector<MemberLine> listed;
   if (c.is_hub() && !read_members(c, listed, why)) return false;
-  LeagueState s;
-  if (!load_state(c, s, why)) return false;
   Folder folder;
   folder.fd = ::open(c.netmail.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder.fd < 0) {
     why = c.netmail + ": " + errno_text();
     return false;
   }
+  // One run at a time (the event's and the maintenance's may overlap): two
+  // would take the same mail, send the same sequence number and write
+  // league.dat.tmp together. A run holds the lock for milliseconds.
+  int locked;
+  do locked = ::flock(folder.fd, LOCK_EX);
+  while (locked != 0 && errno == EINTR);
+  if (locked != 0) {
+    why = c.netmail + ": cannot lock: " + errno_text();
+    return false;
+  }
+  LeagueState s;
+  if (!load_state(c, s, why)) return false;
   std::vector<std::pair<uint32_t, std::string>> names;
   if (!list_msgs(folder.fd, names, why)) {
     why = c.netmail + ": " + why;

@@ -1,11 +1,15 @@
 // The exchange on a temporary game folder: what it takes, what it refuses
 // and moves aside, what it never touches, and what it writes.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "league/league.h"
 #include "league/state.h"
@@ -343,6 +347,23 @@ TEST_F(ExchangeTest, FullHubStateIsReadBackWhole) {
   EXPECT_EQ(got.members.size(), s.members.size());
   EXPECT_EQ(got.members.back().scores, s.members.back().scores);
   EXPECT_EQ(last_taken(got, s.members.back().address), 1u);
+}
+
+// A second run waits for the one under way, so no two take the same mail,
+// send the same sequence number or write league.dat at once.
+TEST_F(ExchangeTest, RunsOneAtATime) {
+  int other = ::open("netmail", O_RDONLY | O_DIRECTORY | O_CLOEXEC);  // the run under way
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+  bool ok = false;
+  std::thread second([&] { ok = run(member_config()); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(exists("netmail/2.msg"));
+  EXPECT_FALSE(exists(LEAGUE_FILE));
+  ::close(other);
+  second.join();
+  EXPECT_TRUE(ok) << why_;
+  EXPECT_TRUE(exists("netmail/2.msg"));
 }
 
 }  // namespace

@@ -226,6 +226,83 @@ int saveplyr(tUserRecord* user, int usernum) {
   return ok ? 1 : 0;
 }
 
+const tUserRecord* PlayerScan::at(int slot) const {
+  if (slot < 0 || slot >= count()) return nullptr;
+  return &records[static_cast<size_t>(slot)];
+}
+
+namespace {
+
+// The bytes every record can occupy: the pass's lock covers them all, so
+// it waits for any record write in progress and holds off new ones.
+constexpr off_t kRecordsRange = static_cast<off_t>(MAX_PLAYERS) * RECORD_SIZE;
+
+// Reads the whole records of `fd` (locked by the caller) and decodes them.
+bool read_pass(int fd, PlayerScan& pass) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return false;
+  // The lock keeps the records' range still; bytes past it are not read.
+  off_t whole = std::min<off_t>(st.st_size / static_cast<off_t>(RECORD_SIZE), MAX_PLAYERS);
+  std::string bytes(static_cast<size_t>(whole) * RECORD_SIZE, '\0');
+  size_t got = 0;
+  while (got < bytes.size()) {
+    ssize_t r = ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return false;
+    if (r == 0) break;  // shorter than it was a moment ago: keep what is whole
+    got += static_cast<size_t>(r);
+  }
+  size_t n = got / RECORD_SIZE;
+  pass.records.resize(n);
+  std::string_view view(bytes);
+  for (size_t k = 0; k < n; ++k) decode_record(view.substr(k * RECORD_SIZE, RECORD_SIZE), pass.records[k]);
+  return true;
+}
+
+}  // namespace
+
+PlayerScan scan_players() {
+  PlayerScan pass;
+  int fd = ::open(USERS_FILE, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return pass;
+  if (!lock_range(fd, F_RDLCK, 0, kRecordsRange) || !read_pass(fd, pass)) pass.records.clear();
+  ::close(fd);  // closing the descriptor drops its lock
+  return pass;
+}
+
+PlayerUpdate update_players(const std::function<bool(tUserRecord&)>& change) {
+  PlayerUpdate result;
+  int fd = ::open(USERS_FILE, O_RDWR | O_CLOEXEC);
+  if (fd < 0) {
+    // A file this process may not write is still read, but not changed.
+    result.pass = scan_players();
+    return result;
+  }
+  if (!lock_range(fd, F_WRLCK, 0, kRecordsRange) || !read_pass(fd, result.pass)) {
+    result.pass.records.clear();
+    ::close(fd);
+    return result;
+  }
+  for (int slot = 0; slot < result.pass.count(); ++slot) {
+    tUserRecord& rec = result.pass.records[static_cast<size_t>(slot)];
+    tUserRecord before = rec;
+    if (!change(rec)) continue;
+    std::string bytes = encode_record(rec);
+    if (write_full(fd, bytes.data(), RECORD_SIZE, static_cast<off_t>(slot) * RECORD_SIZE)) {
+      ++result.written;
+    } else {
+      rec = before;
+      ++result.failed;
+    }
+  }
+  if (::close(fd) != 0 && result.written > 0) {
+    // The writes may not have reached the file: say so, as saveplyr does.
+    result.failed += result.written;
+    result.written = 0;
+  }
+  return result;
+}
+
 int append_player(tUserRecord& rec) {
   int fd = ::open(USERS_FILE, O_RDWR | O_CREAT | O_CLOEXEC, 0664);
   if (fd < 0) return -1;

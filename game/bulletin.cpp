@@ -90,9 +90,7 @@ std::string bulletin_text(const std::vector<tUserRecord>& players, bool ansi) {
 }
 
 bool write_bulletins(std::string& error) {
-  std::vector<tUserRecord> players;
-  tUserRecord r;
-  for (int slot = 0; slot < MAX_PLAYERS && readplyr(&r, slot); ++slot) players.push_back(r);
-  return write_atomically("scores.asc", bulletin_text(players, false), error) &&
-         write_atomically("scores.ans", bulletin_text(players, true), error);
+  PlayerScan pass = scan_players();
+  return write_atomically("scores.asc", bulletin_text(pass.records, false), error) &&
+         write_atomically("scores.ans", bulletin_text(pass.records, true), error);
 }

@@ -24,18 +24,9 @@ void q2bbs() {
   od_exit(0, false);
 }
 
-void topten() {
-  text("0298");
-  sort_users();
-  for (int i = 0; i < 10 && i < plyrcnt; ++i) {
-    inum2 = static_cast<int16_t>(i + 1);
-    // An unreadable record gives no line; its place is not given to the next.
-    if (readplyr(&othr, UsersIdx[i].recno)) toptenrecord(UsersIdx[i].recno);
-  }
-}
-
-void toptenrecord(int i) {
-  readplyr(&othr, i);
+namespace {
+// One line of the list for the board in othr.
+void show_topten_line() {
   inum = static_cast<int16_t>(othr.users_f + othr.users_p);
   text("0902");
   text("0904");
@@ -43,4 +34,24 @@ void toptenrecord(int i) {
   od_repeat('.', static_cast<uint8_t>(std::clamp(dots, 0, 255)));
   text("0905");
   text("0901");
+}
+}  // namespace
+
+void topten() {
+  text("0298");
+  // The lines show the records as the ranking read them: one pass.
+  PlayerScan pass = ranked_pass();
+  for (int i = 0; i < 10 && i < plyrcnt; ++i) {
+    inum2 = static_cast<int16_t>(i + 1);
+    // An unreadable record gives no line; its place is not given to the next.
+    if (const tUserRecord* r = pass.at(UsersIdx[i].recno)) {
+      othr = *r;
+      show_topten_line();
+    }
+  }
+}
+
+void toptenrecord(int i) {
+  readplyr(&othr, i);
+  show_topten_line();
 }

@@ -64,18 +64,19 @@ void load_counts() {
 
 }  // namespace
 
-// Money waiting in any record is moved into its funds, every record in turn.
+// Money waiting in any record is moved into its funds. One pass under the
+// exclusive lock of all records: no node writes a record between the read
+// of its waiting money and the write of its funds.
 void credit_waiting_money() {
-  int16_t n = 0;
-  while (n < 32767 && readplyr(&othr, n)) {
-    if (othr.fundsx > 0) {
-      othr.funds = othr.funds + static_cast<float>(othr.fundsx);
-      othr.fundsx = 0;
-      saveplyr(&othr, n);
-    }
-    ++n;
-  }
-  plyrcnt = n;
+  PlayerUpdate update = update_players([](tUserRecord& r) {
+    if (r.fundsx == 0) return false;
+    r.funds = r.funds + static_cast<float>(r.fundsx);
+    r.fundsx = 0;
+    return true;
+  });
+  // othr is the scratch the walk went through: it ends on the last record.
+  if (update.pass.count() > 0) othr = update.pass.records.back();
+  plyrcnt = static_cast<int16_t>(update.pass.count());
 }
 
 namespace {

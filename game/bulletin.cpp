@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -58,39 +59,89 @@ bool write_atomically(const std::string& name, const std::string& bytes, std::st
 
 }  // namespace
 
-std::string bulletin_text(const std::vector<tUserRecord>& players, bool ansi) {
+namespace {
+
+// One board's line, its fields already cut and padded to their columns.
+struct Row {
+  std::string place, board, sysop, score, users;
+};
+
+// `s` cut to `width` bytes and padded with blanks to it.
+std::string column(const std::string& s, size_t width) {
+  std::string out = s.substr(0, width);
+  out.append(width - out.size(), ' ');
+  return out;
+}
+
+// `v` right-aligned in `width` (never cut).
+std::string figure(long long v, size_t width) {
+  char buf[24];
+  auto end = std::to_chars(buf, buf + sizeof buf, v).ptr;
+  std::string out(buf, end);
+  if (out.size() < width) out.insert(0, width - out.size(), ' ');
+  return out;
+}
+
+// The live boards, best score first (equal scores keep the file's order).
+std::vector<Row> ranked_rows(const std::vector<tUserRecord>& players) {
   std::vector<const tUserRecord*> ranked;
   for (const tUserRecord& p : players)
     if (p.status != STATUS_DELETED) ranked.push_back(&p);
   std::stable_sort(ranked.begin(), ranked.end(),
                    [](const tUserRecord* a, const tUserRecord* b) { return a->skore_now > b->skore_now; });
+  std::vector<Row> rows;
+  rows.reserve(ranked.size());
+  int place = 0;
+  for (const tUserRecord* p : ranked)
+    rows.push_back({figure(++place, 5), column(printable(p->bbsname), 30), column(printable(p->sysopname), 22),
+                    figure(p->skore_now, 10), figure(static_cast<long>(p->users_f) + p->users_p, 6)});
+  return rows;
+}
+
+std::string render(const std::vector<Row>& rows, bool ansi) {
   const char* title = ansi ? "\x1b[0;1;37m" : "";
   const char* rule = ansi ? "\x1b[0;34m" : "";
   const char* figure = ansi ? "\x1b[1;36m" : "";
   const char* plain = ansi ? "\x1b[0;32m" : "";
   const char* reset = ansi ? "\x1b[0m" : "";
   std::string out;
+  out.reserve(200 + rows.size() * 100);
   out += std::string(title) + "Torval III -- the boards of this BBS, best score first\r\n";
   out += std::string(rule) + kRule + "\r\n";
   char line[200];
   std::snprintf(line, sizeof line, "%s%-5s %-30s %-22s %10s %6s\r\n", plain, "Place", "Board", "Sysop", "Score",
                 "Users");
   out += line;
-  int place = 0;
-  for (const tUserRecord* p : ranked) {
-    long users = static_cast<long>(p->users_f) + p->users_p;
-    std::snprintf(line, sizeof line, "%s%5d %s%-30.30s %-22.22s %s%10lu %6ld\r\n", figure, ++place, plain,
-                  printable(p->bbsname).c_str(), printable(p->sysopname).c_str(), figure,
-                  static_cast<unsigned long>(p->skore_now), users);
-    out += line;
+  for (const Row& r : rows) {
+    out += figure;
+    out += r.place;
+    out += ' ';
+    out += plain;
+    out += r.board;
+    out += ' ';
+    out += r.sysop;
+    out += ' ';
+    out += figure;
+    out += r.score;
+    out += ' ';
+    out += r.users;
+    out += "\r\n";
   }
-  if (ranked.empty()) out += std::string(plain) + "No boards yet. Be the first sysop in town!\r\n";
+  if (rows.empty()) out += std::string(plain) + "No boards yet. Be the first sysop in town!\r\n";
   out += std::string(rule) + kRule + reset + "\r\n";
   return out;
 }
 
-bool write_bulletins(std::string& error) {
-  PlayerScan pass = scan_players();
-  return write_atomically("scores.asc", bulletin_text(pass.records, false), error) &&
-         write_atomically("scores.ans", bulletin_text(pass.records, true), error);
+}  // namespace
+
+std::string bulletin_text(const std::vector<tUserRecord>& players, bool ansi) {
+  return render(ranked_rows(players), ansi);
+}
+
+bool write_bulletins(std::string& error) { return write_bulletins(scan_players(), error); }
+
+bool write_bulletins(const PlayerScan& pass, std::string& error) {
+  std::vector<Row> rows = ranked_rows(pass.records);
+  return write_atomically("scores.asc", render(rows, false), error) &&
+         write_atomically("scores.ans", render(rows, true), error);
 }

@@ -15,3 +15,5 @@ std::string bulletin_text(const std::vector<tUserRecord>& players, bool ansi);
 // a bulletin. Returns false and a message naming the file and the reason
 // when a file cannot be written; the old bulletin then stays.
 bool write_bulletins(std::string& error);
+// The same from `pass`, a pass of the players file just taken.
+bool write_bulletins(const PlayerScan& pass, std::string& error);

@@ -7,6 +7,7 @@
 #include "door/od.h"
 #include "game/globals.h"
 #include "game/ranking.h"
+#include "game/startup.h"
 #include "text/text.h"
 
 void q2bbs() {
@@ -18,7 +19,9 @@ void q2bbs() {
   saveplyr(&plyr, plyr.plyrnum);
   text("0010");
   paws();
-  topten();
+  // The bulletins rank what the list has just ranked: they are written
+  // from its pass at once, before the caller's key lets time pass.
+  write_visit_bulletins(show_topten());
   paws();
   text("0011");
   od_exit(0, false);
@@ -37,7 +40,9 @@ void show_topten_line() {
 }
 }  // namespace
 
-void topten() {
+void topten() { show_topten(); }
+
+PlayerScan show_topten() {
   text("0298");
   // The lines show the records as the ranking read them: one pass.
   PlayerScan pass = ranked_pass();
@@ -49,6 +54,7 @@ void topten() {
       show_topten_line();
     }
   }
+  return pass;
 }
 
 void toptenrecord(int i) {

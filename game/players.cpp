@@ -30,8 +30,9 @@ void new_user() {
   plyr.laston = today;
 }
 
-int ReadOrAddCurrentUser() {
-  PlayerScan pass = scan_players();
+int ReadOrAddCurrentUser() { return ReadOrAddCurrentUser(scan_players()); }
+
+int ReadOrAddCurrentUser(const PlayerScan& pass) {
   bool found = false;
   // The last record of that name in file order is the caller's.
   for (const tUserRecord& r : pass.records) {

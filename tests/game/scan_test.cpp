@@ -244,6 +244,34 @@ TEST_F(ScanTest, SearchLooksAtEachAnswerInAFreshPass) {
   EXPECT_STREQ(othr.bbsname, "Zed's Place");
 }
 
+// Leaving writes the bulletins from the top ten's pass, at once: a write
+// by another node while the caller reads the list is not in them, and the
+// exit hook reads the file for no second pair.
+TEST_F(ScanTest, LeavingWritesTheBulletinsFromTheTopTensPass) {
+  write_file(USERS_FILE, players_bytes(4));
+  plyr = walk()[1];
+  plyr.skore_now = 99;  // the caller's last moves, saved as the caller leaves
+  plyrcnt = 4;
+  plyr_loaded = true;
+  od_control.od_before_exit = save_on_exit;
+  std::vector<tUserRecord> at_the_list;
+  auto conn = std::make_unique<HookedConnection>("Y  ", 3, [&] {
+    at_the_list = walk();
+    tUserRecord r;
+    ASSERT_EQ(readplyr(&r, 0), 1);
+    r.skore_now = 500;
+    ASSERT_EQ(saveplyr(&r, 0), 1);
+  });
+  out_ = conn->output();
+  out_mark_ = 0;
+  od_attach(std::move(conn));
+  EXPECT_EQ(run_until_exit([] { q2bbs(); }), 0);
+  ASSERT_EQ(at_the_list.size(), 4u);
+  EXPECT_EQ(at_the_list[1].skore_now, 99u);
+  EXPECT_EQ(read_file("scores.asc"), bulletin_text(at_the_list, false));
+  EXPECT_EQ(read_file("scores.ans"), bulletin_text(at_the_list, true));
+}
+
 // --------------------------------------------------- beside another process
 
 // A record whose every field says which generation wrote it.

@@ -80,6 +80,7 @@ void prepare(const std::string& dir, int n) {
 
 struct Run {
   double ms = 0;
+  double cpu_ms = 0;  // user and system
   long max_rss_kb = 0;
   int status = -1;
 };
@@ -110,6 +111,8 @@ Run run(const std::string& dir, const std::vector<std::string>& args, const std:
   ::wait4(pid, &r.status, 0, &ru);
   r.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   r.max_rss_kb = ru.ru_maxrss;
+  auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+  r.cpu_ms = ms(ru.ru_utime) + ms(ru.ru_stime);
   return r;
 }
 
@@ -124,13 +127,14 @@ int time_visits(int rounds, const char* torval) {
   std::string base = ::mkdtemp(tmpl);
   std::vector<std::string> visit = {torval, "-D", "DOOR32.SYS", "--no-delay", "--seed", "1"};
   std::vector<std::string> empty = {EMPTY_BINARY};
-  std::printf("%8s %12s %12s %14s %12s\n", "players", "empty ms", "visit ms", "median ratio", "peak RSS");
+  std::printf("%8s %10s %10s %13s %10s %10s %10s\n", "players", "empty ms", "visit ms", "median ratio", "empty cpu",
+              "visit cpu", "peak RSS");
   int failures = 0;
   for (int n : {1, 64, 255}) {
     std::string dir = base + "/" + std::to_string(n);
     prepare(dir, n);
     const std::string users = players(n);
-    std::vector<double> e_ms, v_ms, ratios;
+    std::vector<double> e_ms, v_ms, ratios, e_cpu, v_cpu;
     long rss = 0;
     for (int i = 0; i < rounds; ++i) {
       put(dir + "/users.dat", users);
@@ -147,9 +151,12 @@ int time_visits(int rounds, const char* torval) {
       e_ms.push_back(e.ms);
       v_ms.push_back(v.ms);
       ratios.push_back(v.ms / e.ms);
+      e_cpu.push_back(e.cpu_ms);
+      v_cpu.push_back(v.cpu_ms);
       rss = std::max(rss, v.max_rss_kb);
     }
-    std::printf("%8d %12.3f %12.3f %13.2fx %9ld kB\n", n, median(e_ms), median(v_ms), median(ratios), rss);
+    std::printf("%8d %10.3f %10.3f %12.2fx %10.3f %10.3f %7ld kB\n", n, median(e_ms), median(v_ms), median(ratios),
+                median(e_cpu), median(v_cpu), rss);
   }
   std::string cmd = "rm -rf '" + base + "'";
   if (std::system(cmd.c_str()) != 0) {

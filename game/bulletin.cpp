@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -16,17 +17,6 @@ constexpr const char* kRule =
     "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
     "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
     "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4";
-
-// Names as typed may hold codes and carets; a bulletin shows them bare and
-// keeps out anything that could move the cursor.
-std::string printable(const char* s) {
-  std::string out;
-  for (const char* p = s; *p; ++p) {
-    unsigned char c = static_cast<unsigned char>(*p);
-    out += (c < 32 || c == 127) ? ' ' : static_cast<char>(c);
-  }
-  return out;
-}
 
 bool write_atomically(const std::string& name, const std::string& bytes, std::string& error) {
   std::string tmp = name + ".tmp";
@@ -61,25 +51,31 @@ bool write_atomically(const std::string& name, const std::string& bytes, std::st
 
 namespace {
 
-// One board's line, its fields already cut and padded to their columns.
-struct Row {
-  std::string place, board, sysop, score, users;
-};
+// One board's line without its colours: place, board, sysop, score and
+// users, each cut or padded to its column and a blank between them.
+constexpr size_t kPlace = 0, kBoard = 6, kSysop = 37, kScore = 60, kUsers = 71, kRowSize = 77;
+using Row = std::string;
 
-// `s` cut to `width` bytes and padded with blanks to it.
-std::string column(const std::string& s, size_t width) {
-  std::string out = s.substr(0, width);
-  out.append(width - out.size(), ' ');
-  return out;
+// A name into its column: cut to the width, and bare, as a bulletin shows
+// names (they may hold codes; nothing that could move the cursor).
+void put_name(Row& row, size_t at, const char* name, size_t width) {
+  for (size_t i = 0; i < width && name[i]; ++i) {
+    unsigned char c = static_cast<unsigned char>(name[i]);
+    row[at + i] = (c < 32 || c == 127) ? ' ' : static_cast<char>(c);
+  }
 }
 
-// `v` right-aligned in `width` (never cut).
-std::string figure(long long v, size_t width) {
+// A figure right-aligned in its column. The columns hold the widest score
+// and count; a figure wider than its column (a place past 99999) shows as
+// stars rather than pushing the line out of shape.
+void put_figure(Row& row, size_t at, long long v, size_t width) {
   char buf[24];
-  auto end = std::to_chars(buf, buf + sizeof buf, v).ptr;
-  std::string out(buf, end);
-  if (out.size() < width) out.insert(0, width - out.size(), ' ');
-  return out;
+  size_t n = static_cast<size_t>(std::to_chars(buf, buf + sizeof buf, v).ptr - buf);
+  if (n > width) {
+    std::memset(&row[at], '*', width);
+    return;
+  }
+  std::memcpy(&row[at + width - n], buf, n);
 }
 
 // The live boards, best score first (equal scores keep the file's order).
@@ -92,9 +88,14 @@ std::vector<Row> ranked_rows(const std::vector<tUserRecord>& players) {
   std::vector<Row> rows;
   rows.reserve(ranked.size());
   int place = 0;
-  for (const tUserRecord* p : ranked)
-    rows.push_back({figure(++place, 5), column(printable(p->bbsname), 30), column(printable(p->sysopname), 22),
-                    figure(p->skore_now, 10), figure(static_cast<long>(p->users_f) + p->users_p, 6)});
+  for (const tUserRecord* p : ranked) {
+    Row& row = rows.emplace_back(kRowSize, ' ');
+    put_figure(row, kPlace, ++place, 5);
+    put_name(row, kBoard, p->bbsname, 30);
+    put_name(row, kSysop, p->sysopname, 22);
+    put_figure(row, kScore, p->skore_now, 10);
+    put_figure(row, kUsers, static_cast<long>(p->users_f) + p->users_p, 6);
+  }
   return rows;
 }
 
@@ -112,19 +113,15 @@ std::string render(const std::vector<Row>& rows, bool ansi) {
   std::snprintf(line, sizeof line, "%s%-5s %-30s %-22s %10s %6s\r\n", plain, "Place", "Board", "Sysop", "Score",
                 "Users");
   out += line;
+  std::string_view figure_code(figure), plain_code(plain);
   for (const Row& r : rows) {
-    out += figure;
-    out += r.place;
-    out += ' ';
-    out += plain;
-    out += r.board;
-    out += ' ';
-    out += r.sysop;
-    out += ' ';
-    out += figure;
-    out += r.score;
-    out += ' ';
-    out += r.users;
+    std::string_view row(r);
+    out += figure_code;
+    out += row.substr(kPlace, kBoard);
+    out += plain_code;
+    out += row.substr(kBoard, kScore - kBoard);
+    out += figure_code;
+    out += row.substr(kScore);
     out += "\r\n";
   }
   if (rows.empty()) out += std::string(plain) + "No boards yet. Be the first sysop in town!\r\n";

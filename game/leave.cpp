@@ -20,8 +20,11 @@ void q2bbs() {
   text("0010");
   paws();
   // The bulletins rank what the list has just ranked: they are written
-  // from its pass at once, before the caller's key lets time pass.
-  write_visit_bulletins(show_topten());
+  // from its pass at once, before the caller's key lets time pass, and
+  // while the caller already reads the list.
+  PlayerScan pass = show_topten();
+  od_flush();
+  write_visit_bulletins(pass);
   paws();
   text("0011");
   od_exit(0, false);

@@ -127,17 +127,27 @@ int time_visits(int rounds, const char* torval) {
   std::string base = ::mkdtemp(tmpl);
   std::vector<std::string> visit = {torval, "-D", "DOOR32.SYS", "--no-delay", "--seed", "1"};
   std::vector<std::string> empty = {EMPTY_BINARY};
-  std::printf("%8s %10s %10s %13s %10s %10s %10s\n", "players", "empty ms", "visit ms", "median ratio", "empty cpu",
+  std::printf("%9s %10s %10s %13s %10s %10s %10s\n", "players", "empty ms", "visit ms", "median ratio", "empty cpu",
               "visit cpu", "peak RSS");
   int failures = 0;
-  for (int n : {1, 64, 255}) {
-    std::string dir = base + "/" + std::to_string(n);
+  // Every visit leaves the standings as the one before left them, so their
+  // bulletins are already on file; the last row takes them away before each
+  // visit, which then writes both anew (through a flush to disk each).
+  struct Setting {
+    int n;
+    bool fresh_bulletins;
+  };
+  for (Setting setting : {Setting{1, false}, Setting{64, false}, Setting{255, false}, Setting{255, true}}) {
+    const int n = setting.n;
+    std::string dir = base + "/" + std::to_string(n) + (setting.fresh_bulletins ? "-fresh" : "");
     prepare(dir, n);
     const std::string users = players(n);
     std::vector<double> e_ms, v_ms, ratios, e_cpu, v_cpu;
     long rss = 0;
     for (int i = 0; i < rounds; ++i) {
       put(dir + "/users.dat", users);
+      if (setting.fresh_bulletins)
+        for (const char* f : {"/scores.asc", "/scores.ans"}) std::remove((dir + f).c_str());
       // Alternate which of the pair goes first.
       Run e, v;
       if (i % 2) {
@@ -155,12 +165,13 @@ int time_visits(int rounds, const char* torval) {
       v_cpu.push_back(v.cpu_ms);
       rss = std::max(rss, v.max_rss_kb);
     }
-    std::printf("%8d %10.3f %10.3f %12.2fx %10.3f %10.3f %7ld kB\n", n, median(e_ms), median(v_ms), median(ratios),
-                median(e_cpu), median(v_cpu), rss);
+    std::printf("%8d%s %10.3f %10.3f %12.2fx %10.3f %10.3f %7ld kB\n", n, setting.fresh_bulletins ? "*" : " ",
+                median(e_ms), median(v_ms), median(ratios), median(e_cpu), median(v_cpu), rss);
   }
   std::string cmd = "rm -rf '" + base + "'";
   if (std::system(cmd.c_str()) != 0) {
   }
+  std::printf("*: the bulletins written anew by the visit\n");
   if (failures) std::printf("%d visit(s) did not end with exit code 0\n", failures);
   return failures ? 1 : 0;
 }

@@ -2,6 +2,7 @@
 #include "game/bulletin.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,7 +19,28 @@ constexpr const char* kRule =
     "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
     "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4";
 
+// True when `name` holds exactly `bytes` already.
+bool holds(const std::string& name, const std::string& bytes) {
+  int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<size_t>(st.st_size) == bytes.size();
+  std::string now(same ? bytes.size() : 0, '\0');
+  size_t got = 0;
+  while (same && got < now.size()) {
+    ssize_t n = ::read(fd, now.data() + got, now.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) same = false;
+    else got += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  return same && now == bytes;
+}
+
 bool write_atomically(const std::string& name, const std::string& bytes, std::string& error) {
+  // Standings that did not move leave the bulletin as it is: no new file,
+  // no flush to disk, no rename under the BBS's feet.
+  if (holds(name, bytes)) return true;
   std::string tmp = name + ".tmp";
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {

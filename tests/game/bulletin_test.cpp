@@ -82,6 +82,22 @@ TEST_F(BulletinTest, WritesBothFilesWholeAndLeavesNoTemporaryFile) {
   EXPECT_NE(stat("scores.ans.tmp", &st), 0);
 }
 
+TEST_F(BulletinTest, StandingsThatDidNotMoveLeaveTheFilesAlone) {
+  write_players({scored("Ann", 5), scored("Bob", 7)});
+  std::string error;
+  ASSERT_TRUE(write_bulletins(error)) << error;
+  struct stat before, after;
+  ASSERT_EQ(stat("scores.asc", &before), 0);
+  ASSERT_TRUE(write_bulletins(error)) << error;
+  ASSERT_EQ(stat("scores.asc", &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "rewritten although nothing moved";
+
+  write_players({scored("Ann", 9), scored("Bob", 7)});
+  ASSERT_TRUE(write_bulletins(error)) << error;
+  EXPECT_NE(read_file("scores.asc").find("    1 Ann Board"), std::string::npos);
+  EXPECT_NE(read_file("scores.ans").find("Ann Board"), std::string::npos);
+}
+
 TEST_F(BulletinTest, AFileThatCannotBeWrittenKeepsTheOldOneAndSaysWhy) {
   write_players({scored("Ann", 5)});
   mkdir("scores.asc.tmp", 0755);  // the temporary file cannot be created

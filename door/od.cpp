@@ -38,11 +38,17 @@ struct KitState {
   int minutes_warned = 99;  // smallest "minutes left" already announced
   bool exiting = false;
   od_exit_function exit_fn = nullptr;
+  od_clock_function clock_fn = nullptr;
 };
 
 KitState& kit() {
   static KitState state;
   return state;
+}
+
+Clock::time_point kit_now() {
+  if (od_clock_function fn = kit().clock_fn) return Clock::time_point(std::chrono::milliseconds(fn()));
+  return Clock::now();
 }
 
 volatile std::sig_atomic_t pending_signal = 0;
@@ -128,7 +134,7 @@ void handle_pending_signal() {
 // returns how long the next wait may last.
 int check_timers() {
   KitState& k = kit();
-  auto now = Clock::now();
+  auto now = kit_now();
   long long limit_ms = static_cast<long long>(od_control.time_limit_minutes) * 60000;
   long long left_ms = limit_ms - ms_between(k.started, now);
   if (left_ms <= 0) {
@@ -186,7 +192,7 @@ void wait_for_keys() {
     if (st == Connection::Status::data) {
       decode_keys(raw);
       if (!k.keys.empty()) {
-        k.last_key = Clock::now();
+        k.last_key = kit_now();
         k.idle_warned = false;
       }
     }
@@ -253,7 +259,7 @@ void od_attach(std::unique_ptr<Connection> conn) {
   k.out.clear();
   k.keys.clear();
   k.after_cr = false;
-  k.started = k.last_key = Clock::now();
+  k.started = k.last_key = kit_now();
   k.idle_warned = false;
   k.minutes_warned = 99;
   k.exiting = false;
@@ -267,6 +273,7 @@ void od_reset_for_tests() {
   k.out.clear();
   k.keys.clear();
   k.exiting = false;
+  k.clock_fn = nullptr;
   pending_signal = 0;
   od_kit_drain_wake();
   od_kit_reset_options();
@@ -274,6 +281,8 @@ void od_reset_for_tests() {
 }
 
 void od_set_exit_function(od_exit_function fn) { kit().exit_fn = fn; }
+
+void od_set_clock(od_clock_function fn) { kit().clock_fn = fn; }
 
 void od_flush() {
   KitState& k = kit();
@@ -448,8 +457,10 @@ void od_log(const std::string& line) {
   std::fclose(f);
 }
 
+const char* od_kit_stderr_prefix() { return ::isatty(STDERR_FILENO) ? "torval: " : ""; }
+
 void od_kit_error(const std::string& message) {
-  std::fprintf(stderr, "torval: %s\n", message.c_str());
+  std::fprintf(stderr, "%s%s\n", od_kit_stderr_prefix(), message.c_str());
   od_log("error: " + message);
 }
 

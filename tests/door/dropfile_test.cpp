@@ -133,6 +133,18 @@ TEST(Door32Sys, ReadsEveryWriterVariant) {
        {"Johnny", 3, 45, true, "", 0}, ""},
       {"a long name is cut to 35", "DOOR32.SYS", file_of(with(door32_lines(), [](auto& l) { l[5] = k40; })),
        {std::string(35, 'x'), 3, 45, true, "", 0}, ""},
+      // WWIV writes seconds whatever the number; the others minutes.
+      {"WWIV's seconds", "DOOR32.SYS",
+       file_of(with(door32_lines(), [](auto& l) { l[3] = "WWIV 5.9.0"; l[8] = "480"; })),
+       {"John Q Public", 3, 8, true, "", 0}, ""},
+      {"WWIV under a minute", "DOOR32.SYS",
+       file_of(with(door32_lines(), [](auto& l) { l[3] = "wwiv 5.9"; l[8] = "30"; })),
+       {"John Q Public", 3, 1, true, "", 0}, ""},
+      {"Envy's minutes", "DOOR32.SYS", file_of(with(door32_lines(), [](auto& l) { l[3] = "Envy 0.3"; l[8] = "480"; })),
+       {"John Q Public", 3, 480, true, "", 0}, ""},
+      {"escapes in the name", "DOOR32.SYS",
+       file_of(with(door32_lines(), [](auto& l) { l[5] = "\x1b]0;owned\x07" "John\x1b[2J Q\x1b[1;31m Public\x7f"; })),
+       {"John Q Public", 3, 45, true, "", 0}, ""},
       {"padded numbers", "DOOR32.SYS", file_of(with(door32_lines(), [](auto& l) { l[10] = " 3 "; })),
        {"John Q Public", 3, 45, true, "", 0}, ""},
       {"empty", "DOOR32.SYS", "", {}, "line 1: comm type is missing"},
@@ -148,12 +160,35 @@ TEST(Door32Sys, ReadsEveryWriterVariant) {
   for (const Case& c : cases) check(c);
 }
 
-TEST(Door32Sys, KeepsCommTypeAndHandle) {
+TEST(Door32Sys, KeepsCommTypeHandleAndSoftware) {
   DropResult r = parse_door32_sys(file_of(with(door32_lines(), [](auto& l) { l[1] = "-1"; })), "DOOR32.SYS");
   ASSERT_TRUE(r.info) << r.error;
   EXPECT_EQ(r.info->comm_type, 2);
   EXPECT_EQ(r.info->socket_handle, -1);
   EXPECT_EQ(r.info->alias, "Johnny");
+  EXPECT_EQ(r.info->bbs_software, "Mystic 1.12 A48");
+}
+
+TEST(CleanName, TakesOutControlsAndEscapesKeepsCp437) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Plain Name", "Plain Name"},
+      {"\x1b[2J\x1b[HBob", "Bob"},                          // CSI
+      {"A\x1b[38;5;196mB\x1b[0m", "AB"},                    // CSI with parameters
+      {"\x1b]0;new title\x07" "Eve", "Eve"},                   // OSC to BEL
+      {"\x1b]8;;http://x\x1b\\Link\x1b]8;;\x1b\\", "Link"},  // OSC to ST
+      {"\x1bPq#0;2;0;0;0\x1b\\Dee", "Dee"},                // DCS to ST
+      {"\x1b" "cReset\x1b(BMe", "ResetMe"},                // two-byte and charset escapes
+      {"Bob\n2026-01-01 00:00:00 node 1: end", "Bob2026-01-01 00:00:00 node 1: end"},
+      {"Tab\tBell\x07" "Del\x7fNul", "TabBellDelNul"},
+      {std::string("Zero\0Byte", 9), "ZeroByte"},
+      {"\x80lvaro \xc4\xc4 \xe1", "\x80lvaro \xc4\xc4 \xe1"},  // CP437 letters and lines stay
+      {"  \x1b[1m  Padded  \r", "Padded"},
+      {"Cut\x1b[1;3", "Cut"},                                // unfinished sequences end the name
+      {"Cut\x1b]0;title", "Cut"},
+      {"Cut\x1b", "Cut"},
+      {"\x1b[2J\x07", ""},
+  };
+  for (const auto& [raw, want] : cases) EXPECT_EQ(clean_name(raw), want) << testing::PrintToString(raw);
 }
 
 TEST(DoorSys, ReadsLongAndShortForms) {
@@ -162,6 +197,11 @@ TEST(DoorSys, ReadsLongAndShortForms) {
       {"31-line short form, LF", "door.sys", file_of(first(door_sys_lines(), 31), "\n"), {"Jane Caller", 4, 45, true, "", 25}, ""},
       {"local COM0 without colon", "DOOR.SYS", file_of(with(door_sys_lines(), [](auto& l) { l[0] = "COM0"; })),
        {"Jane Caller", 4, 45, true, "", 25}, ""},
+      {"two-digit port", "DOOR.SYS", file_of(with(door_sys_lines(), [](auto& l) { l[0] = "COM99:"; })),
+       {"Jane Caller", 4, 45, true, "", 25}, ""},
+      // Ports run from COM0 to COM99; three digits are no DOOR.SYS.
+      {"three-digit port", "DOOR.SYS", file_of(with(door_sys_lines(), [](auto& l) { l[0] = "COM100:"; })), {},
+       "line 1: comm port 'COM100:'"},
       {"no graphics", "DOOR.SYS", file_of(with(door_sys_lines(), [](auto& l) { l[19] = "NG"; })),
        {"Jane Caller", 4, 45, false, "", 25}, ""},
       {"7-bit", "DOOR.SYS", file_of(with(door_sys_lines(), [](auto& l) { l[19] = "7E"; })),
@@ -180,11 +220,26 @@ TEST(DoorSys, ReadsLongAndShortForms) {
   for (const Case& c : cases) check(c);
 }
 
+// The alias is line 36: a file that ends there still has it, one that
+// ends a line short has none.
+TEST(DoorSys, AliasIsLineThirtySixEvenAsTheLastLine) {
+  for (size_t lines : {size_t{36}, size_t{35}}) {
+    SCOPED_TRACE(lines);
+    DropResult r = parse_door_sys(file_of(first(door_sys_lines(), lines)), "DOOR.SYS");
+    ASSERT_TRUE(r.info) << r.error;
+    EXPECT_EQ(r.info->alias, lines == 36 ? "JaneC" : "");
+  }
+}
+
 TEST(DorinfoDef, ReadsNameBbsAndNodeFromFileName) {
   const Case cases[] = {
       {"node 1", "DORINFO1.DEF", file_of(dorinfo_lines()), {"Peter Parker", 1, 50, true, "Dark Side BBS", 0}, ""},
       {"hex node, lower case, LF", "dorinfoa.def", file_of(dorinfo_lines(), "\n"),
        {"Peter Parker", 10, 50, true, "Dark Side BBS", 0}, ""},
+      // Two characters are one hex number too: DORINFO12.DEF is node 0x12,
+      // 18, not 12.
+      {"two-character node", "DORINFO12.DEF", file_of(dorinfo_lines()),
+       {"Peter Parker", 18, 50, true, "Dark Side BBS", 0}, ""},
       {"no node in the name", "DORINFO.DEF", file_of(dorinfo_lines()), {"Peter Parker", 0, 50, true, "Dark Side BBS", 0}, ""},
       {"whole name on line 7", "DORINFO1.DEF", file_of(with(dorinfo_lines(), [](auto& l) { l[7] = ""; })),
        {"Peter", 1, 50, true, "Dark Side BBS", 0}, ""},

@@ -52,7 +52,9 @@ echo
 echo "== instructions per main-menu key (X: status and the prompt)"
 if command -v valgrind >/dev/null; then
   instructions() {  # keys
+    # Both visits write their bulletins anew, so that only the keys differ.
     "$driver" reset "$work/255" 255
+    rm -f "$work/255/scores.asc" "$work/255/scores.ans"
     (cd "$work/255" && printf '%s' "$1" |
       valgrind --tool=callgrind --callgrind-out-file=/dev/null "$torval" -D DOOR32.SYS --no-delay --seed 1 \
         2>&1 >/dev/null | sed -nE 's/.*Collected : ([0-9]+).*/\1/p')

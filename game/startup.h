@@ -1,6 +1,8 @@
 // Start-up and the main menu: the shell every visit runs in.
 #pragma once
 
+#include <string>
+
 #include "game/record.h"
 
 // Fills the kit's control record, starts the kit, shows the banner, loads
@@ -8,6 +10,10 @@
 // record and runs the welcome report. Ends the process (through the kit) for
 // the sysop menu and when the players file cannot be used.
 void init(int argc, char** argv);
+
+// What `torval --version` prints: what the program is, its version and the
+// release of the game it plays (the one the title banner names).
+std::string version_text();
 
 // Shows a display file through the kit; always 1.
 int send_file(const char* filetosend);

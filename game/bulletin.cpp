@@ -25,16 +25,16 @@ bool holds(const std::string& name, const std::string& bytes) {
   if (fd < 0) return false;
   struct stat st {};
   bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<size_t>(st.st_size) == bytes.size();
-  std::string now(same ? bytes.size() : 0, '\0');
+  char chunk[4096];
   size_t got = 0;
-  while (same && got < now.size()) {
-    ssize_t n = ::read(fd, now.data() + got, now.size() - got);
+  while (same && got < bytes.size()) {
+    ssize_t n = ::read(fd, chunk, std::min(sizeof chunk, bytes.size() - got));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) same = false;
-    else got += static_cast<size_t>(n);
+    same = n > 0 && std::memcmp(chunk, bytes.data() + got, static_cast<size_t>(n)) == 0;
+    if (same) got += static_cast<size_t>(n);
   }
   ::close(fd);
-  return same && now == bytes;
+  return same;
 }
 
 bool write_atomically(const std::string& name, const std::string& bytes, std::string& error) {
@@ -161,6 +161,7 @@ bool write_bulletins(std::string& error) { return write_bulletins(scan_players()
 
 bool write_bulletins(const PlayerScan& pass, std::string& error) {
   std::vector<Row> rows = ranked_rows(pass.records);
-  return write_atomically("scores.asc", render(rows, false), error) &&
-         write_atomically("scores.ans", render(rows, true), error);
+  // One file's text at a time.
+  if (!write_atomically("scores.asc", render(rows, false), error)) return false;
+  return write_atomically("scores.ans", render(rows, true), error);
 }

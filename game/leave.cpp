@@ -22,9 +22,11 @@ void q2bbs() {
   // The bulletins rank what the list has just ranked: they are written
   // from its pass at once, before the caller's key lets time pass, and
   // while the caller already reads the list.
-  PlayerScan pass = show_topten();
-  od_flush();
-  write_visit_bulletins(pass);
+  {
+    PlayerScan pass = show_topten();
+    od_flush();
+    write_visit_bulletins(pass);
+  }  // od_exit does not return: the pass goes here
   paws();
   text("0011");
   od_exit(0, false);

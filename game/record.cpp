@@ -232,25 +232,38 @@ namespace {
 constexpr off_t kRecordsRange = static_cast<off_t>(MAX_PLAYERS) * RECORD_SIZE;
 
 // Reads the whole records of `fd` (locked by the caller) and decodes them.
+// The file's bytes are read straight into the storage of the records they
+// become, so a pass needs no second buffer: a decoded record (516 bytes in
+// memory) is larger than its 514 in the file, so record k's bytes lie at
+// k * 514 and its decoded form at k * 516, and decoding from the last
+// record back never overwrites bytes still to be decoded.
+static_assert(sizeof(tUserRecord) >= RECORD_SIZE);
+
 bool read_pass(int fd, PlayerScan& pass) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return false;
   // The lock keeps the records' range still; bytes past it are not read.
   off_t whole = std::min<off_t>(st.st_size / static_cast<off_t>(RECORD_SIZE), MAX_PLAYERS);
+  pass.records.resize(static_cast<size_t>(whole));
+  auto* bytes = reinterpret_cast<char*>(pass.records.data());
   const size_t want = static_cast<size_t>(whole) * RECORD_SIZE;
-  std::unique_ptr<char[]> bytes(new char[want]);
   size_t got = 0;
   while (got < want) {
-    ssize_t r = ::pread(fd, bytes.get() + got, want - got, static_cast<off_t>(got));
+    ssize_t r = ::pread(fd, bytes + got, want - got, static_cast<off_t>(got));
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) return false;
     if (r == 0) break;  // shorter than it was a moment ago: keep what is whole
     got += static_cast<size_t>(r);
   }
   size_t n = got / RECORD_SIZE;
+  char raw[RECORD_SIZE];
+  for (size_t k = n; k-- > 0;) {
+    std::memcpy(raw, bytes + k * RECORD_SIZE, RECORD_SIZE);
+    tUserRecord& rec = pass.records[k];
+    rec = tUserRecord{};
+    decode_record(std::string_view(raw, RECORD_SIZE), rec);
+  }
   pass.records.resize(n);
-  std::string_view view(bytes.get(), got);
-  for (size_t k = 0; k < n; ++k) decode_record(view.substr(k * RECORD_SIZE, RECORD_SIZE), pass.records[k]);
   return true;
 }
 

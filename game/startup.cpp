@@ -183,13 +183,17 @@ void init(int argc, char** argv) {
   // The caller is looked for in the pass that credited the money. Nothing
   // waits between the two: a write that could land between them is no
   // different from one landing just after a second read.
-  PlayerScan pass = credit_waiting_money();
-  subscribe_arrive = static_cast<int16_t>(1 - (CONFIG_ACTIONS_PER_DAY / 3));
+  bool found;
+  {
+    PlayerScan pass = credit_waiting_money();
+    subscribe_arrive = static_cast<int16_t>(1 - (CONFIG_ACTIONS_PER_DAY / 3));
 
-  // A new player's record carries today's date, so the date is known
-  // before the record is made.
-  finddate(&today);
-  if (!ReadOrAddCurrentUser(pass)) {
+    // A new player's record carries today's date, so the date is known
+    // before the record is made.
+    finddate(&today);
+    found = ReadOrAddCurrentUser(pass) == 1;
+  }  // the pass's memory goes before the visit goes on
+  if (!found) {
     nl();
     od_printf("Unable to access user file.  File may be locked or full.");
     od_log("players file unusable or full");

@@ -12,6 +12,9 @@ std::string bulletin_text(const std::vector<tUserRecord>& players, bool ansi);
 
 // Reads users.dat and rewrites both files, each through a temporary file
 // that is flushed and renamed over the old one, so the BBS never shows half
-// a bulletin. Returns false and a message naming the file and the reason
-// when a file cannot be written; the old bulletin then stays.
+// a bulletin; a file that holds the new text already is left alone. Returns
+// false and a message naming the file and the reason when a file cannot be
+// written; the old bulletin then stays.
 bool write_bulletins(std::string& error);
+// The same from `pass`, a pass of the players file just taken.
+bool write_bulletins(const PlayerScan& pass, std::string& error);

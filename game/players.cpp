@@ -45,27 +45,30 @@ bool name_new_player() {
   return saveplyr(&plyr, plyr.plyrnum) == 1;
 }
 
-// The slot of the caller's record (the last live one with the caller's
-// name), or -1; counts the records into plyrcnt.
-int find_caller() {
-  plyrcnt = 0;
+// The slot of the caller's record in `pass` (the last live one with the
+// caller's name), or -1.
+int find_caller(const PlayerScan& pass) {
   int found = -1;
-  while (plyrcnt < 32767 && readplyr(&othr, plyrcnt)) {
-    if (othr.status != STATUS_DELETED &&
-        std::strncmp(othr.realname, od_control.user_name, sizeof othr.realname) == 0)
-      found = plyrcnt;
-    ++plyrcnt;
+  for (int slot = 0; slot < pass.count(); ++slot) {
+    const tUserRecord& r = pass.records[slot];
+    if (r.status != STATUS_DELETED && std::strncmp(r.realname, od_control.user_name, sizeof r.realname) == 0)
+      found = slot;
   }
   return found;
 }
 
 }  // namespace
 
-int ReadOrAddCurrentUser() {
+int ReadOrAddCurrentUser() { return ReadOrAddCurrentUser(scan_players()); }
+
+int ReadOrAddCurrentUser(const PlayerScan& first) {
+  PlayerScan pass = first;
   // A pack may renumber the file between the scan and the mark; once the
   // mark is ours no pack runs, so the slot is read again under it.
-  for (int tries = 0; tries < 10; ++tries) {
-    int slot = find_caller();
+  for (int tries = 0; tries < 10; ++tries, pass = scan_players()) {
+    if (pass.count() > 0) othr = pass.records.back();
+    plyrcnt = static_cast<int16_t>(pass.count());
+    int slot = find_caller(pass);
     if (slot < 0) break;
     if (!mark_slot_in_use(slot, od_control.od_node)) {
       if (!slot_in_use_elsewhere(slot)) return 0;  // users.lck unusable

@@ -78,17 +78,20 @@ void load_counts() {
 
 }  // namespace
 
-// Money waiting in any record is moved into its funds, every record in
-// turn, each under the file's lock from its read to its write: a node that
-// saves a record meanwhile never has its change written over.
-void credit_waiting_money() {
-  int n = update_all_records([](tUserRecord& r) {
+// Money waiting in any record is moved into its funds. One pass under the
+// exclusive lock of all records: no node writes a record between the read
+// of its waiting money and the write of its funds.
+PlayerScan credit_waiting_money() {
+  PlayerUpdate update = update_players([](tUserRecord& r) {
     if (r.fundsx == 0) return false;
     r.funds = r.funds + static_cast<float>(r.fundsx);
     r.fundsx = 0;
     return true;
   });
-  plyrcnt = static_cast<int16_t>(n < 0 ? 0 : n);
+  // othr is the scratch the walk went through: it ends on the last record.
+  if (update.pass.count() > 0) othr = update.pass.records.back();
+  plyrcnt = static_cast<int16_t>(update.pass.count());
+  return std::move(update.pass);
 }
 
 namespace {
@@ -125,6 +128,12 @@ void rename_board() {
 
 }  // namespace
 
+bool bulletins_written = false;
+
+namespace {
+void log_bulletin_error(const std::string& error) { od_log("score bulletin not written: " + error); }
+}  // namespace
+
 void save_on_exit() {
   if (plyr_loaded && !saveplyr(&plyr, plyr.plyrnum)) {
     // The visit's progress is lost: neither the caller nor the BBS may take
@@ -140,7 +149,15 @@ void save_on_exit() {
   // The BBS shows the bulletins between calls: they follow every visit and
   // every session of the sysop menu.
   std::string error;
-  if (!write_bulletins(error)) od_log("score bulletin not written: " + error);
+  if (!bulletins_written && !write_bulletins(error)) log_bulletin_error(error);
+}
+
+void write_visit_bulletins(const PlayerScan& pass) {
+  std::string error;
+  if (!write_bulletins(pass, error)) log_bulletin_error(error);
+  // Written or not, once: a failure was logged, and the hook would fail
+  // the same way.
+  bulletins_written = true;
 }
 
 bool sysop_switch_given() {
@@ -189,13 +206,19 @@ void init(int argc, char** argv) {
   std::string problem = game_files_problem(od_control.od_logfile_name);
   if (!problem.empty()) unusable_players_file(problem);
   load_counts();
-  credit_waiting_money();
-  subscribe_arrive = static_cast<int16_t>(1 - (CONFIG_ACTIONS_PER_DAY / 3));
+  // The caller is looked for in the pass that credited the money. Nothing
+  // waits between the two: a write that could land between them is no
+  // different from one landing just after a second read.
+  int found;
+  {
+    PlayerScan pass = credit_waiting_money();
+    subscribe_arrive = static_cast<int16_t>(1 - (CONFIG_ACTIONS_PER_DAY / 3));
 
-  // A new player's record carries today's date, so the date is known
-  // before the record is made.
-  finddate(&today);
-  int found = ReadOrAddCurrentUser();
+    // A new player's record carries today's date, so the date is known
+    // before the record is made.
+    finddate(&today);
+    found = ReadOrAddCurrentUser(pass);
+  }  // the pass's memory goes before the visit goes on
   if (found < 0) {
     // The caller is in the game on another node (the log says which): two
     // copies of one record would each play the same day's actions.

@@ -157,13 +157,13 @@ TEST_F(SaveMerge, StartUpCreditingWritesOnlyTheMoneyItMoved) {
   write_players({ann});
   tUserRecord online;
   ASSERT_EQ(readplyr(&online, 0), 1);
-  ASSERT_EQ(update_all_records([](tUserRecord& r) {
-              if (!r.fundsx) return false;
-              r.funds += static_cast<float>(r.fundsx);
-              r.fundsx = 0;
-              return true;
-            }),
-            1);
+  PlayerUpdate credited = update_players([](tUserRecord& r) {
+    if (!r.fundsx) return false;
+    r.funds += static_cast<float>(r.fundsx);
+    r.fundsx = 0;
+    return true;
+  });
+  ASSERT_EQ(credited.written, 1);
   online.actions -= 5;
   ASSERT_EQ(saveplyr(&online, 0), 1);
   tUserRecord now;

@@ -110,7 +110,7 @@ void put_figure(Row& row, size_t at, long long v, size_t width) {
 std::vector<Row> ranked_rows(const std::vector<tUserRecord>& players) {
   std::vector<const tUserRecord*> ranked;
   for (const tUserRecord& p : players)
-    if (p.status != STATUS_DELETED) ranked.push_back(&p);
+    if (counts_as_player(p)) ranked.push_back(&p);
   std::stable_sort(ranked.begin(), ranked.end(),
                    [](const tUserRecord* a, const tUserRecord* b) { return a->skore_now > b->skore_now; });
   std::vector<Row> rows;

@@ -629,6 +629,8 @@ bool any_slot_in_use_elsewhere() {
   return busy;
 }
 
+bool counts_as_player(const tUserRecord& r) { return r.status != STATUS_DELETED; }
+
 void set_record_string(char (&field)[36], std::string_view value) {
   std::memset(field, 0, sizeof field);
   std::memcpy(field, value.data(), std::min<size_t>(value.size(), sizeof field - 1));

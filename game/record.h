@@ -213,5 +213,9 @@ bool any_slot_in_use_elsewhere();
 // descriptor, or -1 with errno set.
 int open_users_locked(int flags, short type, off_t start, off_t len);
 
+// Whether a record counts as a player for the game: a deleted one is gone
+// at once, also while its pack has to wait for players online.
+bool counts_as_player(const tUserRecord& r);
+
 // A bounded copy of a record string (the arrays hold at most 35 characters).
 void set_record_string(char (&field)[36], std::string_view value);

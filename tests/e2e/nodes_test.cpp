@@ -254,6 +254,43 @@ TEST_F(NodesTest, TheEditorsFundsAndThePlayersPurchaseAreBothKept) {
   EXPECT_FLOAT_EQ(now.funds, 5000.0f - static_cast<float>(computer_at(1).cost));
 }
 
+// The sysop deletes Bob while Ann plays: the pack must wait, but Bob is
+// gone for the game at once.
+TEST_F(NodesTest, APlayerDeletedWhileAnotherIsOnlineIsGoneForTheGame) {
+  tUserRecord bob = player("Bob Baker", "Bob Board", "Bob");
+  bob.skore_now = 500;  // would top the list
+  write_players({player("Ann Able", "Ann Board", "Ann"), bob});
+  auto a = caller("Ann Able", 1);
+  at_menu(*a);
+
+  auto s = sysop();
+  ASSERT_TRUE(s->wait_for("Command: ")) << s->output() << s->errors();
+  s->send("AD2\rY");
+  ASSERT_TRUE(s->wait_for("is not packed now")) << s->output();
+  s->send(" QQ ");
+  EXPECT_EQ(s->finish(), 0) << s->output();
+  ASSERT_EQ(on_file(1).status, STATUS_DELETED);
+
+  const size_t from = a->output().size();
+  a->send("L");
+  at_menu(*a);
+  auto b = caller("Bob Baker", 2);
+  ASSERT_TRUE(b->wait_for("Name of your board:")) << b->output();  // a new player
+  b->send("Bob Again\rBobby\r");
+  at_menu(*b);
+  quit(*b);
+  quit(*a);
+
+  const std::string seen = a->output().substr(from);
+  EXPECT_NE(seen.find("Ann Board"), std::string::npos);
+  EXPECT_NE(seen.find("Bob Again"), std::string::npos);
+  EXPECT_EQ(seen.find("Bob Board"), std::string::npos) << "listed or ranked after the delete";
+  EXPECT_EQ(read_file("scores.asc").find("Bob Board"), std::string::npos);
+  ASSERT_EQ(records(), 3);
+  EXPECT_EQ(on_file(1).status, STATUS_DELETED);
+  EXPECT_STREQ(on_file(2).bbsname, "Bob Again");
+}
+
 // ---- one caller, one node --------------------------------------------------
 
 TEST_F(NodesTest, TheSameCallerOnASecondNodeIsRefused) {

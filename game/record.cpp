@@ -310,9 +310,7 @@ int open_users_locked(int flags, short type, off_t start, off_t len) {
       errno = err;
       return -1;
     }
-    if (::lstat(USERS_FILE, &named) == 0 && same_file(held, named) && ::fstat(fd, &held) == 0 &&
-        held.st_nlink > 0)
-      return fd;
+    if (::lstat(USERS_FILE, &named) == 0 && same_file(held, named)) return fd;
     ::close(fd);  // replaced while we waited: lock the file the name leads to now
   }
   errno = EAGAIN;

@@ -5,6 +5,7 @@
 tUserRecord plyr;
 tUserRecord othr;
 int16_t plyrcnt = 0;
+int16_t livecnt = 0;
 dt today;
 
 int16_t CONFIG_ACTIONS_PER_DAY = 100;
@@ -30,6 +31,7 @@ void reset_globals() {
   plyr = tUserRecord{};
   othr = tUserRecord{};
   plyrcnt = 0;
+  livecnt = 0;
   today = dt{};
   CONFIG_ACTIONS_PER_DAY = 100;
   actcount = vtxtcount = msgsrcount = vlcnt = 0;

@@ -11,6 +11,7 @@
 extern tUserRecord plyr;  // the caller
 extern tUserRecord othr;  // scratch record of another player
 extern int16_t plyrcnt;   // records in the players file
+extern int16_t livecnt;   // of them the players: records not deleted
 extern dt today;
 
 extern int16_t CONFIG_ACTIONS_PER_DAY;

@@ -1,6 +1,7 @@
 // ReadOrAddCurrentUser and new_user.
 #include "game/players.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -68,6 +69,7 @@ int ReadOrAddCurrentUser(const PlayerScan& first) {
   for (int tries = 0; tries < 10; ++tries, pass = scan_players()) {
     if (pass.count() > 0) othr = pass.records.back();
     plyrcnt = static_cast<int16_t>(pass.count());
+    livecnt = static_cast<int16_t>(std::count_if(pass.records.begin(), pass.records.end(), counts_as_player));
     int slot = find_caller(pass);
     if (slot < 0) break;
     if (!mark_slot_in_use(slot, od_control.od_node)) {
@@ -97,5 +99,6 @@ int ReadOrAddCurrentUser(const PlayerScan& first) {
   plyrcnt = static_cast<int16_t>(slot);  // records before ours; ours is counted below
   if (!name_new_player()) return 0;
   plyrcnt = static_cast<int16_t>(plyrcnt + 1);
+  livecnt = static_cast<int16_t>(livecnt + 1);
   return 1;
 }

@@ -172,7 +172,8 @@ void welcome_report() {
     plyr.pacbell_installed = static_cast<int16_t>(plyr.pacbell_installed + plyr.pacbell_ordered);
     plyr.pacbell_ordered = 0;
   }
-  inum = plyrcnt;
+  // A deleted record is gone for the game at once, also while its pack waits.
+  inum = livecnt;
   text("0802");
   plyr.skore_before = plyr.skore_now;
   report_board();

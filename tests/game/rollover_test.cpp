@@ -1,10 +1,12 @@
 // Actions per day, the day count, the welcome report, the phone bill and the
 // daily roll-over.
 #include <algorithm>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "game/globals.h"
+#include "game/players.h"
 #include "game/rng.h"
 #include "game/rollover.h"
 #include "support/harness.h"
@@ -49,7 +51,7 @@ class RolloverTest : public GameTest {
     plyr = make_player("Pat");
     plyr.plyrnum = 1;
     write_players({make_player("Ann"), plyr});
-    plyrcnt = 2;
+    plyrcnt = livecnt = 2;
     finddate(&plyr.laston);
   }
 
@@ -131,6 +133,34 @@ TEST_F(RolloverTest, QuietBoardReportInOrder) {
   EXPECT_EQ(shown_keys(), (Keys{"0802", "0810", "0811", "0817", "0818", "0820", "0821", "0824", "0826", "0829",
                                 "0831", "0841", "0842"}));
   EXPECT_NE(output().find("<0802> 2"), std::string::npos);
+}
+
+// The count of sysops playing is of the players the game knows: a deleted
+// record whose pack still waits is gone already, for a known caller and a
+// new one alike.
+TEST_F(RolloverTest, SysopsPlayingLeaveDeletedRecordsOut) {
+  tUserRecord gone = make_player("Dan");
+  gone.status = STATUS_DELETED;
+  struct {
+    const char* name;
+    std::vector<tUserRecord> file;
+    int16_t players;
+  } cases[] = {
+      {"known caller", {make_player("Ann"), gone, make_player("Test Caller"), gone}, 2},
+      {"new caller", {make_player("Ann"), gone}, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_players(c.file);
+    keys("\r\r");  // a new caller's names: the defaults
+    ASSERT_EQ(ReadOrAddCurrentUser(), 1);
+    welcome_report();
+    std::smatch shown;
+    const std::string out = output();
+    ASSERT_TRUE(std::regex_search(out, shown, std::regex("<0802> ([0-9]+)"))) << out;
+    EXPECT_EQ(shown[1], std::to_string(c.players));
+    unmark_slot();
+  }
 }
 
 TEST_F(RolloverTest, EventfulBoardReportInOrder) {

@@ -137,10 +137,19 @@ void delete_player() {
   }
   runmci("~CR~CRDelete %s (%s) of %s?", othr.sysopname, othr.realname, othr.bbsname);
   if (yesno() != 'Y') return;
+  // The player may have come into the game while the sysop answered. The
+  // slot's own mark, held from this look to the write, also keeps a node
+  // from letting the player in between the two.
+  bool marked = mark_slot_in_use(n);
+  if (!marked && slot_in_use_elsewhere(n)) {
+    tell("~CR~CR%s is online on another node: delete the player after the visit.", othr.sysopname);
+    return;
+  }
   othr.status = STATUS_DELETED;
   // At the slot it was read from: a record whose number is damaged must not
   // land on another player's slot.
   saveplyr(&othr, n);
+  if (marked) unmark_slot();
   pack_plyr();
 }
 

@@ -291,6 +291,31 @@ TEST_F(NodesTest, APlayerDeletedWhileAnotherIsOnlineIsGoneForTheGame) {
   EXPECT_STREQ(on_file(2).bbsname, "Bob Again");
 }
 
+// Bob comes into the game while the sysop is asked whether to delete him:
+// the answer must not delete a player who is online by now.
+TEST_F(NodesTest, ADeleteAnsweredAfterThePlayerCameOnlineIsRefused) {
+  write_players({player("Ann Able", "Ann Board", "Ann"), player("Bob Baker", "Bob Board", "Bob")});
+  auto s = sysop();
+  ASSERT_TRUE(s->wait_for("Command: ")) << s->output() << s->errors();
+  s->send("AD2\r");
+  ASSERT_TRUE(s->wait_for("Delete Bob (Bob Baker) of Bob Board?")) << s->output();
+
+  auto b = caller("Bob Baker", 2);
+  at_menu(*b);
+  s->send("Y");
+  ASSERT_TRUE(s->wait_for("Bob is online on another node")) << s->output();
+  s->send(" QQ ");
+  EXPECT_EQ(s->finish(), 0) << s->output();
+  EXPECT_EQ(on_file(1).status, STATUS_LIVE);
+
+  b->send("W");
+  at_menu(*b);
+  quit(*b);
+  ASSERT_EQ(records(), 2);
+  EXPECT_EQ(on_file(1).status, STATUS_LIVE);
+  EXPECT_LT(on_file(1).actions, 100);
+}
+
 // ---- one caller, one node --------------------------------------------------
 
 TEST_F(NodesTest, TheSameCallerOnASecondNodeIsRefused) {

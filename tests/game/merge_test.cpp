@@ -3,11 +3,14 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <fstream>
 #include <functional>
+#include <string>
 
 #include "game/globals.h"
 #include "support/harness.h"
@@ -200,10 +203,20 @@ TEST_F(SaveMerge, AnAppendThatFailsLeavesTheFileAsItWas) {
 
 namespace {
 
+// Whether some process waits for a lock on the file of inode `ino`.
+bool lock_waited_for(ino_t ino) {
+  std::ifstream locks("/proc/locks");
+  const std::string file = ":" + std::to_string(ino) + " ";
+  for (std::string line; std::getline(locks, line);)
+    if (line.find("->") != std::string::npos && line.find(file) != std::string::npos) return true;
+  return false;
+}
+
 // Packing renames a new users.dat over the old one while it holds the whole
 // file's lock. A node that was waiting for that lock must write into the
 // new file, not into the old one that no name leads to any more.
 TEST_F(SaveMerge, ASaveThatWaitedForAPackLandsInTheNewFile) {
+  if (!std::ifstream("/proc/locks")) GTEST_SKIP() << "no /proc/locks to see the waiting save in";
   write_players({make_player("Ann"), make_player("Bob")});
   int packer = ::open(USERS_FILE, O_RDWR);
   struct flock whole {};
@@ -223,7 +236,13 @@ TEST_F(SaveMerge, ASaveThatWaitedForAPackLandsInTheNewFile) {
   }
   char c;
   ASSERT_EQ(::read(ready[0], &c, 1), 1);
-  ::usleep(20000);  // let the child reach the lock; the outcome must not depend on it
+  // The child waits for the lock before the rename, so that its save has
+  // to find the new file after the wait (a blocked entry in /proc/locks).
+  struct stat held {};
+  ASSERT_EQ(::fstat(packer, &held), 0);
+  bool waiting = false;
+  for (int tries = 0; tries < 20000 && !(waiting = lock_waited_for(held.st_ino)); ++tries) ::usleep(1000);
+  EXPECT_TRUE(waiting) << "the child never waited for the lock";
   std::string packed = read_file(USERS_FILE);
   write_file("users.out", packed);
   ASSERT_EQ(::rename("users.out", USERS_FILE), 0);

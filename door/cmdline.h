@@ -27,6 +27,8 @@ struct KitOptions {
   std::optional<bool> no_delay;
   std::optional<uint32_t> seed;
   std::optional<int> inactivity_seconds;
+  std::optional<int> log_max_kb;
+  std::optional<int> purge_days;
   bool help = false;
   bool version = false;
 };
@@ -53,7 +55,8 @@ struct ConfigResult {
 // Reads a torval.cfg: one `keyword value` per line (an `=` between them is
 // allowed), `#` or `;` starts a comment, blank lines are skipped. Keywords
 // are the long option names that make sense for a whole installation: node,
-// time, charset, bbs-name, no-delay, seed, inactivity, dropfile, stdio, raw.
+// time, charset, bbs-name, no-delay, seed, inactivity, dropfile, stdio, raw,
+// log-max-kb, purge-days.
 // `file_name` only labels the error.
 ConfigResult parse_kit_config(std::string_view bytes, std::string_view file_name);
 

@@ -58,6 +58,8 @@ struct tODControl {
   CharsetMode charset = CharsetMode::cp437;
   bool seed_given = false;
   uint32_t seed = 0;
+  // torval.log is moved to torval.log.1 when a line would take it past this.
+  int log_max_kb = 1024;
 };
 
 extern tODControl od_control;
@@ -111,7 +113,10 @@ void od_sleep(int ms);
 [[noreturn]] void od_exit(int errorlevel, bool hangup);
 
 // Appends one line to the log (date, time, node, text); also used by the
-// game for its own events.
+// game for its own events. Nodes append at once: the line is written in one
+// write under a lock of the file, and the one node that finds the log past
+// od_control.log_max_kb moves it to <log>.1 (replacing the older one) first.
+// A log that cannot be opened loses the line and nothing else.
 void od_log(const std::string& line);
 
 // Tests replace the process exit: the function is called instead of

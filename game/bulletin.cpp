@@ -1,4 +1,4 @@
-// scores.asc and scores.ans.
+// scores.asc, scores.ans and scores.html.
 #include "game/bulletin.h"
 
 #include <fcntl.h>
@@ -8,6 +8,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+
+#include "door/charset.h"
 
 namespace {
 
@@ -56,14 +59,75 @@ bool write_atomically(const std::string& name, const std::string& bytes, std::st
   return ok;
 }
 
-}  // namespace
-
-std::string bulletin_text(const std::vector<tUserRecord>& players, bool ansi) {
+std::vector<const tUserRecord*> ranked_live(const std::vector<tUserRecord>& players) {
   std::vector<const tUserRecord*> ranked;
   for (const tUserRecord& p : players)
     if (p.status != STATUS_DELETED) ranked.push_back(&p);
   std::stable_sort(ranked.begin(), ranked.end(),
                    [](const tUserRecord* a, const tUserRecord* b) { return a->skore_now > b->skore_now; });
+  return ranked;
+}
+
+// A name as the page shows it: CP437 read as Unicode, and every character
+// that means something to HTML written as an entity, so a board called
+// "<script>" is text and nothing else.
+std::string html_text(const char* cp437) {
+  std::string utf8 = cp437_to_utf8(printable(cp437));
+  std::string out;
+  for (char c : utf8) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+void html_table(std::string& out, const std::vector<const tUserRecord*>& rows, size_t limit) {
+  out += "<table>\n<thead><tr><th class=\"n\">Place</th><th>Board</th><th>Sysop</th>"
+         "<th class=\"n\">Score</th><th class=\"n\">Users</th></tr></thead>\n<tbody>\n";
+  for (size_t i = 0; i < rows.size() && i < limit; ++i) {
+    const tUserRecord* p = rows[i];
+    long users = static_cast<long>(p->users_f) + p->users_p;
+    out += "<tr><td class=\"n\">" + std::to_string(i + 1) + "</td><td>" + html_text(p->bbsname) + "</td><td>" +
+           html_text(p->sysopname) + "</td><td class=\"n\">" + std::to_string(p->skore_now) +
+           "</td><td class=\"n\">" + std::to_string(users) + "</td></tr>\n";
+  }
+  out += "</tbody>\n</table>\n";
+}
+
+}  // namespace
+
+std::string scores_html(const std::vector<tUserRecord>& players, const std::string& written_at) {
+  std::vector<const tUserRecord*> ranked = ranked_live(players);
+  std::string out =
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+      "<title>Torval III: the boards of this BBS</title>\n<style>\n"
+      "body{background:#000;color:#aaa;font-family:monospace;margin:2em auto;max-width:60em;padding:0 1em}\n"
+      "h1{color:#fff;font-size:1.4em}h2{color:#5ff;font-size:1.1em;margin-top:2em}\n"
+      "table{border-collapse:collapse;width:100%}th{color:#55f;text-align:left;border-bottom:1px solid #55f}\n"
+      "td,th{padding:.2em .6em}td{color:#5f5}.n{text-align:right}td.n{color:#5ff}\n"
+      "p{color:#888}\n</style>\n</head>\n<body>\n<h1>Torval III: the boards of this BBS</h1>\n";
+  if (ranked.empty()) {
+    out += "<p>No boards yet. Be the first sysop in town!</p>\n";
+  } else {
+    out += "<h2>Top ten</h2>\n";
+    html_table(out, ranked, 10);
+    out += "<h2>Every board</h2>\n";
+    html_table(out, ranked, ranked.size());
+  }
+  if (!written_at.empty()) out += "<p>Written " + html_text(written_at.c_str()) + ".</p>\n";
+  out += "</body>\n</html>\n";
+  return out;
+}
+
+std::string bulletin_text(const std::vector<tUserRecord>& players, bool ansi) {
+  std::vector<const tUserRecord*> ranked = ranked_live(players);
   const char* title = ansi ? "\x1b[0;1;37m" : "";
   const char* rule = ansi ? "\x1b[0;34m" : "";
   const char* figure = ansi ? "\x1b[1;36m" : "";
@@ -93,6 +157,12 @@ bool write_bulletins(std::string& error) {
   std::vector<tUserRecord> players;
   tUserRecord r;
   for (int slot = 0; slot < MAX_PLAYERS && readplyr(&r, slot); ++slot) players.push_back(r);
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M", &tm);
   return write_atomically("scores.asc", bulletin_text(players, false), error) &&
-         write_atomically("scores.ans", bulletin_text(players, true), error);
+         write_atomically("scores.ans", bulletin_text(players, true), error) &&
+         write_atomically("scores.html", scores_html(players, stamp), error);
 }

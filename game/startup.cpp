@@ -112,6 +112,8 @@ void rename_board() {
 
 }  // namespace
 
+void program_identity() { fill_control_record(); }
+
 void save_on_exit() {
   if (plyr_loaded) saveplyr(&plyr, plyr.plyrnum);
   // The BBS shows the bulletins between calls: they follow every visit and

@@ -7,6 +7,10 @@
 // the sysop menu and when the players file cannot be used.
 void init(int argc, char** argv);
 
+// The program's name, version and log file in the kit's control record,
+// and the before-exit hook (init does this first; the command-line tools too).
+void program_identity();
+
 // Shows a display file through the kit; always 1.
 int send_file(const char* filetosend);
 

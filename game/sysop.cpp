@@ -450,8 +450,8 @@ bool write_all(int fd, const std::string& bytes) {
   return true;
 }
 
-void pack_failed(const char* what, const char* file, int err) {
-  tell("~CR~CRCannot %s %s: %s. %s is unchanged.", what, file, std::strerror(err), USERS_FILE);
+std::string pack_error(const char* what, const char* file, int err) {
+  return std::string("Cannot ") + what + " " + file + ": " + std::strerror(err) + ". " + USERS_FILE + " is unchanged.";
 }
 
 // A shared lock on the whole file, so that no node is halfway through
@@ -469,26 +469,26 @@ bool lock_whole_file(int fd) {
 
 }  // namespace
 
-void pack_plyr() {
+PackResult pack_users_file() {
+  PackResult res;
   // An online player holds a slot number that packing would change.
   if (any_slot_in_use_elsewhere()) {
-    tell("~CR~CRA player is online on another node, so %s is not packed now; the deleted record "
-         "goes at the next pack.",
-         USERS_FILE);
-    return;
+    res.outcome = PackResult::busy;
+    return res;
   }
+  res.outcome = PackResult::failed;
   int in = ::open(USERS_FILE, O_RDONLY | O_CLOEXEC);
   if (in < 0) {
-    pack_failed("open", USERS_FILE, errno);
-    return;
+    res.message = pack_error("open", USERS_FILE, errno);
+    return res;
   }
   std::string file;
   struct stat st {};
   if (!lock_whole_file(in) || ::fstat(in, &st) != 0 || !read_all(in, file)) {
     int err = errno;
     ::close(in);
-    pack_failed("read", USERS_FILE, err);
-    return;
+    res.message = pack_error("read", USERS_FILE, err);
+    return res;
   }
   int16_t kept = 0;
   std::string packed = packed_records(file, kept);
@@ -497,8 +497,8 @@ void pack_plyr() {
   if (out < 0) {
     int err = errno;
     ::close(in);
-    pack_failed("create", kPackFile, err);
-    return;
+    res.message = pack_error("create", kPackFile, err);
+    return res;
   }
   // The new file takes the old one's permissions; failing that, it keeps
   // the default ones, which is no reason to stop.
@@ -518,20 +518,46 @@ void pack_plyr() {
     err = errno;
     ::close(in);
     ::unlink(kPackFile);
-    tell("~CR~CRCannot rename %s to %s: %s. %s is unchanged.", kPackFile, USERS_FILE, std::strerror(err),
-         USERS_FILE);
-    return;
+    res.message = std::string("Cannot rename ") + kPackFile + " to " + USERS_FILE + ": " + std::strerror(err) + ". " +
+                  USERS_FILE + " is unchanged.";
+    return res;
   }
   ::close(in);
   if (step) {
     ::unlink(kPackFile);
-    pack_failed(step, kPackFile, err);
-    return;
+    res.message = pack_error(step, kPackFile, err);
+    return res;
   }
   plyrcnt = kept;
+  res.outcome = PackResult::packed;
+  res.kept = kept;
+  res.dropped = static_cast<int>(file.size() / RECORD_SIZE) - kept;
   // The rename itself is on disk only once the folder is flushed.
   int dir = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0 || pack_ops.fsync(dir) != 0)
-    tell("~CR~CR%s is packed, but the folder could not be flushed to disk: %s.", USERS_FILE, std::strerror(errno));
+    res.message = std::string(USERS_FILE) + " is packed, but the folder could not be flushed to disk: " +
+                  std::strerror(errno) + ".";
   if (dir >= 0) ::close(dir);
+  return res;
+}
+
+void pack_plyr() {
+  PackResult r = pack_users_file();
+  switch (r.outcome) {
+    case PackResult::busy:
+      od_log("pack: not now, a player is online");
+      tell("~CR~CRA player is online on another node, so %s is not packed now; the deleted record "
+           "goes at the next pack.",
+           USERS_FILE);
+      return;
+    case PackResult::failed:
+      od_log("pack failed: " + r.message);
+      tell("~CR~CR%s", r.message.c_str());
+      return;
+    case PackResult::packed:
+      od_log("pack: " + std::to_string(r.dropped) + " deleted record(s) dropped, " + std::to_string(r.kept) +
+             " kept" + (r.message.empty() ? "" : "; " + r.message));
+      if (!r.message.empty()) tell("~CR~CR%s", r.message.c_str());
+      return;
+  }
 }

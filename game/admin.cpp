@@ -86,9 +86,10 @@ GameFiles find_game_files() {
 
 std::string config_template() {
   return "# torval.cfg: settings for every node that plays from this folder.\n"
-         "# One setting a line, \"keyword value\"; \"#\" or \";\" starts a comment.\n"
+         "# One setting a line, \"keyword value\". A \"#\" starts a comment, and so does\n"
+         "# a semicolon.\n"
          "# The door's command line wins over this file. Take the \"#\" off a line\n"
-         "# to use it; the values shown are the defaults.\n"
+         "# to use it. The values shown are the defaults.\n"
          "\n"
          "# bbs-name    Torval BBS  ; your BBS's name, for drop files that carry none\n"
          "# time        60          ; minutes a call may last, instead of the drop file's\n"
@@ -105,13 +106,13 @@ namespace {
 // Copies one file unless `to` exists; "copied", "kept" or an error.
 std::string copy_missing(const fs::path& from, const fs::path& to, bool& failed) {
   std::error_code ec;
-  if (fs::exists(fs::symlink_status(to, ec))) return "kept   ";
+  if (fs::exists(fs::symlink_status(to, ec))) return "kept    ";
   fs::copy_file(from, to, fs::copy_options::none, ec);
   if (ec) {
     failed = true;
     return "FAILED (" + ec.message() + ") ";
   }
-  return "copied ";
+  return "copied  ";
 }
 
 // Writes `bytes` into a new file `path`; never over one that is there.
@@ -229,7 +230,7 @@ std::string quoted_list(const std::vector<std::string>& names) {
 
 }  // namespace
 
-int run_maintenance(int purge_days, std::ostream& out, std::ostream& err) {
+int run_maintenance(int purge_days, const dt& day, std::ostream& out, std::ostream& err) {
   auto report = [&](const std::string& line) {
     od_log(line);
     out << "torval: " << line << "\n";
@@ -238,7 +239,6 @@ int run_maintenance(int purge_days, std::ostream& out, std::ostream& err) {
     report("maintenance: a player is online, nothing done");
     return 0;
   }
-  finddate(&today);
   int pending = 0;
   std::vector<std::string> purged;
   bool failed = false;
@@ -249,7 +249,7 @@ int run_maintenance(int purge_days, std::ostream& out, std::ostream& err) {
       continue;
     }
     long idle = 0;
-    if (purge_days <= 0 || !days_between(r.laston.yr, r.laston.mn, r.laston.dy, today.yr, today.mn, today.dy, idle) ||
+    if (purge_days <= 0 || !days_between(r.laston.yr, r.laston.mn, r.laston.dy, day.yr, day.mn, day.dy, idle) ||
         idle < purge_days)
       continue;
     // A player who came online since the check above keeps the record.
@@ -347,14 +347,13 @@ bool write_flushed(const std::string& name, const std::string& bytes, mode_t mod
 
 }  // namespace
 
-int run_new_game(bool yes, std::istream& in, std::ostream& out, std::ostream& err) {
+int run_new_game(bool yes, std::time_t now, std::istream& in, std::ostream& out, std::ostream& err) {
   if (any_slot_in_use_elsewhere()) {
     od_log("new game refused: a player is online");
     err << "torval: a player is online; no new game is started (try again when nobody plays)\n";
     return 1;
   }
   int players = count_records();
-  std::time_t now = std::time(nullptr);
   std::tm tm{};
   localtime_r(&now, &tm);
   char kept[40];
@@ -485,7 +484,10 @@ int run_tool(int argc, char** argv) {
   program_identity();
   rest.push_back(nullptr);
   od_parse_cmd_line(static_cast<int>(rest.size()) - 1, rest.data());
-  if (tool == Tool::maintenance)
-    return run_maintenance(od_kit_options().purge_days.value_or(0), std::cout, std::cerr);
-  return run_new_game(yes, std::cin, std::cout, std::cerr);
+  if (tool == Tool::maintenance) {
+    dt day;
+    finddate(&day);
+    return run_maintenance(od_kit_options().purge_days.value_or(0), day, std::cout, std::cerr);
+  }
+  return run_new_game(yes, std::time(nullptr), std::cin, std::cout, std::cerr);
 }

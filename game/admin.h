@@ -5,8 +5,11 @@
 // nothing here reaches a caller.
 #pragma once
 
+#include <ctime>
 #include <iosfwd>
 #include <string>
+
+#include "game/record.h"
 
 // Where the shipped game files are: beside an installed binary
 // (<prefix>/share/torval), the source tree's data/ for a binary still in
@@ -31,23 +34,23 @@ std::string config_template();
 
 // The nightly event, in the current folder. With a player online (a node
 // mark in users.lck) it does nothing but say so. Otherwise: marks players
-// whose last day of play is `purge_days` or more days back as deleted (0:
+// whose last day of play is `purge_days` or more days before `day` as deleted (0:
 // never; a player online is never purged), packs users.dat when it holds a
 // deleted record, writes the bulletins, and logs one line. Nobody's day is
 // rolled over. 0 unless a file could not be handled (then 1, with the file
 // and the reason on `err`).
-int run_maintenance(int purge_days, std::ostream& out, std::ostream& err);
+int run_maintenance(int purge_days, const dt& day, std::ostream& out, std::ostream& err);
 
 // Days from `from` to `to`; false when either is no calendar date.
 bool days_between(int from_yr, int from_mn, int from_dy, int to_yr, int to_mn, int to_dy, long& days);
 
 // Starts a new game in the current folder: asks on `in` unless `yes`,
 // refuses while a player is online, copies users.dat to
-// users-YYYYMMDD-HHMMSS.dat (never over an existing file), puts an empty
+// users-YYYYMMDD-HHMMSS.dat of local time `now` (never over an existing file), puts an empty
 // users.dat in its place, writes the bulletins and logs it. 0 when the new
 // game is started; 1 when refused, declined or a file could not be
 // handled (users.dat is then unchanged).
-int run_new_game(bool yes, std::istream& in, std::ostream& out, std::ostream& err);
+int run_new_game(bool yes, std::time_t now, std::istream& in, std::ostream& out, std::ostream& err);
 
 // The entry of the tools from main: `argv` holds --init DIR, --maintenance
 // or --new-game (with --yes); the kit's options and torval.cfg apply

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "door/od.h"
 #include "game/globals.h"
@@ -56,6 +57,8 @@ int ReadOrAddCurrentUser() {
   change_title();
   change_handle();
   if (!saveplyr(&plyr, plyr.plyrnum)) return 0;
+  od_log("new player: '" + std::string(plyr.realname) + "', board '" + plyr.bbsname + "', handle '" + plyr.sysopname +
+         "', player " + std::to_string(plyr.plyrnum + 1));
   plyrcnt = static_cast<int16_t>(plyrcnt + 1);
   return 1;
 }

@@ -115,6 +115,7 @@ void add_player() {
     return;
   }
   plyrcnt = static_cast<int16_t>(slot + 1);
+  od_log("sysop add: player " + std::to_string(slot + 1) + " '" + plyr.realname + "'");
 }
 
 void delete_player() {
@@ -136,6 +137,7 @@ void delete_player() {
   // At the slot it was read from: a record whose number is damaged must not
   // land on another player's slot.
   saveplyr(&othr, n);
+  od_log("sysop delete: player " + std::to_string(n + 1) + " '" + othr.realname + "' (" + othr.bbsname + ")");
   pack_plyr();
 }
 
@@ -182,6 +184,21 @@ void put_record(EditSlot& s, int i) {
     return;
   }
   saveplyr(&othr, i);
+}
+
+// The editor's fields by key, as the log shows them; empty for other keys.
+std::string field_value(const tUserRecord& r, char key, const char*& name) {
+  char b[32];
+  switch (key) {
+    case 'B': name = "skill_lev"; return std::to_string(r.skill_lev);
+    case 'C': name = "cpu"; return std::to_string(r.cpu);
+    case 'E': name = "bbs_sw"; return std::to_string(r.bbs_sw);
+    case 'H': name = "actions"; return std::to_string(r.actions);
+    case 'J': name = "funds"; std::snprintf(b, sizeof b, "%.2f", static_cast<double>(r.funds)); return b;
+    case 'U': name = "education[0]"; std::snprintf(b, sizeof b, "%.2f", static_cast<double>(r.education[0])); return b;
+    case 'V': name = "education[1]"; std::snprintf(b, sizeof b, "%.2f", static_cast<double>(r.education[1])); return b;
+    default: name = nullptr; return "";
+  }
 }
 
 void show_banner() {
@@ -337,6 +354,8 @@ void plyredit(int i) {
       tell("~CRThat player is online: the record is not changed.");
       continue;
     }
+    const char* field_name = nullptr;
+    std::string before = field_value(othr, key, field_name);
     switch (key) {
       case 'B':
         edit_skill();
@@ -384,6 +403,10 @@ void plyredit(int i) {
         break;
     }
     put_record(s, i);
+    std::string after = field_value(othr, key, field_name);
+    if (field_name && after != before && !s.locked)
+      od_log("sysop edit: player " + std::to_string(i + 1) + " '" + othr.realname + "': " + field_name + " " + before +
+             " -> " + after);
   }
 }
 

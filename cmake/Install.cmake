@@ -30,12 +30,10 @@ set(CPACK_PACKAGE_NAME torval)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "The Torval III developers <torval@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "BBS door game: build the best bulletin board in town")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "Torval III is a door game for bulletin board systems on Linux: the caller
- plays a would-be sysop who builds a board of their own, with a fixed number
- of actions a day, ranked by score against the other players of the BBS.
- It runs under Synchronet, Mystic, ENiGMA, WWIV and other BBS software over
- telnet, with several nodes sharing one players file.")
+set(CPACK_PACKAGE_DESCRIPTION "Torval III is a door game for bulletin board systems on Linux: the caller \
+plays a would-be sysop who builds a board of their own, with a fixed number of actions a day, \
+ranked by score against the other players of the BBS. It runs under Synchronet, Mystic, ENiGMA, \
+WWIV and other BBS software over telnet, with several nodes sharing one players file.")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

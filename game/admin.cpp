@@ -239,6 +239,19 @@ int run_maintenance(int purge_days, const dt& day, std::ostream& out, std::ostre
     report("maintenance: a player is online, nothing done");
     return 0;
   }
+  // A players file that is there but cannot be read must not pass for an
+  // empty game (and empty bulletins).
+  struct stat st {};
+  if (::stat(USERS_FILE, &st) == 0) {
+    int fd = S_ISREG(st.st_mode) ? ::open(USERS_FILE, O_RDONLY | O_CLOEXEC) : -1;
+    std::string why = S_ISREG(st.st_mode) ? std::strerror(errno) : "not a regular file";
+    if (fd < 0) {
+      err << "torval: " << USERS_FILE << ": " << why << "\n";
+      report(std::string("maintenance failed: ") + USERS_FILE + ": " + why);
+      return 1;
+    }
+    ::close(fd);
+  }
   int pending = 0;
   std::vector<std::string> purged;
   bool failed = false;
@@ -477,7 +490,13 @@ int run_tool(int argc, char** argv) {
   std::error_code ec;
   fs::path self = fs::read_symlink("/proc/self/exe", ec);
   std::string program = ec ? std::string("torval") : self.string();
-  if (tool == Tool::init) return run_init(dir, find_game_files(), program, std::cout, std::cerr);
+  if (tool == Tool::init) {
+    if (rest.size() > 1) {
+      std::cerr << "torval: --init takes the game folder and nothing else ('" << rest[1] << "')\n";
+      return 2;
+    }
+    return run_init(dir, find_game_files(), program, std::cout, std::cerr);
+  }
 
   // The game folder's torval.cfg holds purge-days and log-max-kb; the kit's
   // options (-N, --purge-days ...) may be given too.

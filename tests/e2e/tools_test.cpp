@@ -69,6 +69,7 @@ TEST_F(ToolsTest, ToolArgumentsThatMakeNoSenseAreRefused) {
     const char* says;
   };
   for (const Case& c : {Case{{"--init"}, "--init needs the game folder"},
+                        Case{{"--init", "game", "--node", "2"}, "--init takes the game folder and nothing else"},
                         Case{{"--maintenance", "--yes"}, "--yes goes with --new-game only"},
                         Case{{"--maintenance", "--new-game"}, "one at a time"},
                         Case{{"--maintenance", "--colour"}, "unknown option '--colour'"}}) {

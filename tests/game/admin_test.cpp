@@ -220,6 +220,13 @@ TEST_F(AdminTest, MaintenanceSaysWhichFileItCouldNotWrite) {
   EXPECT_NE(read_file("torval.log").find("bulletins not written"), std::string::npos);
 }
 
+TEST_F(AdminTest, MaintenanceOnAPlayersFileItCannotReadIsNoEmptyGame) {
+  ::mkdir(USERS_FILE, 0755);
+  EXPECT_EQ(run_maintenance(0, kToday, out, err), 1);
+  EXPECT_NE(err.str().find("users.dat: not a regular file"), std::string::npos) << err.str();
+  EXPECT_FALSE(exists("scores.asc"));
+}
+
 TEST_F(AdminTest, DaysBetweenCalendarDates) {
   long d = 0;
   ASSERT_TRUE(days_between(2024, 2, 28, 2024, 3, 1, d));

@@ -115,7 +115,9 @@ void rename_board() {
 void program_identity() { fill_control_record(); }
 
 void save_on_exit() {
-  if (plyr_loaded) saveplyr(&plyr, plyr.plyrnum);
+  if (plyr_loaded && !saveplyr(&plyr, plyr.plyrnum))
+    od_log(std::string("error: ") + USERS_FILE + ": record " + std::to_string(plyr.plyrnum + 1) + " of '" +
+           plyr.realname + "' not written at the end of the visit");
   // The BBS shows the bulletins between calls: they follow every visit and
   // every session of the sysop menu.
   std::string error;

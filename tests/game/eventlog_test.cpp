@@ -1,11 +1,14 @@
 // The lines the game writes to torval.log for a sysop to read: crimes (who,
 // against whom, what it did or cost), the sysop's edits, adds and deletes.
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
 #include "door/od.h"
 #include "game/crimes.h"
 #include "game/globals.h"
+#include "game/startup.h"
 #include "game/sysop.h"
 #include "support/harness.h"
 
@@ -106,6 +109,16 @@ TEST_F(EventLogTest, SysopEditsAddsAndDeletesAreLoggedWithOldAndNewValues) {
   EXPECT_TRUE(logged("sysop add: player 4 'Dee'\n")) << log();
   EXPECT_TRUE(logged("sysop delete: player 2 'Bob' (Bobs BBS)\n")) << log();
   EXPECT_TRUE(logged("pack: 1 deleted record(s) dropped, 3 kept\n")) << log();
+}
+
+TEST_F(EventLogTest, ARecordThatCannotBeWrittenAtTheEndOfAVisitIsLogged) {
+  ASSERT_EQ(::mkdir(USERS_FILE, 0755), 0);  // no record can be written
+  plyr = make_player("Ann");
+  plyr.plyrnum = 4;
+  plyr_loaded = true;
+  save_on_exit();
+  plyr_loaded = false;
+  EXPECT_TRUE(logged("error: users.dat: record 5 of 'Ann' not written at the end of the visit\n")) << log();
 }
 
 }  // namespace

@@ -484,7 +484,11 @@ void od_log(const std::string& line) {
     if (c == '\n' || c == '\r') c = ' ';
   std::string entry = std::string(stamp) + " node " + std::to_string(od_control.od_node) + ": " + text + "\n";
   int fd = open_log_locked(name, entry.size());
-  if (fd < 0) return;
+  if (fd < 0) {
+    // The line still reaches the BBS's own log through standard error.
+    std::fprintf(stderr, "torval: %s (log %s: %s)\n", text.c_str(), name, std::strerror(errno));
+    return;
+  }
   size_t done = 0;
   while (done < entry.size()) {
     ssize_t n = ::write(fd, entry.data() + done, entry.size() - done);

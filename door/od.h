@@ -116,7 +116,7 @@ void od_sleep(int ms);
 // game for its own events. Nodes append at once: the line is written in one
 // write under a lock of the file, and the one node that finds the log past
 // od_control.log_max_kb moves it to <log>.1 (replacing the older one) first.
-// A log that cannot be opened loses the line and nothing else.
+// When the log cannot be opened the line goes to standard error instead.
 void od_log(const std::string& line);
 
 // Tests replace the process exit: the function is called instead of

@@ -281,16 +281,23 @@ int run_maintenance(int purge_days, const dt& day, std::ostream& out, std::ostre
                            : " purged " + std::to_string(purged.size()) + " idle " + std::to_string(purge_days) +
                                  "+ days (" + quoted_list(purged) + ");";
   if (pending + static_cast<int>(purged.size()) > 0) {
-    PackResult p = pack_users_file();
-    if (p.outcome == PackResult::packed) {
-      line += " packed, " + std::to_string(p.dropped) + " dropped, " + std::to_string(p.kept) + " kept;";
-      if (!p.message.empty()) err << "torval: " << p.message << "\n";
-    } else if (p.outcome == PackResult::busy) {
-      line += " not packed, a player came online;";
-    } else {
-      line += " pack failed;";
-      err << "torval: " << p.message << "\n";
-      failed = true;
+    int before = count_records();
+    std::string why;
+    switch (pack_players(why)) {
+      case PackResult::packed_unflushed:
+        err << "torval: " << why << "\n";
+        [[fallthrough]];
+      case PackResult::packed:
+        line += " packed, " + std::to_string(before - plyrcnt) + " dropped, " + std::to_string(plyrcnt) + " kept;";
+        break;
+      case PackResult::players_online:
+        line += " not packed, a player came online;";
+        break;
+      case PackResult::failed:
+        line += " pack failed;";
+        err << "torval: " << why << "\n";
+        failed = true;
+        break;
     }
   } else {
     line += " nothing to pack;";

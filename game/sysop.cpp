@@ -492,26 +492,28 @@ bool lock_whole_file(int fd) {
 
 }  // namespace
 
-PackResult pack_users_file() {
-  PackResult res;
+bool pack_pending() {
+  tUserRecord r;
+  for (int slot = 0; slot < MAX_PLAYERS && readplyr(&r, slot); ++slot)
+    if (r.status == STATUS_DELETED) return true;
+  return false;
+}
+
+PackResult pack_players(std::string& error) {
   // An online player holds a slot number that packing would change.
-  if (any_slot_in_use_elsewhere()) {
-    res.outcome = PackResult::busy;
-    return res;
-  }
-  res.outcome = PackResult::failed;
+  if (any_slot_in_use_elsewhere()) return PackResult::players_online;
   int in = ::open(USERS_FILE, O_RDONLY | O_CLOEXEC);
   if (in < 0) {
-    res.message = pack_error("open", USERS_FILE, errno);
-    return res;
+    error = pack_error("open", USERS_FILE, errno);
+    return PackResult::failed;
   }
   std::string file;
   struct stat st {};
   if (!lock_whole_file(in) || ::fstat(in, &st) != 0 || !read_all(in, file)) {
     int err = errno;
     ::close(in);
-    res.message = pack_error("read", USERS_FILE, err);
-    return res;
+    error = pack_error("read", USERS_FILE, err);
+    return PackResult::failed;
   }
   int16_t kept = 0;
   std::string packed = packed_records(file, kept);
@@ -520,8 +522,8 @@ PackResult pack_users_file() {
   if (out < 0) {
     int err = errno;
     ::close(in);
-    res.message = pack_error("create", kPackFile, err);
-    return res;
+    error = pack_error("create", kPackFile, err);
+    return PackResult::failed;
   }
   // The new file takes the old one's permissions; failing that, it keeps
   // the default ones, which is no reason to stop.
@@ -541,46 +543,48 @@ PackResult pack_users_file() {
     err = errno;
     ::close(in);
     ::unlink(kPackFile);
-    res.message = std::string("Cannot rename ") + kPackFile + " to " + USERS_FILE + ": " + std::strerror(err) + ". " +
-                  USERS_FILE + " is unchanged.";
-    return res;
+    error = std::string("Cannot rename ") + kPackFile + " to " + USERS_FILE + ": " + std::strerror(err) + ". " +
+            USERS_FILE + " is unchanged.";
+    return PackResult::failed;
   }
   ::close(in);
   if (step) {
     ::unlink(kPackFile);
-    res.message = pack_error(step, kPackFile, err);
-    return res;
+    error = pack_error(step, kPackFile, err);
+    return PackResult::failed;
   }
   plyrcnt = kept;
-  res.outcome = PackResult::packed;
-  res.kept = kept;
-  res.dropped = static_cast<int>(file.size() / RECORD_SIZE) - kept;
   // The rename itself is on disk only once the folder is flushed.
   int dir = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0 || pack_ops.fsync(dir) != 0)
-    res.message = std::string(USERS_FILE) + " is packed, but the folder could not be flushed to disk: " +
-                  std::strerror(errno) + ".";
-  if (dir >= 0) ::close(dir);
-  return res;
+  if (dir < 0 || pack_ops.fsync(dir) != 0) {
+    error = std::string(USERS_FILE) + " is packed, but the folder could not be flushed to disk: " +
+            std::strerror(errno) + ".";
+    if (dir >= 0) ::close(dir);
+    return PackResult::packed_unflushed;
+  }
+  ::close(dir);
+  return PackResult::packed;
 }
 
 void pack_plyr() {
-  PackResult r = pack_users_file();
-  switch (r.outcome) {
-    case PackResult::busy:
+  std::string error;
+  int before = count_records();
+  switch (pack_players(error)) {
+    case PackResult::players_online:
       od_log("pack: not now, a player is online");
       tell("~CR~CRA player is online on another node, so %s is not packed now; the deleted record "
            "goes at the next pack.",
            USERS_FILE);
       return;
     case PackResult::failed:
-      od_log("pack failed: " + r.message);
-      tell("~CR~CR%s", r.message.c_str());
+      od_log("pack failed: " + error);
+      tell("~CR~CR%s", error.c_str());
       return;
     case PackResult::packed:
-      od_log("pack: " + std::to_string(r.dropped) + " deleted record(s) dropped, " + std::to_string(r.kept) +
-             " kept" + (r.message.empty() ? "" : "; " + r.message));
-      if (!r.message.empty()) tell("~CR~CR%s", r.message.c_str());
+    case PackResult::packed_unflushed:
+      od_log("pack: " + std::to_string(before - plyrcnt) + " deleted record(s) dropped, " + std::to_string(plyrcnt) +
+             " kept" + (error.empty() ? "" : "; " + error));
+      if (!error.empty()) tell("~CR~CR%s", error.c_str());
       return;
   }
 }

@@ -13,19 +13,19 @@ void plyredit(int i);
 // left exactly as it was.
 void pack_plyr();
 
-// What a pack of users.dat did: `busy` (a player is online: nothing done),
-// `failed` (users.dat unchanged; `message` says which file and why) or
-// `packed` (`message` is empty, or says that the folder could not be
-// flushed after the rename).
-struct PackResult {
-  enum Outcome { packed, busy, failed } outcome = failed;
-  int kept = 0;
-  int dropped = 0;
-  std::string message;
+// Packing is pending whenever the file holds a deleted record: a delete
+// while someone was online could not pack.
+bool pack_pending();
+
+enum class PackResult {
+  packed,
+  packed_unflushed,  // packed, but the folder was not flushed: `error` says so
+  players_online,    // refused: a slot is marked in use on another node
+  failed,            // `error` names the file and the reason; users.dat is unchanged
 };
 // The pack itself, with nothing shown: the sysop menu and the nightly
-// maintenance both go through it.
-PackResult pack_users_file();
+// maintenance both go through it. Afterwards plyrcnt holds the records kept.
+PackResult pack_players(std::string& error);
 
 // The file operations packing goes through; tests replace one to make it
 // fail. The defaults are the system calls.

@@ -79,6 +79,32 @@ std::string set_flag(std::optional<bool>& field, std::string_view v) {
   return "";
 }
 
+// "PORT", "HOST:PORT" or "[IPV6]:PORT"; the host is looked up at connect time.
+std::string set_connect(KitOptions& o, std::string_view v) {
+  std::string_view host = "127.0.0.1", port = v;
+  if (!v.empty() && v.front() == '[') {
+    size_t close = v.find("]:");
+    if (close == std::string_view::npos) return "'" + std::string(v) + "' is not [HOST]:PORT";
+    host = v.substr(1, close - 1);
+    port = v.substr(close + 2);
+  } else if (size_t colon = v.rfind(':'); colon != std::string_view::npos) {
+    host = v.substr(0, colon);
+    port = v.substr(colon + 1);
+  }
+  long long n = 0;
+  if (host.empty() || !parse_number(port, 1, 65535, n))
+    return "'" + std::string(v) + "' is not PORT or HOST:PORT (a port from 1 to 65535)";
+  o.connect_host = std::string(host);
+  o.connect_port = static_cast<int>(n);
+  return "";
+}
+
+// Both flags set in one place is a contradiction, not a choice.
+std::string check_socket_mode(const KitOptions& o) {
+  if (o.raw.value_or(false) && o.telnet.value_or(false)) return "raw and telnet exclude each other";
+  return "";
+}
+
 const OptionSpec kOptions[] = {
     {'L', "local", Arg::none, false,
      [](KitOptions& o, std::string_view v) { return set_flag(o.local, v); }, nullptr,
@@ -90,6 +116,18 @@ const OptionSpec kOptions[] = {
        return "";
      },
      "NAME", "the caller's name (local mode asks for it otherwise)"},
+    {0, "alias", Arg::none, false, [](KitOptions& o, std::string_view v) { return set_flag(o.alias, v); },
+     nullptr, "name the player by the drop file's alias, not the real name"},
+    {0, "player-name", Arg::value, true,
+     [](KitOptions& o, std::string_view v) -> std::string {
+       std::string s;
+       for (char c : v) s += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+       if (s == "real") o.alias = false;
+       else if (s == "alias") o.alias = true;
+       else return "player-name '" + std::string(v) + "' is not real or alias";
+       return "";
+     },
+     "real|alias", "which drop-file name names the player (real unless asked)"},
     {'D', "dropfile", Arg::value, true,
      [](KitOptions& o, std::string_view v) -> std::string {
        if (v.empty()) return "the drop file's path is empty";
@@ -101,9 +139,13 @@ const OptionSpec kOptions[] = {
      nullptr, "the caller is on standard input and output (the BBS does the telnet)"},
     {'S', "socket", Arg::value, false,
      [](KitOptions& o, std::string_view v) { return set_int(o.socket_fd, v, 0, INT_MAX, "socket"); }, "FD",
-     "the caller is on this inherited telnet socket"},
+     "the caller is on this inherited socket"},
     {0, "raw", Arg::none, true, [](KitOptions& o, std::string_view v) { return set_flag(o.raw, v); },
      nullptr, "the socket carries no telnet (rlogin door networks)"},
+    {0, "telnet", Arg::none, true, [](KitOptions& o, std::string_view v) { return set_flag(o.telnet, v); },
+     nullptr, "the socket carries telnet (negotiate at once)"},
+    {0, "connect", Arg::value, false, set_connect, "[HOST:]PORT",
+     "connect to this port for the caller (ENiGMA socket mode; host 127.0.0.1)"},
     {'N', "node", Arg::value, true,
      [](KitOptions& o, std::string_view v) { return set_int(o.node, v, 1, 65535, "node"); }, "N",
      "node number"},
@@ -239,6 +281,7 @@ CmdLineResult parse_kit_options(int argc, const char* const* argv) {
       return r;
     }
   }
+  if (std::string err = check_socket_mode(r.options); !err.empty()) r.error = "options --" + err;
   return r;
 }
 
@@ -274,6 +317,7 @@ ConfigResult parse_kit_config(std::string_view bytes, std::string_view file_name
       return r;
     }
   }
+  if (std::string err = check_socket_mode(r.options); !err.empty()) r.error = std::string(file_name) + ": " + err;
   return r;
 }
 
@@ -287,7 +331,15 @@ KitOptions merge_kit_options(const KitOptions& base, const KitOptions& over) {
   lay(m.dropfile, over.dropfile);
   lay(m.stdio, over.stdio);
   lay(m.socket_fd, over.socket_fd);
-  lay(m.raw, over.raw);
+  // One layer says how the socket speaks: --telnet on the command line
+  // overrides "raw yes" in torval.cfg, and the other way round.
+  if (over.raw || over.telnet) {
+    m.raw = over.raw;
+    m.telnet = over.telnet;
+  }
+  lay(m.connect_host, over.connect_host);
+  lay(m.connect_port, over.connect_port);
+  lay(m.alias, over.alias);
   lay(m.node, over.node);
   lay(m.time_minutes, over.time_minutes);
   lay(m.charset, over.charset);
@@ -330,7 +382,7 @@ const std::vector<std::string>& od_free_args() { return g_free_args; }
 void od_parse_cmd_line(int argc, char** argv) {
   CmdLineResult cl = parse_kit_options(argc, argv);
   if (!cl.error.empty()) {
-    std::fprintf(stderr, "torval: %s\n%s", cl.error.c_str(), kit_usage().c_str());
+    std::fprintf(stderr, "%s%s\n%s", od_kit_stderr_prefix(), cl.error.c_str(), kit_usage().c_str());
     od_kit_quit(OD_EXIT_KIT_ERROR);
   }
   if (cl.options.help) {

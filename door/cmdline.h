@@ -20,6 +20,14 @@ struct KitOptions {
   std::optional<bool> stdio;
   std::optional<int> socket_fd;
   std::optional<bool> raw;
+  // Telnet handling on an inherited socket, whatever the drop file says.
+  std::optional<bool> telnet;
+  // --connect: the host and port the door connects back to (ENiGMA's
+  // socket mode).
+  std::optional<std::string> connect_host;
+  std::optional<int> connect_port;
+  // The player is named by the drop file's alias line, not the real name.
+  std::optional<bool> alias;
   std::optional<int> node;
   std::optional<int> time_minutes;
   std::optional<CharsetMode> charset;
@@ -56,7 +64,7 @@ struct ConfigResult {
 // allowed), `#` or `;` starts a comment, blank lines are skipped. Keywords
 // are the long option names that make sense for a whole installation: node,
 // time, charset, bbs-name, no-delay, seed, inactivity, dropfile, stdio, raw,
-// log-max-kb, purge-days.
+// telnet, player-name, log-max-kb, purge-days.
 // `file_name` only labels the error.
 ConfigResult parse_kit_config(std::string_view bytes, std::string_view file_name);
 

@@ -89,9 +89,10 @@ class Lines {
   std::vector<std::string_view> lines_;
 };
 
-std::string name_field(std::string_view s) {
-  s = trim(s);
-  return std::string(s.substr(0, kMaxName));
+std::string name_field(std::string_view s) { return clean_name(s).substr(0, kMaxName); }
+
+bool starts_with_word(std::string_view s, std::string_view word) {
+  return upper(s.substr(0, word.size())) == upper(word);
 }
 
 // "COM0" .. "COM99", with or without the colon DOOR.SYS writes.
@@ -113,6 +114,36 @@ int at_least_one(long long minutes) { return static_cast<int>(std::clamp<long lo
 
 }  // namespace
 
+std::string clean_name(std::string_view raw) {
+  std::string out;
+  size_t i = 0;
+  auto at = [&](size_t k) { return static_cast<unsigned char>(raw[k]); };
+  while (i < raw.size()) {
+    unsigned char c = at(i);
+    if (c != 0x1b) {
+      if (c >= 0x20 && c != 0x7f) out += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    ++i;  // ESC
+    if (i >= raw.size()) break;
+    unsigned char kind = at(i++);
+    if (kind == '[') {
+      // CSI: parameter and intermediate bytes, then one final byte.
+      while (i < raw.size() && !(at(i) >= 0x40 && at(i) <= 0x7e)) ++i;
+      if (i < raw.size()) ++i;
+    } else if (kind == ']' || kind == 'P' || kind == 'X' || kind == '^' || kind == '_') {
+      // OSC, DCS, SOS, PM, APC: a string up to BEL or ST (ESC \).
+      while (i < raw.size() && at(i) != 0x07 && !(at(i) == 0x1b && i + 1 < raw.size() && raw[i + 1] == '\\')) ++i;
+      if (i < raw.size()) i += at(i) == 0x07 ? 1 : 2;
+    } else {
+      // Two-byte escapes, with any intermediate bytes (ESC ( B).
+      while (kind >= 0x20 && kind <= 0x2f && i < raw.size()) kind = at(i++);
+    }
+  }
+  return std::string(trim(out));
+}
+
 DropResult parse_door32_sys(std::string_view bytes, std::string_view file_name) {
   Lines l(bytes, file_name);
   DropInfo d;
@@ -126,6 +157,7 @@ DropResult parse_door32_sys(std::string_view bytes, std::string_view file_name) 
   if (!handle) return l.bad_number(2, "comm handle");
   d.socket_handle = static_cast<int>(*handle);
   if (auto e = l.require(7, "alias")) return *e;
+  d.bbs_software = std::string(l.at(4).substr(0, 40));
   d.user_name = name_field(l.at(6));
   d.alias = name_field(l.at(7));
   // Some BBSes leave the real name empty for callers who never gave one.
@@ -134,8 +166,10 @@ DropResult parse_door32_sys(std::string_view bytes, std::string_view file_name) 
   if (auto e = l.require(9, "time left")) return *e;
   auto left = l.number(9, -1000000, 100000000);
   if (!left) return l.bad_number(9, "time left");
-  // One BBS writes seconds here; a day is the most minutes any BBS gives.
-  d.minutes_left = *left > 1440 ? minutes_from_seconds(*left) : at_least_one(*left);
+  // WWIV writes seconds here (480 for eight minutes); for the others a
+  // value above a day, the most minutes any BBS gives, is seconds too.
+  bool seconds = starts_with_word(d.bbs_software, "WWIV") || *left > 1440;
+  d.minutes_left = seconds ? minutes_from_seconds(*left) : at_least_one(*left);
   if (auto e = l.require(10, "emulation")) return *e;
   auto emu = l.number(10, 0, 4);
   if (!emu) return l.bad_number(10, "emulation");
@@ -185,7 +219,7 @@ DropResult parse_dorinfo_def(std::string_view bytes, std::string_view file_name)
   DropInfo d;
   d.kind = DropKind::dorinfo_def;
   if (auto e = l.require(1, "BBS name")) return *e;
-  d.bbs_name = std::string(l.at(1).substr(0, 40));
+  d.bbs_name = clean_name(l.at(1)).substr(0, 40);
   if (auto e = l.require(4, "comm port")) return *e;
   if (!is_com_port(l.at(4))) return l.fail(4, "comm port '" + std::string(l.at(4)) + "' is not COMn");
   if (auto e = l.require(8, "the caller's last name")) return *e;
@@ -238,7 +272,7 @@ DropResult parse_chain_txt(std::string_view bytes, std::string_view file_name) {
   if (!digits) return l.fail(16, "seconds left '" + std::string(secs) + "' is not a number");
   d.minutes_left = minutes_from_seconds(std::stoll(std::string(whole)));
   if (auto e = l.require(22, "BBS name")) return *e;
-  d.bbs_name = std::string(l.at(22).substr(0, 40));
+  d.bbs_name = clean_name(l.at(22)).substr(0, 40);
   return DropResult{d, ""};
 }
 

@@ -12,7 +12,8 @@ enum class DropKind { door32_sys, door_sys, dorinfo_def, chain_txt };
 // What one drop file says. Numbers the format lacks are 0 (unknown).
 struct DropInfo {
   DropKind kind = DropKind::door32_sys;
-  std::string user_name;  // the caller's real name, at most 35 characters
+  // Names are cleaned (clean_name) and at most 35 characters.
+  std::string user_name;  // the caller's real name
   std::string alias;      // the caller's handle, where the format has one
   int node = 0;
   int minutes_left = 0;   // at least 1
@@ -20,9 +21,17 @@ struct DropInfo {
   int comm_type = -1;     // DOOR32.SYS line 1 (0 local, 1 serial, 2 telnet); -1 elsewhere
   int socket_handle = -1; // DOOR32.SYS line 2; -1 elsewhere
   std::string bbs_name;   // empty when the format has none
+  std::string bbs_software;  // DOOR32.SYS line 4 ("Synchronet 3.20", "WWIV 5.9.0"); empty elsewhere
   int rows = 0;
   int cols = 0;
 };
+
+// A name from outside (a drop file, -U) as it may be stored and shown: C0
+// controls, DEL, and escape sequences (CSI, OSC and the other strings up
+// to BEL or ST, two-byte escapes) are taken out, so a name can neither
+// drive another player's terminal nor break a log line. Bytes from 128 up
+// stay: in CP437 they are letters and lines. Blanks at either end go too.
+std::string clean_name(std::string_view raw);
 
 struct DropResult {
   std::optional<DropInfo> info;

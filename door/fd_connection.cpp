@@ -8,10 +8,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <netdb.h>
+#include <sys/socket.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 
 #include "door/kit_internal.h"
+#include "door/od.h"
 
 namespace {
 
@@ -153,16 +159,22 @@ int StdioConnection::cols() const {
   return window_size(out_fd_, in_fd_, ws) ? ws.ws_col : 0;
 }
 
-SocketConnection::SocketConnection(int fd, bool telnet) : fd_(fd) {
-  if (telnet) {
-    telnet_ = std::make_unique<TelnetFilter>();
+SocketConnection::SocketConnection(int fd, SocketProtocol protocol) : fd_(fd) {
+  if (protocol == SocketProtocol::raw) return;
+  telnet_ = std::make_unique<TelnetFilter>(protocol == SocketProtocol::detect);
+  if (protocol == SocketProtocol::telnet) {
+    negotiating_ = true;
     // A failed greeting shows on the first real send.
     write_all(fd_, telnet_->greeting());
   }
 }
 
 bool SocketConnection::send(std::string_view bytes) {
-  return write_all(fd_, telnet_ ? telnet_->escape(bytes) : std::string(bytes));
+  if (negotiating_) return write_all(fd_, telnet_->escape(bytes));
+  if (!telnet_) return write_all(fd_, bytes);
+  std::string plain(bytes);
+  std::replace(plain.begin(), plain.end(), '\xff', ' ');
+  return write_all(fd_, plain);
 }
 
 Connection::Status SocketConnection::receive(std::string& out, int timeout_ms) {
@@ -183,8 +195,63 @@ Connection::Status SocketConnection::receive(std::string& out, int timeout_ms) {
     }
     telnet_->receive(raw, out);
     std::string replies = telnet_->take_replies();
+    if (!negotiating_) {
+      if (!telnet_->speaks_telnet()) {
+        replies.clear();  // nothing of telnet goes to a peer that may be raw
+      } else {
+        negotiating_ = true;
+        replies += telnet_->greeting();
+        od_log("connection: the peer speaks telnet; the door negotiates from now on");
+      }
+    }
     if (!replies.empty() && !write_all(fd_, replies)) return Status::closed;
     if (out.size() > had) return Status::data;
     if (timeout_ms == 0) return Status::timeout;
   }
+}
+
+int connect_to(const std::string& host, int port, int timeout_ms, std::string& error) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  std::string service = std::to_string(port);
+  if (int rc = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found); rc != 0) {
+    error = ::gai_strerror(rc);
+    return -1;
+  }
+  int fd = -1;
+  error = "no address";
+  for (addrinfo* a = found; a; a = a->ai_next) {
+    fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
+    if (fd < 0) {
+      error = std::strerror(errno);
+      continue;
+    }
+    int rc = ::connect(fd, a->ai_addr, a->ai_addrlen);
+    if (rc != 0 && errno == EINPROGRESS) {
+      // A host that never answers must not keep the caller waiting long.
+      pollfd p{fd, POLLOUT, 0};
+      int ready = ::poll(&p, 1, timeout_ms);
+      int soerr = 0;
+      socklen_t len = sizeof soerr;
+      if (ready == 0) {
+        errno = ETIMEDOUT;
+      } else if (ready > 0 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soerr, &len) == 0) {
+        errno = soerr;
+      }
+      rc = (ready > 0 && soerr == 0) ? 0 : -1;
+    }
+    if (rc == 0) {
+      // Blocking from here, as an inherited socket is.
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+      break;
+    }
+    error = std::strerror(errno);
+    ::close(fd);
+    fd = -1;
+  }
+  ::freeaddrinfo(found);
+  return fd;
 }

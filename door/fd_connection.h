@@ -36,13 +36,25 @@ class StdioConnection : public Connection {
   termios saved_{};
 };
 
-// An inherited socket. With telnet the filter strips negotiation from what
-// arrives and doubles 0xFF on what leaves; without it (rlogin door networks)
-// bytes pass unchanged. The socket is never shut down: the BBS still owns
-// the call; the door only closes its own copy when it ends.
+// How a socket speaks:
+// - telnet: the door negotiates at once, strips negotiation from what
+//   arrives and doubles 0xFF on what leaves;
+// - raw: bytes pass unchanged both ways (rlogin door networks, Synchronet's
+//   socket passthru, ENiGMA's connect-back link);
+// - detect: raw both ways until the peer sends a telnet command (IAC and a
+//   command byte; no raw passthru does), then telnet from that command on:
+//   the door asks for the window size and doubles 0xFF. Before the switch
+//   a 0xFF from the door goes out as a blank, which it is in CP437 (a
+//   no-break space): so a raw passthru never sees an IAC from the door, and
+//   a telnet peer never an unpaired one.
+enum class SocketProtocol { telnet, raw, detect };
+
+// A socket: inherited from the BBS, or one the door connected itself
+// (connect_to). The socket is never shut down: the BBS still owns the call;
+// the door only closes its own copy when it ends.
 class SocketConnection : public Connection {
  public:
-  SocketConnection(int fd, bool telnet);
+  SocketConnection(int fd, SocketProtocol protocol);
 
   bool send(std::string_view bytes) override;
   Status receive(std::string& out, int timeout_ms) override;
@@ -52,7 +64,13 @@ class SocketConnection : public Connection {
  private:
   int fd_;
   std::unique_ptr<TelnetFilter> telnet_;
+  bool negotiating_ = false;  // the door speaks telnet on the way out
 };
+
+// Connects a TCP socket to `host`:`port`, waiting at most `timeout_ms`.
+// Returns the descriptor, or -1 with `error` saying why ("Connection
+// refused", the host not found, ...).
+int connect_to(const std::string& host, int port, int timeout_ms, std::string& error);
 
 // Whether `fd` is an open socket (fstat, S_ISSOCK).
 bool fd_is_socket(int fd);

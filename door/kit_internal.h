@@ -9,6 +9,9 @@ class Connection;
 void od_kit_signal(int sig);
 // A kit error: one line on stderr and in the log.
 void od_kit_error(const std::string& message);
+// "torval: " when stderr is a terminal; empty when it goes to a BBS's log,
+// which puts its own name for the door in front of each line.
+const char* od_kit_stderr_prefix();
 // The attached connection, or null.
 Connection* od_connection();
 

@@ -499,8 +499,10 @@ void od_log(const std::string& line) {
   ::close(fd);  // drops the lock
 }
 
+const char* od_kit_stderr_prefix() { return ::isatty(STDERR_FILENO) ? "torval: " : ""; }
+
 void od_kit_error(const std::string& message) {
-  std::fprintf(stderr, "torval: %s\n", message.c_str());
+  std::fprintf(stderr, "%s%s\n", od_kit_stderr_prefix(), message.c_str());
   od_log("error: " + message);
 }
 

@@ -67,21 +67,67 @@ std::string dropfile_to_read(const KitOptions& o) {
 struct Link {
   std::unique_ptr<Connection> conn;
   std::string kind;
+  std::string why;  // for the log: how the kind was chosen
 };
 
+constexpr int kConnectTimeoutMs = 10000;
+
+bool starts_with(const std::string& s, const char* word) {
+  size_t n = std::strlen(word);
+  if (s.size() < n) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (std::toupper(static_cast<unsigned char>(s[i])) != std::toupper(static_cast<unsigned char>(word[i])))
+      return false;
+  return true;
+}
+
+Link socket_link(int fd, SocketProtocol p, std::string why) {
+  const char* kind = p == SocketProtocol::telnet ? "telnet" : p == SocketProtocol::raw ? "raw" : "socket";
+  return {std::make_unique<SocketConnection>(fd, p), kind, std::move(why)};
+}
+
+// How an inherited socket speaks: the sysop's word first, then what the
+// BBS named on DOOR32.SYS line 4 is known to hand over, else found out from
+// the peer (door/fd_connection.h).
+Link inherited_socket(int fd, const KitOptions& o, const std::string& software, const std::string& from) {
+  if (o.raw.value_or(false)) return socket_link(fd, SocketProtocol::raw, from + ", raw as told");
+  if (o.telnet.value_or(false)) return socket_link(fd, SocketProtocol::telnet, from + ", telnet as told");
+  if (starts_with(software, "Synchronet"))
+    return socket_link(fd, SocketProtocol::raw, from + ", raw: Synchronet's socket passthru carries no telnet");
+  return socket_link(fd, SocketProtocol::detect,
+                     from + ", raw until the peer sends telnet (then telnet)");
+}
+
 Link open_link(const KitOptions& o, const DropInfo* drop) {
-  bool raw = o.raw.value_or(false);
   if (o.local.value_or(false))
-    return {std::make_unique<StdioConnection>(STDIN_FILENO, STDOUT_FILENO, true), "local"};
+    return {std::make_unique<StdioConnection>(STDIN_FILENO, STDOUT_FILENO, true), "local", "this terminal"};
+  if (o.connect_port) {
+    // ENiGMA's socket mode: the link is the caller; the pty the door was
+    // started on is left as it is (ENiGMA ignores what arrives there).
+    std::string where = *o.connect_host + ":" + std::to_string(*o.connect_port);
+    std::string error;
+    int fd = connect_to(*o.connect_host, *o.connect_port, kConnectTimeoutMs, error);
+    if (fd < 0) fail("cannot connect to " + where + " (--connect): " + error);
+    SocketProtocol p = o.telnet.value_or(false) ? SocketProtocol::telnet : SocketProtocol::raw;
+    return socket_link(fd, p, "connected to " + where);
+  }
+  std::string software = drop ? drop->bbs_software : "";
   if (o.socket_fd) {
     if (!fd_is_open(*o.socket_fd)) fail("socket " + std::to_string(*o.socket_fd) + " is not open");
-    return {std::make_unique<SocketConnection>(*o.socket_fd, !raw), raw ? "raw" : "telnet"};
+    return inherited_socket(*o.socket_fd, o, software, "socket " + std::to_string(*o.socket_fd) + " from -S");
   }
   // Writers disagree on DOOR32.SYS's comm type: the handle is a socket only
   // when it is one.
-  if (!o.stdio.value_or(false) && drop && fd_is_socket(drop->socket_handle))
-    return {std::make_unique<SocketConnection>(drop->socket_handle, !raw), raw ? "raw" : "telnet"};
-  return {std::make_unique<StdioConnection>(STDIN_FILENO, STDOUT_FILENO, false), "stdio"};
+  if (!o.stdio.value_or(false) && drop && fd_is_socket(drop->socket_handle)) {
+    std::string from = "socket " + std::to_string(drop->socket_handle) + " from " + od_control.dropfile_path;
+    // Envy and WWIV's STDIO mode keep relaying the socket to the door's
+    // pty themselves: reading it too would race them for the caller's keys.
+    if ((starts_with(software, "Envy") || starts_with(software, "WWIV")) && ::isatty(STDIN_FILENO))
+      return {std::make_unique<StdioConnection>(STDIN_FILENO, STDOUT_FILENO, false), "stdio",
+              from + " left alone: " + software.substr(0, software.find(' ')) + " relays it to the terminal"};
+    return inherited_socket(drop->socket_handle, o, software, from);
+  }
+  return {std::make_unique<StdioConnection>(STDIN_FILENO, STDOUT_FILENO, false), "stdio", "standard input and output"};
 }
 
 // Local mode without -U: the sysop types the name.
@@ -124,10 +170,22 @@ void od_init() {
   od_control.od_node = node;
 
   od_control.user_name[0] = '\0';
-  if (o.user) copy_name(od_control.user_name, sizeof od_control.user_name, *o.user);
-  else if (drop) copy_name(od_control.user_name, sizeof od_control.user_name, drop->user_name);
+  bool by_alias = o.alias.value_or(false);
+  std::string name_note;
+  if (o.user) {
+    std::string name = clean_name(*o.user);
+    if (name.empty()) fail("the caller's name given with -U has no printable character");
+    copy_name(od_control.user_name, sizeof od_control.user_name, name);
+  } else if (drop && by_alias && !drop->alias.empty()) {
+    copy_name(od_control.user_name, sizeof od_control.user_name, drop->alias);
+    name_note = " (alias)";
+  } else if (drop) {
+    copy_name(od_control.user_name, sizeof od_control.user_name, drop->user_name);
+    if (by_alias) name_note = " (real name: the drop file has no alias)";
+  }
 
-  std::string bbs = drop && !drop->bbs_name.empty() ? drop->bbs_name : o.bbs_name.value_or(kDefaultBbsName);
+  std::string bbs = drop && !drop->bbs_name.empty() ? drop->bbs_name : clean_name(o.bbs_name.value_or(""));
+  if (bbs.empty()) bbs = kDefaultBbsName;
   copy_name(od_control.system_name, sizeof od_control.system_name, bbs);
 
   od_control.time_limit_minutes = o.time_minutes ? *o.time_minutes : drop ? drop->minutes_left : kDefaultMinutes;
@@ -138,8 +196,8 @@ void od_init() {
   od_control.user_screen_cols = drop && drop->cols > 0 ? drop->cols : 80;
   od_control.charset = o.charset ? *o.charset : (local && locale_is_utf8()) ? CharsetMode::utf8 : CharsetMode::cp437;
 
-  Link link = open_link(o, drop ? &*drop : nullptr);
   od_control.dropfile_path = drop_path;
+  Link link = open_link(o, drop ? &*drop : nullptr);
   od_control.connection_kind = link.kind;
   od_attach(std::move(link.conn));  // takes the terminal's own size over the drop file's
   static bool registered = false;
@@ -151,6 +209,7 @@ void od_init() {
   }
 
   if (!od_control.user_name[0]) ask_name();
-  od_log("start: caller '" + std::string(od_control.user_name) + "', drop file " +
-         (drop_path.empty() ? std::string("none") : drop_path) + ", connection " + link.kind);
+  od_log("start: caller '" + std::string(od_control.user_name) + "'" + name_note + ", drop file " +
+         (drop_path.empty() ? std::string("none") : drop_path) + ", connection " + link.kind + " (" + link.why +
+         ")");
 }

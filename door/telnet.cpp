@@ -22,7 +22,9 @@ const telnet_telopt_t kOptions[] = {
 
 }  // namespace
 
-TelnetFilter::TelnetFilter() { telnet_ = telnet_init(kOptions, &TelnetFilter::on_event, 0, this); }
+TelnetFilter::TelnetFilter(bool wait_for_peer) : telnet_on_(!wait_for_peer) {
+  telnet_ = telnet_init(kOptions, &TelnetFilter::on_event, 0, this);
+}
 
 TelnetFilter::~TelnetFilter() {
   if (telnet_) telnet_free(telnet_);
@@ -71,6 +73,23 @@ void TelnetFilter::receive(std::string_view wire, std::string& keys) {
   // up to the end of that buffer; byte by byte it drops only the sequence.
   // A caller's reads are a few bytes, so the cost does not matter.
   for (char c : wire) {
+    if (!telnet_on_) {
+      auto u = static_cast<unsigned char>(c);
+      if (after_iac_) {
+        after_iac_ = false;
+        if (u >= 0xf0 && u != 0xff) {
+          telnet_on_ = true;
+          char iac = '\xff';
+          telnet_recv(telnet_, &iac, 1);
+          telnet_recv(telnet_, &c, 1);
+          continue;
+        }
+        keys += '\xff';  // no command followed: it was the caller's byte
+      }
+      if (u == 0xff) after_iac_ = true;
+      else keys += c;
+      continue;
+    }
     telnet_recv(telnet_, &c, 1);
     if (compression_started_) restart();
   }

@@ -12,7 +12,10 @@ union telnet_event_t;
 
 class TelnetFilter {
  public:
-  TelnetFilter();
+  // `wait_for_peer`: until the peer sends a telnet command (IAC and a
+  // command byte), what arrives is passed through unchanged, IAC included;
+  // from that IAC on it is telnet. Otherwise telnet from the first byte.
+  explicit TelnetFilter(bool wait_for_peer = false);
   ~TelnetFilter();
   TelnetFilter(const TelnetFilter&) = delete;
   TelnetFilter& operator=(const TelnetFilter&) = delete;
@@ -34,6 +37,11 @@ class TelnetFilter {
   // `bytes` as they go on the wire (0xFF doubled).
   std::string escape(std::string_view bytes);
 
+  // Whether the link is telnet: from the start, or since the peer sent its
+  // first telnet command. A raw passthru never sends one, so until then
+  // the door keeps its own negotiation to itself.
+  bool speaks_telnet() const { return telnet_on_; }
+
   // The last window size the caller reported; 0 until one came.
   int rows() const { return rows_; }
   int cols() const { return cols_; }
@@ -49,4 +57,6 @@ class TelnetFilter {
   int rows_ = 0;
   int cols_ = 0;
   bool compression_started_ = false;
+  bool telnet_on_ = true;
+  bool after_iac_ = false;  // waiting for the peer: the last byte was an IAC
 };

@@ -14,9 +14,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int n : picks) {
     auto rec = find_record(bytes, n);
     if (n >= 1 && n <= marks && !rec) __builtin_trap();
-    if (rec)
+    if (rec) {
+      // The display reads one line-end flag per text line.
+      if (rec->line_ended.size() != rec->lines.size()) __builtin_trap();
       for (const auto& line : rec->lines)
         if (line.size() > RECORD_PIECE) __builtin_trap();
+    }
   }
   parse_number(bytes);
   int16_t lines = count_pieces(bytes, RECORD_PIECE);

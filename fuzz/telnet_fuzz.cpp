@@ -1,5 +1,5 @@
 // The telnet filter on any byte stream: no crash, the same keys however
-// the stream is split into reads, and negotiation put between escaped keys
+// the stream is split into reads (also while it waits for the peer's telnet), and negotiation put between escaped keys
 // never changes the keys.
 #include <cstdint>
 #include <cstdlib>
@@ -37,6 +37,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t at = 0; at < bytes.size(); at += step) split.receive(bytes.substr(at, step), keys_split);
   if (keys_split != keys_whole) std::abort();
   if (split.rows() != whole.rows() || split.cols() != whole.cols()) std::abort();
+
+  // Waiting for the peer's first telnet command: the switch falls on the
+  // same byte however the stream is split.
+  TelnetFilter wait_whole(true), wait_split(true);
+  std::string waited_whole, waited_split;
+  wait_whole.receive(bytes, waited_whole);
+  for (size_t at = 0; at < bytes.size(); at += step) wait_split.receive(bytes.substr(at, step), waited_split);
+  if (waited_whole != waited_split || wait_whole.speaks_telnet() != wait_split.speaks_telnet()) std::abort();
 
   // The same bytes as keys: escaped, with negotiation every `step` keys.
   TelnetFilter out, in;

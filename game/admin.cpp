@@ -97,6 +97,7 @@ std::string config_template() {
          "# charset     cp437       ; bytes sent to callers: cp437 or utf8\n"
          "# no-delay    no          ; yes: no pauses in progress bars\n"
          "# node        1           ; node number, when the drop file has none\n"
+         "# player-name real        ; real: the drop file's real name names the player; alias: the handle\n"
          "# log-max-kb  1024        ; torval.log moves to torval.log.1 past this size\n"
          "# purge-days  0           ; --maintenance removes players idle this many days (0: never)\n";
 }

@@ -19,7 +19,7 @@ void bank() {
 }
 
 void charge() {
-  if (plyr.users_f + plyr.users_p < 50) {
+  if (i16(plyr.users_f + plyr.users_p) < 50) {
     text("0270");
     return;
   }
@@ -42,7 +42,7 @@ void charge() {
 }
 
 void employ() {
-  int modems = plyr.mspeed.low + plyr.mspeed.high + plyr.mspeed.digital;
+  int16_t modems = i16(plyr.mspeed.low + plyr.mspeed.high + plyr.mspeed.digital);
   inum2 = static_cast<int16_t>(modems / 100 + 1);
   nl();
   nl();

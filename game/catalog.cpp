@@ -104,7 +104,8 @@ int16_t load_cpu_catalog(std::string_view bytes) {
     }
     ++lines;
   }
-  for (int i = std::min(lines, CPU_ROWS); i < CPU_ROWS; ++i) computer[i] = cputype{};
+  // Rows past the file's lines keep the built-in computers: the row one
+  // past those on sale is still reached by upgrades and named by the modems.
   return static_cast<int16_t>(std::min(lines, 19));
 }
 

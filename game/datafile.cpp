@@ -4,8 +4,9 @@
 #include <fstream>
 #include <iterator>
 
-bool PieceReader::next(std::string_view& piece) {
+bool PieceReader::next(std::string_view& piece, bool* ended) {
   if (pos_ >= bytes_.size()) return false;
+  if (ended) *ended = false;
   size_t start = pos_;
   size_t n = 0;
   while (n < max_ && pos_ < bytes_.size()) {
@@ -14,6 +15,7 @@ bool PieceReader::next(std::string_view& piece) {
     if (end_len) {
       piece = bytes_.substr(start, n);
       pos_ += end_len;
+      if (ended) *ended = true;
       return true;
     }
     ++pos_;
@@ -58,7 +60,8 @@ std::optional<EventRecord> find_record(std::string_view bytes, int n) {
 
   EventRecord rec;
   int numbers = 0;
-  while (r.next(piece)) {
+  bool ended = false;
+  while (r.next(piece, &ended)) {
     if (is_record_mark(piece)) break;
     if (numbers == 0) {
       rec.first = parse_number(piece);
@@ -68,6 +71,7 @@ std::optional<EventRecord> find_record(std::string_view bytes, int n) {
       ++numbers;
     } else {
       rec.lines.emplace_back(piece);
+      rec.line_ended.push_back(ended);
     }
   }
   return rec;

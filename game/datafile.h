@@ -25,8 +25,10 @@ constexpr size_t VIRUS_PIECE = 60;
 class PieceReader {
  public:
   PieceReader(std::string_view bytes, size_t max_piece) : bytes_(bytes), max_(max_piece) {}
-  // The next piece, or false at the end of the bytes.
-  bool next(std::string_view& piece);
+  // The next piece, or false at the end of the bytes. `ended` tells
+  // whether the piece came with its line end (a last line without one, and
+  // every piece of a long line but the last, have none).
+  bool next(std::string_view& piece, bool* ended = nullptr);
 
  private:
   std::string_view bytes_;
@@ -38,6 +40,7 @@ struct EventRecord {
   int16_t first = 0;   // the first number line (0 when missing)
   int16_t second = 0;  // the second number line (0 when missing)
   std::vector<std::string> lines;  // the text, without line ends
+  std::vector<bool> line_ended;    // per text line: whether it had its line end
 };
 
 bool is_record_mark(std::string_view piece);

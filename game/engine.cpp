@@ -7,11 +7,6 @@
 #include "game/rng.h"
 #include "text/text.h"
 
-namespace {
-// The sums and products of the board's counts are ints, 16 bits wide.
-int16_t i16(int v) { return static_cast<int16_t>(v); }
-}  // namespace
-
 void UseActions(int numacts) {
   if (plyr.employee_actions > 0) {
     int j = random(9) + 1;
@@ -72,7 +67,9 @@ void status() {
     } else if (load >= 26) {
       text("0302");
     }
-  } else {
+  } else if (modems == 0) {
+    // Only a board with no modem at all gets one. A negative sum (a damaged
+    // record) is left alone: taking it for "none" would wipe out the modems.
     text("0862");
     plyr.mspeed.low = 1;
   }
@@ -194,8 +191,12 @@ void act_change(int idx, int val, int opflag) {
       downskore(2);
       break;
     case 14:
-      plyr.pacbell_installed = static_cast<int16_t>(plyr.pacbell_installed - 1);
-      plyr.pacbell_broke = static_cast<int16_t>(plyr.pacbell_broke + 1);
+      // Only a line in service can break; otherwise the broken line would be
+      // one nobody bought, and a service call would put it in service.
+      if (plyr.pacbell_installed > 0) {
+        plyr.pacbell_installed = static_cast<int16_t>(plyr.pacbell_installed - 1);
+        plyr.pacbell_broke = static_cast<int16_t>(plyr.pacbell_broke + 1);
+      }
       break;
     default:
       break;
@@ -205,7 +206,10 @@ void act_change(int idx, int val, int opflag) {
 void upskore(int sk) {
   sk = i16(sk);
   if (sk < 0) {
-    downskore(-sk);
+    // Not through downskore(-sk): -(-32768) is no int, and would come back
+    // as a gain.
+    uint32_t loss = static_cast<uint32_t>(-static_cast<int32_t>(sk));
+    plyr.skore_now = loss > plyr.skore_now ? 0 : plyr.skore_now - loss;
     return;
   }
   plyr.skore_now += static_cast<uint32_t>(sk);

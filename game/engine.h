@@ -5,6 +5,11 @@
 
 #include <cstdint>
 
+// The board's counts are ints, 16 bits wide, and so are their sums and
+// products: every module works such a figure out through this one helper,
+// so a figure never has two values in one visit.
+inline int16_t i16(int32_t v) { return static_cast<int16_t>(v); }
+
 // Charges a command: one draw on the staff's pool while it holds work,
 // else `numacts` of the player's own actions.
 void UseActions(int numacts);

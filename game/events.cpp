@@ -33,10 +33,13 @@ std::optional<EventRecord> record_of(const char* name, int n) {
   return find_record(*bytes, n);
 }
 
-// Shows the text of a record line by line. The line goes through "%s", so
-// a "%" in it is shown as typed, while its codes are still expanded.
+// Shows the text of a record line by line, each with the line break it has
+// in the file: a last line without one, or the first 80 characters of a
+// longer line, run on. The line goes through "%s", so a "%" in it is shown
+// as typed, while its codes are still expanded.
 void show_record(const EventRecord& rec, const char* colour) {
-  for (const std::string& line : rec.lines) runmci("\r%s%s\n\r", colour, line.c_str());
+  for (size_t i = 0; i < rec.lines.size(); ++i)
+    runmci("\r%s%s%s", colour, rec.lines[i].c_str(), rec.line_ended[i] ? "\n\r" : "");
 }
 
 }  // namespace
@@ -115,7 +118,7 @@ void vscan() {
     delay1(1000);
   }
   nl();
-  int found = random((virusscan * 3) / ts);
+  int found = random(i16(virusscan * 3) / ts);
   if (found > virusscan) {
     text("0026");
     int names = random(6) + 1;

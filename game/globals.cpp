@@ -19,7 +19,7 @@ int16_t subscribe_arrive = 0;
 
 int16_t inum = 0;
 int16_t inum2 = 0;
-char LG = ' ';
+char LG = 0;  // 0 until a list sets it: ~LG shows nothing before then
 char TS[81] = "";
 float TFloat = 0;
 int32_t TLong = 0;
@@ -37,7 +37,7 @@ void reset_globals() {
   chatstat = -1;
   subscribe_arrive = 0;
   inum = inum2 = 0;
-  LG = ' ';
+  LG = 0;
   TS[0] = '\0';
   TFloat = 0;
   TLong = 0;

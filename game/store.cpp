@@ -196,7 +196,7 @@ void buy_harddrive() {
 
 void buy_modems() {
   // Digital modems need no slot of the software.
-  int32_t slots = bbssw_at(plyr.bbs_sw).numlines - (plyr.mspeed.low + plyr.mspeed.high);
+  int32_t slots = bbssw_at(plyr.bbs_sw).numlines - i16(plyr.mspeed.low + plyr.mspeed.high);
   if (slots <= 0) {
     text("0759");
     return;
@@ -229,10 +229,12 @@ void buy_modems() {
   int16_t& field = row < 3 ? plyr.mspeed.low : plyr.mspeed.high;
 
   // The most that may be typed: the free slots, and no more than the count
-  // field (and, without staff, the actions the batch costs) can take
-  // without wrapping.
-  int32_t most = std::min({slots, room_in(field), kInt16Max});
+  // field, the sum of all three classes (which status reads as an int) and,
+  // without staff, the actions the batch costs can take without wrapping.
+  int32_t sum_room = kInt16Max - (static_cast<int32_t>(plyr.mspeed.low) + plyr.mspeed.high + plyr.mspeed.digital);
+  int32_t most = std::min({slots, room_in(field), sum_room, kInt16Max});
   if (plyr.employee_actions <= 0) most = std::min<int32_t>(most, plyr.actions + 32768);
+  most = std::max<int32_t>(most, 0);  // 0 is always an answer: it leaves
   // Suggest what the funds pay for, when that is fewer. A row on offer costs
   // at most the funds, so this is at least 1 (a free row pays for any count).
   int32_t suggestion = most;

@@ -55,6 +55,14 @@ int32_t read_number(int digits) {
   return v > INT32_MAX ? INT32_MAX : static_cast<int32_t>(v);
 }
 
+// The digits typed, in full (ten digits fit): the editor refuses a value
+// its field cannot hold rather than store another one.
+int64_t read_wide(int digits) {
+  char ttxt[21] = {};
+  od_input_str(ttxt, digits, '0', '9');
+  return std::strtoll(ttxt, nullptr, 10);
+}
+
 float read_float(int digits) {
   char ttxt[21] = {};
   od_input_str(ttxt, digits, '0', '9');
@@ -250,12 +258,14 @@ void edit_skill() {
   othr.skill_lev = static_cast<int16_t>(v);
 }
 
+// Rows 0 to MAX_CPU: the row one past those on sale is reached by upgrades
+// and shoplifting, so a record may hold it.
 void edit_cpu() {
   text("1041");
   int32_t v = read_number(2);
-  int rows = MAX_CPU < CPU_ROWS ? MAX_CPU : CPU_ROWS;
-  if (v >= rows) {
-    tell("~CRThere is no computer %d (0-%d); it stays %d.", v, rows - 1, othr.cpu);
+  int last = MAX_CPU < CPU_ROWS ? MAX_CPU : CPU_ROWS - 1;
+  if (v > last) {
+    tell("~CRThere is no computer %d (0-%d); it stays %d.", v, last, othr.cpu);
     return;
   }
   othr.cpu = static_cast<int16_t>(v);
@@ -272,6 +282,29 @@ void edit_bbs_sw() {
     return;
   }
   othr.bbs_sw = static_cast<int16_t>(v);
+}
+
+// Amounts beyond their field (an int, a long) are refused, not wrapped: a
+// typed 40000 must not become a debt of 25536 actions.
+void edit_actions() {
+  runmci("~CRNew Actions Amount: ");
+  int64_t v = read_wide(5);
+  if (v > INT16_MAX) {
+    tell("~CRActions can be 0 to 32767; %lld is refused and they stay %d.", static_cast<long long>(v), othr.actions);
+    return;
+  }
+  othr.actions = static_cast<int16_t>(v);
+}
+
+void edit_funds() {
+  runmci("~CRNew Funds Ammount: ");
+  int64_t v = read_wide(10);
+  if (v > INT32_MAX) {
+    tell("~CRFunds can be 0 to 2147483647; %lld is refused and they stay %1.0f.", static_cast<long long>(v),
+         static_cast<double>(othr.funds));
+    return;
+  }
+  othr.funds = static_cast<float>(static_cast<int32_t>(v));
 }
 
 }  // namespace
@@ -367,13 +400,10 @@ void plyredit(int i) {
         edit_bbs_sw();
         break;
       case 'H':
-        runmci("~CRNew Actions Amount: ");
-        // Kept to its 16 bits, as the field holds them: 40000 is -25536.
-        othr.actions = static_cast<int16_t>(static_cast<uint16_t>(read_number(5)));
+        edit_actions();
         break;
       case 'J':
-        runmci("~CRNew Funds Ammount: ");
-        othr.funds = static_cast<float>(read_number(10));
+        edit_funds();
         break;
       case 'U':
         runmci("~CRNew Public Education Ammount: ");

@@ -14,14 +14,20 @@ namespace {
 
 constexpr size_t kPiece = 160;  // characters of one read, line end included
 
-// The file as the text-mode read sees it: CR LF becomes one line feed.
+// The file as the text-mode read sees it: Ctrl-Z ends it (DOS editors put
+// one at the end, and the byte must never reach the caller), and CR LF
+// becomes one line feed.
 bool load_text_file(std::string& out) {
   std::FILE* f = std::fopen(TEXT_FILE, "rb");
   if (!f) return false;
   out.clear();
   char buf[65536];
   size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+    const void* eof = std::memchr(buf, '\x1a', n);
+    out.append(buf, eof ? static_cast<size_t>(static_cast<const char*>(eof) - buf) : n);
+    if (eof) break;
+  }
   std::fclose(f);
   if (out.find("\r\n") == std::string::npos) return true;
   std::string text_mode;

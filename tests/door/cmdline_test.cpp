@@ -38,6 +38,14 @@ TEST(CmdLine, EachOptionInEverySpelling) {
       {{"--bbs-name", "The Dark Side"}, [](const KitOptions& o) { EXPECT_EQ(*o.bbs_name, "The Dark Side"); }},
       {{"--no-delay", "--seed", "4294967295"},
        [](const KitOptions& o) { EXPECT_TRUE(*o.no_delay); EXPECT_EQ(*o.seed, 4294967295u); }},
+      {{"--connect", "4321"},
+       [](const KitOptions& o) { EXPECT_EQ(*o.connect_host, "127.0.0.1"); EXPECT_EQ(*o.connect_port, 4321); }},
+      {{"--connect=localhost:80"},
+       [](const KitOptions& o) { EXPECT_EQ(*o.connect_host, "localhost"); EXPECT_EQ(*o.connect_port, 80); }},
+      {{"--connect", "[::1]:65535"},
+       [](const KitOptions& o) { EXPECT_EQ(*o.connect_host, "::1"); EXPECT_EQ(*o.connect_port, 65535); }},
+      {{"--telnet", "--alias"}, [](const KitOptions& o) { EXPECT_TRUE(*o.telnet); EXPECT_TRUE(*o.alias); }},
+      {{"--player-name", "Real"}, [](const KitOptions& o) { EXPECT_FALSE(*o.alias); }},
       {{"-h"}, [](const KitOptions& o) { EXPECT_TRUE(o.help); }},
       {{"--version"}, [](const KitOptions& o) { EXPECT_TRUE(o.version); }},
       {{}, [](const KitOptions& o) { EXPECT_FALSE(o.local); EXPECT_FALSE(o.dropfile); EXPECT_FALSE(o.node); }},
@@ -74,6 +82,12 @@ TEST(CmdLine, ErrorsNameTheOption) {
       {{"--local=yes"}, "option '--local' takes no value"},
       {{"--seed", "4294967296"}, "option '--seed'"},
       {{"-U", ""}, "option '-U': the caller's name is empty"},
+      {{"--connect", "0"}, "option '--connect': '0' is not PORT or HOST:PORT"},
+      {{"--connect", "host:"}, "option '--connect': 'host:' is not PORT"},
+      {{"--connect", ":23"}, "option '--connect': ':23' is not PORT"},
+      {{"--connect", "[::1]23"}, "option '--connect': '[::1]23' is not [HOST]:PORT"},
+      {{"--player-name", "handle"}, "player-name 'handle' is not real or alias"},
+      {{"--raw", "--telnet"}, "options --raw and telnet exclude each other"},
   };
   for (const auto& [args, want] : cases) {
     CmdLineResult r = parse(args);
@@ -108,6 +122,8 @@ TEST(KitConfig, KeywordsCommentsAndErrors) {
       {"time\n", "torval.cfg line 1: 'time' needs a value"},
       {"no-delay maybe\n", "torval.cfg line 1: 'maybe' is not yes or no"},
       {"node -1\n", "torval.cfg line 1: node '-1'"},
+      {"raw yes\ntelnet yes\n", "torval.cfg: raw and telnet exclude each other"},
+      {"connect 2000\n", "torval.cfg line 1: unknown keyword 'connect'"},  // a port is one visit's
   };
   for (const auto& [bytes, want] : bad) {
     ConfigResult r = parse_kit_config(bytes, "torval.cfg");
@@ -134,6 +150,14 @@ TEST_F(ParseCmdLine, CommandLineWinsOverConfigFile) {
   EXPECT_EQ(od_free_args(), std::vector<std::string>{"CONFIG"});
 }
 
+TEST_F(ParseCmdLine, SocketModeOfTheCommandLineReplacesTheConfigFiles) {
+  write_file("torval.cfg", "raw yes\nplayer-name alias\n");
+  ASSERT_EQ(run({"--telnet"}), -1);
+  EXPECT_TRUE(*od_kit_options().telnet);
+  EXPECT_FALSE(od_kit_options().raw);
+  EXPECT_TRUE(*od_kit_options().alias);
+}
+
 TEST_F(ParseCmdLine, BadOptionOrConfigIsAKitError) {
   EXPECT_EQ(run({"--bogus"}), OD_EXIT_KIT_ERROR);
   write_file("torval.cfg", "node two\n");
@@ -153,12 +177,14 @@ TEST(Binary, UnknownOptionExitsTwoWithOneLineAndUsage) {
   TempDir dir;
   EXPECT_EQ(run_binary("--x"), OD_EXIT_KIT_ERROR);
   std::string err = read_file("err.txt");
-  EXPECT_EQ(err.substr(0, err.find('\n')), "torval: unknown option '--x'");
+  // Not a terminal: the BBS's log puts its own name in front.
+  EXPECT_EQ(err.substr(0, err.find('\n')), "unknown option '--x'");
   EXPECT_NE(err.find("--dropfile PATH"), std::string::npos);
   EXPECT_EQ(read_file("out.txt"), "");
 
   EXPECT_EQ(run_binary("--help"), OD_EXIT_NORMAL);
-  for (const char* opt : {"--local", "--user", "--dropfile", "--stdio", "--socket", "--raw", "--node", "--time",
+  for (const char* opt : {"--local", "--user", "--dropfile", "--stdio", "--socket", "--raw", "--telnet", "--connect",
+                          "--alias", "--player-name", "--node", "--time",
                           "--charset", "--bbs-name", "--no-delay", "--seed", "--help", "--version"})
     EXPECT_NE(read_file("out.txt").find(opt), std::string::npos) << opt;
 }

@@ -133,6 +133,18 @@ TEST(Door32Sys, ReadsEveryWriterVariant) {
        {"Johnny", 3, 45, true, "", 0}, ""},
       {"a long name is cut to 35", "DOOR32.SYS", file_of(with(door32_lines(), [](auto& l) { l[5] = k40; })),
        {std::string(35, 'x'), 3, 45, true, "", 0}, ""},
+      // WWIV writes seconds whatever the number; the others minutes.
+      {"WWIV's seconds", "DOOR32.SYS",
+       file_of(with(door32_lines(), [](auto& l) { l[3] = "WWIV 5.9.0"; l[8] = "480"; })),
+       {"John Q Public", 3, 8, true, "", 0}, ""},
+      {"WWIV under a minute", "DOOR32.SYS",
+       file_of(with(door32_lines(), [](auto& l) { l[3] = "wwiv 5.9"; l[8] = "30"; })),
+       {"John Q Public", 3, 1, true, "", 0}, ""},
+      {"Envy's minutes", "DOOR32.SYS", file_of(with(door32_lines(), [](auto& l) { l[3] = "Envy 0.3"; l[8] = "480"; })),
+       {"John Q Public", 3, 480, true, "", 0}, ""},
+      {"escapes in the name", "DOOR32.SYS",
+       file_of(with(door32_lines(), [](auto& l) { l[5] = "\x1b]0;owned\x07" "John\x1b[2J Q\x1b[1;31m Public\x7f"; })),
+       {"John Q Public", 3, 45, true, "", 0}, ""},
       {"padded numbers", "DOOR32.SYS", file_of(with(door32_lines(), [](auto& l) { l[10] = " 3 "; })),
        {"John Q Public", 3, 45, true, "", 0}, ""},
       {"empty", "DOOR32.SYS", "", {}, "line 1: comm type is missing"},
@@ -148,12 +160,35 @@ TEST(Door32Sys, ReadsEveryWriterVariant) {
   for (const Case& c : cases) check(c);
 }
 
-TEST(Door32Sys, KeepsCommTypeAndHandle) {
+TEST(Door32Sys, KeepsCommTypeHandleAndSoftware) {
   DropResult r = parse_door32_sys(file_of(with(door32_lines(), [](auto& l) { l[1] = "-1"; })), "DOOR32.SYS");
   ASSERT_TRUE(r.info) << r.error;
   EXPECT_EQ(r.info->comm_type, 2);
   EXPECT_EQ(r.info->socket_handle, -1);
   EXPECT_EQ(r.info->alias, "Johnny");
+  EXPECT_EQ(r.info->bbs_software, "Mystic 1.12 A48");
+}
+
+TEST(CleanName, TakesOutControlsAndEscapesKeepsCp437) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Plain Name", "Plain Name"},
+      {"\x1b[2J\x1b[HBob", "Bob"},                          // CSI
+      {"A\x1b[38;5;196mB\x1b[0m", "AB"},                    // CSI with parameters
+      {"\x1b]0;new title\x07" "Eve", "Eve"},                   // OSC to BEL
+      {"\x1b]8;;http://x\x1b\\Link\x1b]8;;\x1b\\", "Link"},  // OSC to ST
+      {"\x1bPq#0;2;0;0;0\x1b\\Dee", "Dee"},                // DCS to ST
+      {"\x1b" "cReset\x1b(BMe", "ResetMe"},                // two-byte and charset escapes
+      {"Bob\n2026-01-01 00:00:00 node 1: end", "Bob2026-01-01 00:00:00 node 1: end"},
+      {"Tab\tBell\x07" "Del\x7fNul", "TabBellDelNul"},
+      {std::string("Zero\0Byte", 9), "ZeroByte"},
+      {"\x80lvaro \xc4\xc4 \xe1", "\x80lvaro \xc4\xc4 \xe1"},  // CP437 letters and lines stay
+      {"  \x1b[1m  Padded  \r", "Padded"},
+      {"Cut\x1b[1;3", "Cut"},                                // unfinished sequences end the name
+      {"Cut\x1b]0;title", "Cut"},
+      {"Cut\x1b", "Cut"},
+      {"\x1b[2J\x07", ""},
+  };
+  for (const auto& [raw, want] : cases) EXPECT_EQ(clean_name(raw), want) << testing::PrintToString(raw);
 }
 
 TEST(DoorSys, ReadsLongAndShortForms) {

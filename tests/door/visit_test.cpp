@@ -5,12 +5,16 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -130,7 +134,9 @@ class Visit : public ::testing::Test {
   TempDir dir_;
 };
 
-TEST_F(Visit, TelnetSocketFromDoor32) {
+// A BBS that hands over the caller's own telnet socket: the door says
+// nothing of telnet until the peer does, then negotiates and takes NAWS.
+TEST_F(Visit, TelnetPeerThatNegotiatesFirstGetsTelnet) {
   int sv[2];
   ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
   write_file("DOOR32.SYS", door32(2, sv[1]));
@@ -138,12 +144,13 @@ TEST_F(Visit, TelnetSocketFromDoor32) {
   ::close(sv[1]);
 
   std::string screen = read_until(sv[0], "Play? ");
-  EXPECT_EQ(screen.substr(0, 3), "\xff\xfd\x1f");  // DO NAWS first
-  EXPECT_NE(screen.find("Hello Ann Caller. Play? "), std::string::npos);
+  EXPECT_EQ(screen, "Hello Ann Caller. Play? ");  // no IAC before the peer's
   // The window size and negotiation arrive between and inside the keys.
   send_all(sv[0], "\xff\xfb\x1fx\xff\xfa\x1f\x00\x84"s);
   send_all(sv[0], "\x00\x32\xff\xf0q\xff\xfd\x01y"s);
   screen = read_until(sv[0], "Name: ");
+  EXPECT_NE(screen.find("\xff\xfd\x1f"), std::string::npos);  // DO NAWS, once
+  EXPECT_EQ(screen.find("\xff\xfd\x1f"), screen.rfind("\xff\xfd\x1f"));
   EXPECT_NE(screen.find("\xff\xfb\x01"), std::string::npos);  // WILL ECHO
   EXPECT_NE(screen.find("[Y] size 132x50"), std::string::npos) << screen;
   send_all(sv[0], "Bo\xff\xff" "b\r\0"s);
@@ -154,10 +161,57 @@ TEST_F(Visit, TelnetSocketFromDoor32) {
   EXPECT_EQ(wait_door(pid), OD_EXIT_CARRIER_LOST);
   EXPECT_EQ(read_file("hook.txt"), "saved Ann Caller");
   std::string log = read_file("torval.log");
-  EXPECT_NE(log.find("node 4: start: caller 'Ann Caller', drop file DOOR32.SYS, connection telnet"), std::string::npos)
+  EXPECT_NE(log.find("node 4: start: caller 'Ann Caller', drop file DOOR32.SYS, connection socket (socket "),
+            std::string::npos)
       << log;
+  EXPECT_NE(log.find("connection: the peer speaks telnet"), std::string::npos) << log;
   EXPECT_NE(log.find("end: carrier lost, errorlevel 3"), std::string::npos);
   EXPECT_EQ(read_file("err.txt"), "");
+}
+
+// Synchronet's Socket I/O is a loopback passthru that has done the telnet
+// already; a socket of a BBS that is not known and never speaks telnet is
+// treated the same on the way out. No IAC may reach either.
+TEST_F(Visit, RawPassthruNeverSeesTelnet) {
+  struct Case {
+    std::string software;
+    std::vector<std::string> args;
+    std::string shown;  // the line as the caller's end gets it
+    std::string kind;
+  };
+  const Case cases[] = {
+      {"Synchronet 3.20a", {}, "<Joe>\xff<ready>", "connection raw (socket "},
+      {"Some BBS 1.0", {}, "<Joe> <ready>", "connection socket ("},
+      {"Some BBS 1.0", {"--raw"}, "<Joe>\xff<ready>", "connection raw ("},
+      // Told telnet, the door negotiates and a lone 0xFF is a command.
+      {"Synchronet 3.20a", {"--telnet"}, "<Jo>\xff\xff<ready>", "connection telnet ("},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.software + " " + testing::PrintToString(c.args));
+    int sv[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    std::string drop = door32(2, sv[1]);
+    drop.replace(drop.find("Some BBS 1.0"), 12, c.software);
+    write_file("DOOR32.SYS", drop);
+    ::unlink("torval.log");
+    std::vector<std::string> args = {"-D", "DOOR32.SYS"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    pid_t pid = start_door(args, -1, -1, {sv[0]});
+    ::close(sv[1]);
+    std::string screen = read_until(sv[0], "Play? ");
+    // A caller's 0xFF arrives alone, as the passthru decodes it.
+    send_all(sv[0], "yJo\xff" "e\r"s);
+    screen += read_until(sv[0], "<ready>");
+    EXPECT_NE(screen.find(c.shown), std::string::npos) << testing::PrintToString(screen);
+    if (c.args.empty() || c.args[0] != "--telnet")
+      EXPECT_EQ(std::count(screen.begin(), screen.end(), '\xff'), std::count(c.shown.begin(), c.shown.end(), '\xff'))
+          << testing::PrintToString(screen);
+    else
+      EXPECT_EQ(screen.substr(0, 3), "\xff\xfd\x1f");  // DO NAWS first
+    ::close(sv[0]);
+    EXPECT_EQ(wait_door(pid), OD_EXIT_CARRIER_LOST);
+    EXPECT_NE(read_file("torval.log").find(c.kind), std::string::npos) << read_file("torval.log");
+  }
 }
 
 TEST_F(Visit, RawSocketPassesBytesUnchanged) {
@@ -218,6 +272,132 @@ TEST_F(Visit, HangUpSignalEndsTheVisitWithoutEndOfInput) {
     EXPECT_EQ(read_file("hook.txt"), "saved Ann Caller");
     ::close(in[1]);
     ::close(out[0]);
+  }
+}
+
+// A pseudo-terminal, as BBSes start doors on: the test keeps the master.
+struct Pty {
+  int master = -1, slave = -1;
+  Pty() {
+    master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return;
+    slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+  }
+  ~Pty() {
+    for (int fd : {master, slave})
+      if (fd >= 0) ::close(fd);
+  }
+  // Whether the slave is still cooked and echoing, as the BBS left it.
+  bool cooked() const {
+    termios t{};
+    return ::tcgetattr(slave, &t) == 0 && (t.c_lflag & ICANON) && (t.c_lflag & ECHO);
+  }
+};
+
+// Nothing waiting on `fd` (nothing was written to it).
+bool nothing_waiting(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, 0) == 0;
+}
+
+// ENiGMA's socket mode: it listens on loopback, starts the door on a pty
+// that it ignores, and the door connects back. The link ends the visit by
+// closing (the caller hung up) or by ENiGMA's SIGHUP.
+TEST_F(Visit, ConnectBackLinkPlaysAndEndsSaved) {
+  for (bool by_signal : {false, true}) {
+    SCOPED_TRACE(by_signal ? "SIGHUP" : "link closed");
+    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), len), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len), 0);
+    std::string port = std::to_string(ntohs(a.sin_port));
+    Pty pty;
+    ASSERT_GE(pty.slave, 0);
+    write_file("DOOR32.SYS", door32(2, -1));  // as ENiGMA writes it in both modes
+    ::unlink("hook.txt");
+    ::unlink("torval.log");
+    pid_t pid = start_door({"-D", "DOOR32.SYS", "--connect", by_signal ? "127.0.0.1:" + port : port}, pty.slave,
+                           pty.slave, {pty.master, listener});
+    pollfd p{listener, POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, kWaitMs), 1);
+    int link = ::accept(listener, nullptr, nullptr);
+    ::close(listener);
+    std::string screen = read_until(link, "Play? ");
+    EXPECT_EQ(screen, "Hello Ann Caller. Play? ");
+    send_all(link, "y\xff\xfd\x1fZed\r");  // raw: no telnet either way
+    screen = read_until(link, "<ready>");
+    EXPECT_NE(screen.find("[Y] size 80x24\r\nName: Zed\r\n<Zed>\xff<ready>"), std::string::npos)
+        << testing::PrintToString(screen);
+    EXPECT_TRUE(pty.cooked());  // the pty is left as ENiGMA set it
+    if (by_signal)
+      ::kill(pid, SIGHUP);
+    else
+      ::close(link);
+    EXPECT_EQ(wait_door(pid), OD_EXIT_CARRIER_LOST);
+    if (by_signal) ::close(link);
+    EXPECT_EQ(read_file("hook.txt"), "saved Ann Caller");
+    EXPECT_TRUE(nothing_waiting(pty.master));  // nothing was written to the pty
+    std::string log = read_file("torval.log");
+    EXPECT_NE(log.find("connection raw (connected to 127.0.0.1:" + port + ")"), std::string::npos) << log;
+  }
+}
+
+// The game side for a BBS that relays the socket itself: shows how it was
+// reached and the time, then reads a line.
+void relay_game() {
+  od_printf("conn=%s time=%d Name: ", od_control.connection_kind.c_str(), od_control.time_limit_minutes);
+  char name[31];
+  od_input_str(name, 30, 32, 127);
+  od_printf("<%s>", name);
+  od_exit(0, false);
+}
+
+// Envy and WWIV's STDIO mode write the live socket into DOOR32.SYS (line 1
+// "0") while they relay it to the door's pty themselves: the door must read
+// only the pty, or it steals the caller's keys. WWIV's DOOR32 socket mode
+// (stdin not a terminal) hands the socket over for real.
+TEST_F(Visit, SocketRelayedByTheBbsIsLeftAlone) {
+  struct Case {
+    std::string software, minutes;
+    bool on_pty;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"Envy 0.3.2", "30", true, "conn=stdio time=30 "},
+      {"WWIV 5.9.0", "480", true, "conn=stdio time=8 "},
+      {"WWIV 5.9.0", "480", false, "conn=socket time=8 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.software + (c.on_pty ? " on a pty" : " with stdin /dev/null"));
+    int sv[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    std::string drop = door32(0, sv[1]);
+    drop.replace(drop.find("Some BBS 1.0"), 12, c.software);
+    drop.replace(drop.find("\r\n30\r\n"), 6, "\r\n" + c.minutes + "\r\n");
+    write_file("DOOR32.SYS", drop);
+    Pty pty;
+    ASSERT_GE(pty.slave, 0);
+    // The BBS's own pump has keys of its own waiting on the socket.
+    send_all(sv[0], "zz");
+    pid_t pid = c.on_pty ? start_door({"-D", "DOOR32.SYS"}, pty.slave, pty.slave, {pty.master, sv[0]}, relay_game)
+                         : start_door({"-D", "DOOR32.SYS"}, -1, -1, {pty.master, sv[0]}, relay_game);
+    int caller = c.on_pty ? pty.master : sv[0];
+    std::string screen = read_until(caller, "Name: ");
+    EXPECT_NE(screen.find(c.want), std::string::npos) << testing::PrintToString(screen);
+    send_all(caller, "Max\r");
+    EXPECT_NE(read_until(caller, "<").size(), 0u);
+    EXPECT_EQ(wait_door(pid), 0);
+    if (c.on_pty) {
+      char buf[8] = {};
+      EXPECT_EQ(::recv(sv[1], buf, sizeof buf, MSG_DONTWAIT), 2);  // the pump's keys are still there
+      EXPECT_TRUE(nothing_waiting(sv[0]));                           // and the door sent nothing on the socket
+    }
+    ::close(sv[0]);
+    ::close(sv[1]);
   }
 }
 
@@ -287,6 +467,49 @@ TEST_F(Visit, ControlRecordFromDropFileAndOptions) {
   child_lang = "C";
 }
 
+// Many BBSes run on handles: --alias (player-name alias in torval.cfg)
+// names the player by the drop file's alias line; a format without one
+// keeps the real name.
+TEST_F(Visit, AliasNamesThePlayerWhereTheDropFileHasOne) {
+  std::vector<std::string> door_sys(52, "0");
+  door_sys[0] = "COM0:", door_sys[3] = "2", door_sys[9] = "Jane Caller", door_sys[18] = "45", door_sys[19] = "GR",
+  door_sys[20] = "25", door_sys[35] = "\x1b[5mJaneC";
+  std::vector<std::string> chain(23, "0");
+  chain[1] = "Spidey", chain[2] = "Peter Parker", chain[15] = "600.00", chain[21] = "The Web";
+  auto lines = [](const std::vector<std::string>& l) {
+    std::string s;
+    for (auto& x : l) s += x + "\r\n";
+    return s;
+  };
+  write_file("DOOR32.SYS", door32(2, -1));
+  write_file("DOOR.SYS", lines(door_sys));
+  write_file("CHAIN.TXT", lines(chain));
+  write_file("DORINFO1.DEF", "BBS\r\nSam\r\nSysop\r\nCOM0\r\n0 BAUD,N,8,1\r\n0\r\nPeter\r\nParker\r\n"
+                             "Here\r\n1\r\n30\r\n50\r\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string cfg, user, log;
+  };
+  const Case cases[] = {
+      {{"-D", "DOOR32.SYS", "--alias"}, "", "Annie", "caller 'Annie' (alias)"},
+      {{"-D", "DOOR.SYS", "--alias"}, "", "JaneC", "caller 'JaneC' (alias)"},
+      {{"-D", "CHAIN.TXT", "--alias"}, "", "Spidey", "caller 'Spidey' (alias)"},
+      {{"-D", "DORINFO1.DEF", "--alias"}, "", "Peter Parker", "caller 'Peter Parker' (real name: the drop file has no alias)"},
+      {{"-D", "DOOR32.SYS"}, "player-name alias\n", "Annie", "(alias)"},
+      {{"-D", "DOOR32.SYS", "--player-name", "real"}, "player-name alias\n", "Ann Caller", "caller 'Ann Caller', drop"},
+      {{"-D", "DOOR.SYS"}, "", "Jane Caller", "caller 'Jane Caller', drop"},  // the default: stored files rely on it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args) + c.cfg);
+    ::unlink("torval.log");
+    if (c.cfg.empty()) ::unlink("torval.cfg");
+    else write_file("torval.cfg", c.cfg);
+    std::string got = report(c.args);
+    EXPECT_EQ(got.substr(0, 6 + c.user.size()), "user=" + c.user + "|") << got;
+    EXPECT_NE(read_file("torval.log").find(c.log), std::string::npos) << read_file("torval.log");
+  }
+}
+
 TEST_F(Visit, ConfigFileSetsWhatTheCommandLineLeaves) {
   write_file("DOOR32.SYS", door32(2, -1));
   write_file("torval.cfg", "time 7\nbbs-name Cfg BBS\ncharset utf8\n");
@@ -294,19 +517,37 @@ TEST_F(Visit, ConfigFileSetsWhatTheCommandLineLeaves) {
   EXPECT_EQ(report({"--charset", "cp437"}).substr(0, want.size()), want);
 }
 
-TEST_F(Visit, DropFileProblemsAreKitErrors) {
+// A port on loopback that refuses connections: bound, never listening.
+int refusing_port(int& fd) {
+  fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), len) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+    return 0;
+  return ntohs(a.sin_port);
+}
+
+TEST_F(Visit, DropFileAndConnectionProblemsAreKitErrors) {
+  int bound = -1;
+  std::string port = std::to_string(refusing_port(bound));
   struct Case {
     std::vector<std::string> args;
     std::string file, bytes;
     std::string message;
   };
   const Case cases[] = {
-      {{}, "", "", "torval: no drop file (DOOR32.SYS, DOOR.SYS, DORINFOn.DEF or CHAIN.TXT) in "},
-      {{"-D", "/nowhere/DOOR32.SYS"}, "", "", "torval: /nowhere/DOOR32.SYS: No such file or directory"},
-      {{"-D", "DOOR32.SYS"}, "DOOR32.SYS", "2\r\n-1\r\n38400\r\n", "torval: DOOR32.SYS line 7: alias is missing"},
-      {{}, "door.sys", "COM1:\r\n", "torval: door.sys line 4: node number is missing"},
-      {{"-D", "callinfo.txt"}, "callinfo.txt", "x\n", "torval: callinfo.txt: not a drop file name"},
-      {{"-S", "77"}, "DOOR32.SYS", door32(2, -1), "torval: socket 77 is not open"},
+      {{}, "", "", "no drop file (DOOR32.SYS, DOOR.SYS, DORINFOn.DEF or CHAIN.TXT) in "},
+      {{"-D", "/nowhere/DOOR32.SYS"}, "", "", "/nowhere/DOOR32.SYS: No such file or directory"},
+      {{"-D", "DOOR32.SYS"}, "DOOR32.SYS", "2\r\n-1\r\n38400\r\n", "DOOR32.SYS line 7: alias is missing"},
+      {{}, "door.sys", "COM1:\r\n", "door.sys line 4: node number is missing"},
+      {{"-D", "callinfo.txt"}, "callinfo.txt", "x\n", "callinfo.txt: not a drop file name"},
+      {{"-S", "77"}, "DOOR32.SYS", door32(2, -1), "socket 77 is not open"},
+      {{"--connect", port}, "DOOR32.SYS", door32(2, -1),
+       "cannot connect to 127.0.0.1:" + port + " (--connect): Connection refused"},
+      {{"-U", "\x1b[2J\x07"}, "DOOR32.SYS", door32(2, -1), "the caller's name given with -U has no printable"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -314,12 +555,14 @@ TEST_F(Visit, DropFileProblemsAreKitErrors) {
     if (!c.file.empty()) write_file(c.file, c.bytes);
     std::string got = report(c.args);
     EXPECT_EQ(got.substr(0, 8), "exit 2: ");
-    EXPECT_NE(got.find(c.message), std::string::npos) << got;
+    // stderr is a file here, as under a BBS: no "torval:" in front.
+    EXPECT_EQ(got.substr(8, c.message.size()), c.message) << got;
     std::string log = read_file("torval.log");
-    EXPECT_NE(log.find("error: " + c.message.substr(8)), std::string::npos) << log;
+    EXPECT_NE(log.find("error: " + c.message), std::string::npos) << log;
     EXPECT_NE(log.find("end: kit error, errorlevel 2"), std::string::npos);
     EXPECT_EQ(log.find("start:"), std::string::npos);  // no made-up caller
   }
+  ::close(bound);
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 #include "e2e/e2e.h"
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -88,6 +92,87 @@ Visit run_torval(const std::vector<std::string>& args, const std::string& keys, 
   return v;
 }
 
+
+Visit run_torval_connected(const std::vector<std::string>& args, const std::string& keys, int timeout_ms) {
+  Visit v;
+  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  if (bind(listener, reinterpret_cast<sockaddr*>(&a), len) || listen(listener, 1) ||
+      getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len)) {
+    close(listener);
+    return v;
+  }
+  std::vector<std::string> all = args;
+  all.push_back("--connect");
+  all.push_back(std::to_string(ntohs(a.sin_port)));
+  int err[2];
+  if (pipe2(err, O_CLOEXEC)) return v;
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null_fd = open("/dev/null", O_RDONLY);
+    dup2(null_fd, 0);
+    dup2(err[1], 1);
+    dup2(err[1], 2);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(TORVAL_BINARY));
+    for (const std::string& s : all) argv.push_back(const_cast<char*>(s.c_str()));
+    argv.push_back(nullptr);
+    execv(TORVAL_BINARY, argv.data());
+    _exit(127);
+  }
+  close(err[1]);
+  signal(SIGPIPE, SIG_IGN);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  auto left = [&] {
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    return ms > 0 ? static_cast<int>(ms) : 0;
+  };
+  pollfd lp{listener, POLLIN, 0};
+  int link = poll(&lp, 1, left()) == 1 ? accept(listener, nullptr, nullptr) : -1;
+  close(listener);
+  if (link >= 0) {
+    size_t sent = 0;
+    while (sent < keys.size()) {
+      ssize_t n = write(link, keys.data() + sent, keys.size() - sent);
+      if (n <= 0) break;
+      sent += static_cast<size_t>(n);
+    }
+    shutdown(link, SHUT_WR);
+  }
+  bool link_open = link >= 0, err_open = true;
+  while ((link_open || err_open) && left() > 0) {
+    std::vector<pollfd> fds;
+    if (link_open) fds.push_back({link, POLLIN, 0});
+    if (err_open) fds.push_back({err[0], POLLIN, 0});
+    if (poll(fds.data(), fds.size(), left()) <= 0) continue;
+    for (const pollfd& p : fds) {
+      if (!p.revents) continue;
+      char buf[4096];
+      ssize_t n = read(p.fd, buf, sizeof buf);
+      if (n <= 0) {
+        (p.fd == link ? link_open : err_open) = false;
+        continue;
+      }
+      (p.fd == link ? v.output : v.errors).append(buf, static_cast<size_t>(n));
+    }
+  }
+  if (link >= 0) close(link);
+  close(err[0]);
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (left() == 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return v;
+    }
+    usleep(2000);
+  }
+  v.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return v;
+}
 
 std::vector<std::string> render(const std::string& bytes, int rows, int cols) {
   VTerm* vt = vterm_new(rows, cols);

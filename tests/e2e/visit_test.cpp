@@ -47,6 +47,48 @@ TEST_F(VisitTest, NewPlayerPlaysToTheTopTenAndLeaves) {
   EXPECT_EQ(r.plyrnum, 0);
 }
 
+// A name that would retitle and clear other players' screens, or forge a
+// log line, is stored and logged clean.
+TEST_F(VisitTest, NamesWithEscapesAreStoredAndLoggedClean) {
+  write_file("DOOR32.SYS",
+             "0\r\n0\r\n38400\r\nMystic 1.12\r\n1\r\n\x1b]0;owned\x07" "Evil\x1b[2J\x1b[H Caller\r\nEv\r\n100\r\n60\r\n1\r\n1\r\n");
+  Visit v = run_torval({"-D", "DOOR32.SYS", "--no-delay", "--seed", "5"}, "Board One\rOne\rQY  ");
+  ASSERT_EQ(v.exit_code, 0) << v.errors;
+  EXPECT_STREQ(only_record().realname, "Evil Caller");
+  std::string log = read_file("torval.log");
+  EXPECT_NE(log.find("start: caller 'Evil Caller', drop file"), std::string::npos) << log;
+  EXPECT_EQ(log.find('\x1b'), std::string::npos);
+
+  std::remove(USERS_FILE);
+  std::remove("torval.log");
+  v = run_torval({"-D", "DOOR32.SYS", "--no-delay", "-U", "Bob\n2026-01-01 00:00:00 node 9: end: forged"},
+                 "Board Two\rTwo\rQY  ");
+  ASSERT_EQ(v.exit_code, 0) << v.errors;
+  EXPECT_STREQ(only_record().realname, "Bob2026-01-01 00:00:00 node 9: end:");  // cut at 35
+  log = read_file("torval.log");
+  EXPECT_EQ(log.find("\n2026-01-01 00:00:00 node 9"), std::string::npos) << log;
+}
+
+// ENiGMA's socket mode: the DOOR32.SYS names no socket, the door connects
+// back to the port it is given. A whole visit, then one cut short by the
+// caller's hang-up, which keeps the progress.
+TEST_F(VisitTest, ConnectBackVisitPlaysAndAHangUpKeepsTheProgress) {
+  write_file("DOOR32.SYS", "2\r\n-1\r\n38400\r\nENiGMA 0.5\r\n1\r\nTest Caller\r\nTester\r\n100\r\n546\r\n1\r\n1\r\n");
+  Visit v = run_torval_connected({"-D", "DOOR32.SYS", "--no-delay", "--seed", "7"}, "Pixel Palace\rZed\rRQY  ");
+  ASSERT_EQ(v.exit_code, 0) << v.errors;
+  EXPECT_EQ(v.errors, "");  // nothing on the pty ENiGMA ignores
+  auto screen = render(v.output, 400, 80);
+  EXPECT_TRUE(screen_has(screen, "Torval III, The Virtual BBS Simulation Game"));
+  EXPECT_TRUE(screen_has(screen, "Pixel Palace"));
+  EXPECT_STREQ(only_record().bbsname, "Pixel Palace");
+
+  int actions = only_record().actions;
+  v = run_torval_connected({"-D", "DOOR32.SYS", "--no-delay", "--seed", "3"}, "WWWWW");
+  EXPECT_EQ(v.exit_code, 3) << v.errors;
+  EXPECT_LT(only_record().actions, actions);
+  EXPECT_NE(read_file("torval.log").find("end: carrier lost, errorlevel 3"), std::string::npos);
+}
+
 TEST_F(VisitTest, DroppedLineKeepsTheCallersProgress) {
   // Ten moves of work, then the input ends: carrier lost, record written.
   Visit v = run_torval({"-D", "DOOR32.SYS", "--no-delay", "--seed", "3"}, "Dropped\rDrop\rWWWWWWWWWW");

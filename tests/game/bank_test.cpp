@@ -62,6 +62,25 @@ TEST_F(BankTest, ChargeNeedsFiftyUsersAndAYes) {
   EXPECT_EQ(virusscan, 0);
 }
 
+TEST_F(BankTest, ChargeCountsTheUsersAsAnInt) {
+  struct {
+    int16_t users_f, users_p;
+    const char* first;
+  } cases[] = {
+      {32766, 1, "0271"},  // 32767 users
+      {32767, 1, "0270"},  // 32768 is -32768 as an int: too few
+      {20000, 20000, "0270"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.users_f) + " + " + std::to_string(c.users_p));
+    plyr.users_f = c.users_f;
+    plyr.users_p = c.users_p;
+    keys("N");
+    charge();
+    EXPECT_EQ(shown_keys().front(), c.first);
+  }
+}
+
 TEST_F(BankTest, LevelZeroKeepsUsersButTicksTheClock) {
   plyr.users_f = 300;
   plyr.charge_lev = 4;
@@ -123,6 +142,12 @@ TEST_F(BankTest, HiringByModemCountWithWarningsThatDoNotStopIt) {
       {100, 0, 0, 5, 800000.0f, 7, {"0091", "0081", "0092", "0096"}},
       {100, 0, 0, 5, 799999.0f, 7, {"0091", "0081", "0092", "0093", "0096"}},
       {100, 0, 0, 5, 9999.0f, 7, {"0091", "0081", "0092", "0093", "0094", "0096"}},
+      // The modems are summed as an int: 32767 bring 328, one more wraps
+      // the sum below 100.
+      {32767, 0, 0, 0, 1e9f, 328, {"0091", "0081", "0092", "0096"}},
+      {32766, 0, 1, 0, 1e9f, 328, {"0091", "0081", "0092", "0096"}},
+      {32767, 1, 0, 0, 1e9f, 0, {"0090"}},
+      {1, 0, 32767, 0, 1e9f, 0, {"0090"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.low + c.high + c.digital);

@@ -23,7 +23,14 @@ TEST_F(CatalogTest, CpuDatReplacesNamesAndPrices) {
   EXPECT_EQ(computer[0].cost, 0);
   EXPECT_EQ(computer[1].cost, 110);
   EXPECT_EQ(computer[2].cost, 420);
-  EXPECT_STREQ(computer[3].cpuname, "");  // the old rows behind are blank
+  // The rows behind the file's lines keep the built-in computers: row 3,
+  // one past those on sale, is what upgrades reach and what the faster
+  // modems ask for.
+  EXPECT_STREQ(computer[3].cpuname, "25MHz 486 with 8meg RAM");
+  EXPECT_EQ(computer[3].cost, 4400);
+  EXPECT_STREQ(computer_at(mtype[7].req).cpuname, "25MHz 486 with 8meg RAM");
+  EXPECT_STREQ(computer[10].cpuname, "Mega'puter");
+  EXPECT_STREQ(computer[11].cpuname, "");
 }
 
 TEST_F(CatalogTest, TwentyLinesGiveNineteenOnSaleAndExtrasAreDropped) {

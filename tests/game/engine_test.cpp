@@ -189,12 +189,34 @@ TEST_F(EngineTest, StatusOverloadDrivesUsersAway) {
   EXPECT_NE(output().find("<0301> 4"), std::string::npos);
 }
 
-TEST_F(EngineTest, StatusGivesAModemWhenThereIsNone) {
-  plyr.mspeed = {};
-  plyr.users_f = 500;
-  status();
-  EXPECT_EQ(shown_keys(), Keys{"0862"});
-  EXPECT_EQ(plyr.mspeed.low, 1);
+TEST_F(EngineTest, StatusGivesAModemOnlyWhenTheSumIsZero) {
+  struct {
+    int16_t low, high, digital;
+    Keys want;
+    modemspeed after;
+  } cases[] = {
+      {0, 0, 0, {"0862"}, {1, 0, 0}},
+      {32767, 0, 0, {}, {32767, 0, 0}},
+      {32766, 1, 0, {}, {32766, 1, 0}},
+      {0, 32766, 1, {}, {0, 32766, 1}},
+      // Past 32767 the int sum is negative (a damaged or old record): the
+      // modems stay as they are.
+      {32767, 1, 0, {}, {32767, 1, 0}},
+      {0, 32767, 1, {}, {0, 32767, 1}},
+      {1, 0, 32767, {}, {1, 0, 32767}},
+      {-3, 0, 0, {}, {-3, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.low) + "/" + std::to_string(c.high) + "/" + std::to_string(c.digital));
+    plyr.mspeed = {c.low, c.high, c.digital};
+    plyr.users_f = 500;
+    clear_output();
+    status();
+    EXPECT_EQ(shown_keys(), c.want);
+    EXPECT_EQ(plyr.mspeed.low, c.after.low);
+    EXPECT_EQ(plyr.mspeed.high, c.after.high);
+    EXPECT_EQ(plyr.mspeed.digital, c.after.digital);
+  }
 }
 
 TEST_F(EngineTest, StatusChatPage) {
@@ -347,10 +369,28 @@ TEST_F(EngineTest, ActChangeRowsAtTheirBounds) {
        [](const tUserRecord& p) { EXPECT_EQ(p.mspeed.digital, 0); }, {}, -2},
       {"13 no modem still costs 2", 13, 0, 1, [](tUserRecord& p) { p.mspeed = {}; }, {},
        [](const tUserRecord& p) { EXPECT_EQ(p.mspeed.low, 0); }, {}, -2},
-      {"14 line breaks, no floor", 14, 0, 1, [](tUserRecord& p) { p.pacbell_installed = 0; }, {},
+      {"14 no line to break", 14, 0, 1, [](tUserRecord& p) { p.pacbell_installed = 0; }, {},
+       [](const tUserRecord& p) {
+         EXPECT_EQ(p.pacbell_installed, 0);
+         EXPECT_EQ(p.pacbell_broke, 0);
+       },
+       {}, 0},
+      {"14 the only line breaks", 14, 0, 1, [](tUserRecord& p) { p.pacbell_installed = 1; }, {},
+       [](const tUserRecord& p) {
+         EXPECT_EQ(p.pacbell_installed, 0);
+         EXPECT_EQ(p.pacbell_broke, 1);
+       },
+       {}, 0},
+      {"14 one of two breaks", 14, 0, 1, [](tUserRecord& p) { p.pacbell_installed = 2; p.pacbell_broke = 1; }, {},
+       [](const tUserRecord& p) {
+         EXPECT_EQ(p.pacbell_installed, 1);
+         EXPECT_EQ(p.pacbell_broke, 2);
+       },
+       {}, 0},
+      {"14 a damaged negative count", 14, 0, 1, [](tUserRecord& p) { p.pacbell_installed = -1; }, {},
        [](const tUserRecord& p) {
          EXPECT_EQ(p.pacbell_installed, -1);
-         EXPECT_EQ(p.pacbell_broke, 1);
+         EXPECT_EQ(p.pacbell_broke, 0);
        },
        {}, 0},
       // The counts are ints: 32767 + 1 wraps, and so does the weighted gain.
@@ -358,6 +398,10 @@ TEST_F(EngineTest, ActChangeRowsAtTheirBounds) {
        [](const tUserRecord& p) { EXPECT_EQ(p.users_f, 32767); }, {}, -3, true},
       {"9 weighted gain wraps", 9, 0, 1, [](tUserRecord& p) { p.users_f = 30000; p.skill_lev = 9; p.skore_now = 20100; }, {5000},
        [](const tUserRecord& p) { EXPECT_EQ(p.users_p, 5000); }, {"0856"}, 20000 - 15536},  // 10 x 5000 is -15536 as an int
+      // 8 x 4096 is 32768, -32768 as an int: a loss of 32768.
+      {"9 a gain of 32768 is a loss", 9, 0, 1,
+       [](tUserRecord& p) { p.users_f = 30000; p.skill_lev = 7; p.skore_now = 50000; }, {4096},
+       [](const tUserRecord& p) { EXPECT_EQ(p.users_p, 4096); }, {"0856"}, 49900 - 32768},
       {"5 income keeps 16 bits", 5, 70000, 0, [](tUserRecord& p) { p.funds = 0; }, {},
        [](const tUserRecord& p) { EXPECT_FLOAT_EQ(p.funds, 4464.0f); }, {}, 1},
       {"15 out of range", 15, 9, 1, [](tUserRecord&) {}, {}, [](const tUserRecord&) {}, {}, 0},
@@ -395,6 +439,25 @@ TEST_F(EngineTest, ScoreNeverGoesBelowZero) {
   EXPECT_EQ(plyr.skore_now, 7u);
   downskore(7);
   EXPECT_EQ(plyr.skore_now, 0u);
+}
+
+TEST_F(EngineTest, UpskoreOfANegativeIntLowersTheScoreToZeroAtMost) {
+  struct {
+    uint32_t from;
+    int sk;
+    uint32_t want;
+  } cases[] = {
+      {50000, -32768, 17232}, {50000, -32767, 17233}, {50000, -1, 49999}, {50000, 0, 50000},
+      {50000, 32767, 82767},  {10, -32768, 0},        {10, -32767, 0},    {10, -1, 9},
+      {10, 0, 10},            {10, 32767, 32777},
+      {50000, 32768, 17232},  // an int argument: 32768 arrives as -32768
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.from) + " + " + std::to_string(c.sk));
+    plyr.skore_now = c.from;
+    upskore(c.sk);
+    EXPECT_EQ(plyr.skore_now, c.want);
+  }
 }
 
 TEST_F(EngineTest, ScoreAboveTheSignedRangeStaysUnsigned) {

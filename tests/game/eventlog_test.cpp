@@ -92,9 +92,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(EventLogTest, SysopEditsAddsAndDeletesAreLoggedWithOldAndNewValues) {
   write_players({make_player("Ann"), make_player("Bob"), make_player("Cy")});
-  keys("H40000\rJ250\rB3\rQ");
+  keys("H250\rJ250\rB3\rQ");
   plyredit(0);
-  EXPECT_TRUE(logged("sysop edit: player 1 'Ann': actions 100 -> -25536\n")) << log();
+  EXPECT_TRUE(logged("sysop edit: player 1 'Ann': actions 100 -> 250\n")) << log();
   EXPECT_TRUE(logged("sysop edit: player 1 'Ann': funds 100.00 -> 250.00\n")) << log();
   EXPECT_TRUE(logged("sysop edit: player 1 'Ann': skill_lev 0 -> 3\n")) << log();
   // A key that changes nothing writes no line.

@@ -50,6 +50,7 @@ TEST(EventsRecordsTest, RecordsRunFromMarkToMarkAndTheLastToTheEnd) {
   ASSERT_TRUE(r3);
   EXPECT_EQ(r3->first, 1);
   EXPECT_EQ(r3->lines, std::vector<std::string>({"Last line", "no newline"}));
+  EXPECT_EQ(r3->line_ended, std::vector<bool>({true, false}));
 
   EXPECT_FALSE(find_record(file, 4));
   EXPECT_FALSE(find_record(file, 0));
@@ -82,6 +83,7 @@ TEST(EventsRecordsTest, LongLinesComeInEightyCharacterPieces) {
   auto r = find_record(file, 1);
   ASSERT_TRUE(r);
   EXPECT_EQ(r->lines, std::vector<std::string>({line79, line80, "", std::string(80, 'z')}));
+  EXPECT_EQ(r->line_ended, std::vector<bool>({true, false, true, false}));
   EXPECT_EQ(count_pieces(line80 + "\n", RECORD_PIECE), 2);
   EXPECT_EQ(count_pieces("a\nb\n", RECORD_PIECE), 2);
   EXPECT_EQ(count_pieces("a\nb", RECORD_PIECE), 2);
@@ -140,6 +142,32 @@ TEST_F(EventsTest, WorkEventShowsItsTextAsTextAndAppliesItsRow) {
   EXPECT_NE(out.find("%s %n %d"), std::string::npos);
   EXPECT_EQ(out.find("first"), std::string::npos);
   EXPECT_EQ(shown_keys(), Keys({"0854"}));
+}
+
+TEST_F(EventsTest, EachEventLineShowsTheLineBreakItHas) {
+  const std::string piece(80, 'p');
+  struct {
+    const char* name;
+    std::string text;  // the record's text lines, as in the file
+    std::string shown;  // with C for the colour prefix
+  } cases[] = {
+      {"every line ended", "one\ntwo\n", "Cone\n\rCtwo\n\r"},
+      {"last line without a line end", "one\ntwo", "Cone\n\rCtwo"},
+      {"CR LF line ends", "one\r\ntwo\r\n", "Cone\n\rCtwo\n\r"},
+      {"a long line runs on", piece + "rest\nnext\n", "C" + piece + "Crest\n\rCnext\n\r"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (bool virus : {false, true}) {
+      const std::string colour = virus ? "\r\x1b[1;33m" : "\r\x1b[1;37m";
+      std::string want;
+      for (char ch : c.shown) want += ch == 'C' ? colour : std::string(1, ch);
+      write_file(virus ? "msgsv.dat" : "msgsa.dat", "!@#\n0\n0\n" + c.text);
+      clear_output();
+      virus ? read_vtext(1) : read_actions(1);
+      EXPECT_EQ(output(), want + "\r") << (virus ? "virus" : "work");
+    }
+  }
 }
 
 TEST_F(EventsTest, MissingFileOrRecordIsSilent) {
@@ -251,6 +279,10 @@ TEST_F(EventsTest, ScanByCounterAndMode) {
       {"counter 3, found", 0, "", 3, {4, 0, 2}, true, 0, 1010},
       {"large counter", 0, "", 100, {101, 2, 0, 1, 2}, true, 0, 1010},
       {"large counter, not above", 0, "", 100, {100}, false, 0, 1010},
+      // The bound is an int: 10922 x 3 is 32766, 10923 x 3 wraps negative.
+      {"largest bound", 0, "", 10922, {10923, 0, 0}, true, 0, 1010},
+      {"bound past the int range", 0, "", 10923, {20000}, false, 0, 1010},
+      {"bound past the int range, deep scan", 3, "Y", 11000, {20000, 0}, false, 11000 - 5, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -245,6 +245,7 @@ struct BoundCase {
   int16_t low, high, actions, staff;
   char row;
   int32_t refused, accepted;
+  int16_t digital = 0;
 };
 
 TEST_F(StoreTest, ModemCountNeverWrapsASixteenBitField) {
@@ -254,13 +255,19 @@ TEST_F(StoreTest, ModemCountNeverWrapsASixteenBitField) {
       {"empty field", 0, 0, 100, 0, 'A', 32768, 32767},
       {"actions", 0, 0, -100, 0, 'A', 32669, 32668},
       {"actions with staff", 0, 0, -100, 50, 'A', 32768, 32767},
+      // The sum of all three classes is an int too, and status reads it.
+      {"sum with the high count", 0, 32766, 100, 0, 'A', 2, 1},
+      {"sum with the low count", 32766, 0, 100, 0, 'D', 2, 1},
+      {"sum with the digital count, low row", 0, 0, 100, 0, 'A', 2, 1, 32766},
+      {"sum with the digital count, high row", 0, 0, 100, 0, 'D', 2, 1, 32766},
+      {"sum of two classes", 16000, 16000, 100, 0, 'D', 768, 767},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     plyr.bbs_sw = 10;  // 99999 lines
     plyr.cpu = 3;
     plyr.funds = 1e9f;
-    plyr.mspeed = {c.low, c.high, 0};
+    plyr.mspeed = {c.low, c.high, c.digital};
     plyr.actions = c.actions;
     plyr.employee_actions = c.staff;
     keys(std::string(1, c.row) + std::to_string(c.refused) + "\r" + std::to_string(c.accepted) + "\rY");
@@ -274,6 +281,43 @@ TEST_F(StoreTest, ModemCountNeverWrapsASixteenBitField) {
       EXPECT_EQ(plyr.actions, c.actions - c.accepted);
     }
   }
+}
+
+TEST_F(StoreTest, AFullModemSumTakesNoMoreOfAnyClass) {
+  const modemspeed full[] = {{32767, 0, 0}, {0, 32767, 0}, {0, 0, 32767}, {10000, 12767, 10000}};
+  for (const modemspeed& m : full) {
+    for (char row : {'A', 'D'}) {
+      SCOPED_TRACE(std::to_string(m.low) + "/" + std::to_string(m.high) + "/" + std::to_string(m.digital) + " row " +
+                   row);
+      plyr.bbs_sw = 10;  // 99999 lines
+      plyr.cpu = 3;
+      plyr.funds = 1e9f;
+      plyr.actions = 100;
+      plyr.mspeed = m;
+      keys(std::string(1, row) + "1\r0\r");
+      buy_modems();
+      EXPECT_EQ(count_of("0755"), 1);
+      EXPECT_TRUE(shows("<0754>[0]"));
+      EXPECT_EQ(plyr.mspeed.low, m.low);
+      EXPECT_EQ(plyr.mspeed.high, m.high);
+      EXPECT_EQ(plyr.mspeed.digital, m.digital);
+      EXPECT_EQ(plyr.actions, 100);
+    }
+  }
+}
+
+TEST_F(StoreTest, FreeSlotsCountTheModemsAsAnInt) {
+  // A sum past the int range (a damaged record) is negative as an int, so
+  // the software seems to have slots free; the full sum still sells none.
+  plyr.bbs_sw = 9;  // 9999 lines
+  plyr.funds = 1000;
+  plyr.mspeed = {32767, 1, 0};
+  keys("A1\r0\r");
+  buy_modems();
+  EXPECT_EQ(count_of("0759"), 0);
+  EXPECT_EQ(count_of("0755"), 1);
+  EXPECT_EQ(plyr.mspeed.low, 32767);
+  EXPECT_EQ(plyr.mspeed.high, 1);
 }
 
 TEST_F(StoreTest, DecliningOrZeroBuysNothing) {

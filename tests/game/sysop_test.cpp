@@ -407,20 +407,30 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"SkillSet", "B9\r", [](const tUserRecord& r) { return r.skill_lev == 9; }, "<1040>"},
         EditCase{"SkillBeyondTitlesKept", "B10\r ", [](const tUserRecord& r) { return r.skill_lev == 2; },
                  "There is no skill level 10 (0-9); it stays 2."},
-        EditCase{"CpuLastRow", "C10\r", [](const tUserRecord& r) { return r.cpu == 10; }, "<1041>"},
-        EditCase{"CpuBeyondCatalogKept", "C11\r ", [](const tUserRecord& r) { return r.cpu == 4; },
-                 "There is no computer 11 (0-10); it stays 4."},
+        EditCase{"CpuLastOnSale", "C10\r", [](const tUserRecord& r) { return r.cpu == 10; }, "<1041>"},
+        // Row MAX_CPU is not on sale, but upgrades and shoplifting reach it.
+        EditCase{"CpuOnePastTheRowsOnSale", "C11\r", [](const tUserRecord& r) { return r.cpu == 11; }, "<1041>"},
+        EditCase{"CpuBeyondCatalogKept", "C12\r ", [](const tUserRecord& r) { return r.cpu == 4; },
+                 "There is no computer 12 (0-11); it stays 4."},
         EditCase{"SoftwareListedAndSet", "E10\r", [](const tUserRecord& r) { return r.bbs_sw == 10; },
                  "Pick One (0-10) : "},
         EditCase{"SoftwareBeyondRowsKept", "E11\r ", [](const tUserRecord& r) { return r.bbs_sw == 1; },
                  "There is no BBS software 11 (0-10); it stays 1."},
-        EditCase{"ActionsLow16Bits", "H40000\r", [](const tUserRecord& r) { return r.actions == -25536; },
+        EditCase{"ActionsTopOfTheInt", "H32767\r", [](const tUserRecord& r) { return r.actions == 32767; },
                  "New Actions Amount: "},
+        EditCase{"ActionsAboveTheIntKept", "H40000\r ", [](const tUserRecord& r) { return r.actions == 100; },
+                 "Actions can be 0 to 32767; 40000 is refused and they stay 100."},
+        EditCase{"ActionsJustAboveTheIntKept", "H32768\r ", [](const tUserRecord& r) { return r.actions == 100; },
+                 "32768 is refused"},
         EditCase{"ActionsEmptyIsZero", "H\r", [](const tUserRecord& r) { return r.actions == 0; }, ""},
         EditCase{"FundsSet", "J123456\r", [](const tUserRecord& r) { return r.funds == 123456.0f; },
                  "New Funds Ammount: "},
-        EditCase{"FundsSaturateAt32Bits", "J9999999999\r",
+        EditCase{"FundsTopOfTheLong", "J2147483647\r",
                  [](const tUserRecord& r) { return r.funds == static_cast<float>(2147483647); }, ""},
+        EditCase{"FundsAboveTheLongKept", "J2147483648\r ", [](const tUserRecord& r) { return r.funds == 100.0f; },
+                 "Funds can be 0 to 2147483647; 2147483648 is refused and they stay 100."},
+        EditCase{"FundsOfTenNinesKept", "J9999999999\r ", [](const tUserRecord& r) { return r.funds == 100.0f; },
+                 "9999999999 is refused"},
         EditCase{"PublicEducationWhole", "U12\r", [](const tUserRecord& r) { return r.education[0] == 12.0f; },
                  "New Public Education Ammount: "},
         EditCase{"PrivateEducationThreeDigits", "V9999\r",
@@ -429,6 +439,22 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"KeyWithoutActionKeepsRecord", "1AZ",
                  [](const tUserRecord& r) { return r.skill_lev == 2 && r.cpu == 4 && r.actions == 100; }, ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SysopTest, EditorTakesEveryComputerRowOfALongCpuDat) {
+  // A cpu.dat of 20 lines: rows 0 to 19, MAX_CPU 19.
+  std::string lines;
+  for (int i = 0; i < 20; ++i) lines += "Machine " + std::to_string(i) + "\n";
+  write_file("cpu.dat", lines);
+  MAX_CPU = count_cpu();
+  write_players(numbered(1));
+  keys("C19\rQ");
+  plyredit(0);
+  EXPECT_EQ(rec(0).cpu, 19);
+  keys("C20\r Q");
+  plyredit(0);
+  EXPECT_EQ(rec(0).cpu, 19);
+  EXPECT_NE(output().find("There is no computer 20 (0-19); it stays 19."), std::string::npos) << output();
+}
 
 TEST_F(SysopTest, EditorSoftwareListShowsEveryOfferedRow) {
   write_players(numbered(1));

@@ -39,9 +39,13 @@ if command -v groff >/dev/null; then
   [ -z "$warnings" ] || fail "torval.6: $warnings"
 fi
 if command -v man >/dev/null && command -v col >/dev/null; then
-  page=$(MANWIDTH=80 man -l "$root/share/man/man6/torval.6" 2>/dev/null | col -b)
-  for s in NAME SYNOPSIS OPTIONS FILES "EXIT STATUS" --maintenance --init --new-game log-max-kb purge-days; do
+  page=$(LC_ALL=C MANWIDTH=80 man -l "$root/share/man/man6/torval.6" 2>/dev/null | col -b)
+  for s in NAME SYNOPSIS OPTIONS FILES "EXIT STATUS" log-max-kb purge-days; do
     grep -q -- "$s" <<<"$page" || fail "the manual page has no $s"
+  done
+  # Every option --help lists is in the manual page.
+  for opt in $("$root/bin/torval" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
+    grep -q -- "$opt" <<<"$page" || fail "the manual page does not tell of $opt"
   done
 fi
 echo "install layout ok"

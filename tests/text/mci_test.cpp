@@ -88,6 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
         CodeCase{"~IS", [] { plyr.insurance = 7; }, "7"},
         CodeCase{"~I2", [] { inum2 = 7; }, "  7"},
         CodeCase{"~LG", [] { LG = 'C'; }, "C"},
+        CodeCase{"~LG", nullptr, ""},  // nothing has set it yet: the char is 0
         CodeCase{"~MA", [] { plyr.mspeed.low = -2; }, "-2"},
         CodeCase{"~MB", [] { plyr.mspeed.high = 8; }, "8"},
         CodeCase{"~MC", [] { plyr.mspeed.digital = 9; }, "9"},

@@ -42,7 +42,11 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"OtherLinesIgnored", "# comment\n\n0051 no\n0050 yes\n", "0050", "yes"},
         TextCase{"MissingKeyShowsNothing", "0051 no\n", "0050", ""},
         TextCase{"ShortKeyedLineShowsNothing", "0050\n", "0050", ""},
-        TextCase{"CaretIsBlank", "0050 a^b\n", "0050", "a b"}),
+        TextCase{"CaretIsBlank", "0050 a^b\n", "0050", "a b"},
+        // A text file ends at Ctrl-Z, as DOS editors leave it.
+        TextCase{"CtrlZEndsTheFile", "0050 one\n\x1a\n0050 two\n", "0050", "one"},
+        TextCase{"CtrlZWithinALine", "0050 one\x1a two\n0050 three\n", "0050", "one"},
+        TextCase{"CtrlZAfterCrLf", "0050 one\r\n\x1a\r\n0050 two\r\n", "0050", "one"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TextDbTest, OverlongLineSplitsIntoPiecesOf160) {
@@ -83,6 +87,16 @@ TEST_F(TextDbTest, GettextTakesFirstLineUnexpanded) {
   gettext("0895", buf);
   EXPECT_STREQ(buf, ".~CR %% first");
   EXPECT_EQ(output(), "");
+}
+
+TEST_F(TextDbTest, GettextStopsAtCtrlZ) {
+  write_file("text.dat", "0001 a\n\x1a" "0895 hidden\n");
+  char buf[161] = "untouched";
+  gettext("0895", buf);
+  EXPECT_STREQ(buf, "untouched");
+  write_file("text.dat", "0895 -\x1a\n");
+  gettext("0895", buf);
+  EXPECT_STREQ(buf, "-");
 }
 
 TEST_F(TextDbTest, GettextWithoutKeyOrFile) {

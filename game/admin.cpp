@@ -511,6 +511,15 @@ int run_tool(int argc, char** argv) {
   program_identity();
   rest.push_back(nullptr);
   od_parse_cmd_line(static_cast<int>(rest.size()) - 1, rest.data());
+  // Run from the wrong folder, a tool would start a game of its own there.
+  struct stat st {};
+  if (::stat("text.dat", &st) != 0 && ::stat(USERS_FILE, &st) != 0) {
+    std::error_code here_ec;
+    std::cerr << "torval: " << fs::current_path(here_ec).string() << " is no game folder (no text.dat, no "
+              << USERS_FILE << "): run " << (tool == Tool::maintenance ? "--maintenance" : "--new-game")
+              << " in the game folder, or lay one out with --init\n";
+    return 1;
+  }
   if (tool == Tool::maintenance) {
     dt day;
     finddate(&day);

@@ -78,6 +78,16 @@ TEST_F(ToolsTest, ToolArgumentsThatMakeNoSenseAreRefused) {
     EXPECT_NE(v.errors.find(c.says), std::string::npos) << v.errors;
   }
   EXPECT_FALSE(exists(USERS_FILE));
+  // Outside a game folder the tools start nothing there.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--maintenance"}, std::vector<std::string>{"--new-game", "--yes"}}) {
+    Visit v = run_torval(args, "", 10000);
+    EXPECT_EQ(v.exit_code, 1) << args[0];
+    EXPECT_NE(v.errors.find("is no game folder"), std::string::npos) << v.errors;
+  }
+  EXPECT_FALSE(exists(USERS_FILE));
+  EXPECT_FALSE(exists("scores.asc"));
+  EXPECT_FALSE(exists("torval.log"));
 }
 
 }  // namespace

@@ -301,6 +301,8 @@ ConfigResult parse_kit_config(std::string_view bytes, std::string_view file_name
     std::string_view value = split == std::string_view::npos ? std::string_view() : trim(line.substr(split));
     if (!value.empty() && value.front() == '=') value = trim(value.substr(1));
     for (char& c : keyword) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    // The league's keys are the league's to read (league/config.cpp).
+    if (keyword.rfind("league", 0) == 0) continue;
     auto where = [&] { return std::string(file_name) + " line " + std::to_string(line_no) + ": "; };
     const OptionSpec* found = find_long(keyword);
     if (!found || !found->in_config) {
@@ -367,6 +369,7 @@ std::string kit_usage() {
   }
   u += "  --check                   check text.dat and the data files in this folder, then exit\n";
   u += "  --bulletin                write the score bulletins scores.asc/.ans/.html, then exit\n";
+  u += "  --league                  exchange league netmail (after the tosser), then exit\n";
   u += "  --init DIR                lay out a game folder in DIR (nothing there is overwritten)\n";
   u += "  --maintenance             nightly event: pack, purge, bulletins (nobody may be online)\n";
   u += "  --new-game [--yes]        keep users.dat as users-DATE-TIME.dat and start an empty one\n";

@@ -64,7 +64,8 @@ struct ConfigResult {
 // allowed), `#` or `;` starts a comment, blank lines are skipped. Keywords
 // are the long option names that make sense for a whole installation: node,
 // time, charset, bbs-name, no-delay, seed, inactivity, dropfile, stdio, raw,
-// telnet, player-name, log-max-kb, purge-days.
+// telnet, player-name, log-max-kb, purge-days. Keywords starting with
+// "league" are skipped: the league reads them.
 // `file_name` only labels the error.
 ConfigResult parse_kit_config(std::string_view bytes, std::string_view file_name);
 

@@ -41,11 +41,17 @@ struct KitState {
   int minutes_warned = 99;  // smallest "minutes left" already announced
   bool exiting = false;
   od_exit_function exit_fn = nullptr;
+  od_clock_function clock_fn = nullptr;
 };
 
 KitState& kit() {
   static KitState state;
   return state;
+}
+
+Clock::time_point kit_now() {
+  if (od_clock_function fn = kit().clock_fn) return Clock::time_point(std::chrono::milliseconds(fn()));
+  return Clock::now();
 }
 
 volatile std::sig_atomic_t pending_signal = 0;
@@ -131,7 +137,7 @@ void handle_pending_signal() {
 // returns how long the next wait may last.
 int check_timers() {
   KitState& k = kit();
-  auto now = Clock::now();
+  auto now = kit_now();
   long long limit_ms = static_cast<long long>(od_control.time_limit_minutes) * 60000;
   long long left_ms = limit_ms - ms_between(k.started, now);
   if (left_ms <= 0) {
@@ -189,7 +195,7 @@ void wait_for_keys() {
     if (st == Connection::Status::data) {
       decode_keys(raw);
       if (!k.keys.empty()) {
-        k.last_key = Clock::now();
+        k.last_key = kit_now();
         k.idle_warned = false;
       }
     }
@@ -256,7 +262,7 @@ void od_attach(std::unique_ptr<Connection> conn) {
   k.out.clear();
   k.keys.clear();
   k.after_cr = false;
-  k.started = k.last_key = Clock::now();
+  k.started = k.last_key = kit_now();
   k.idle_warned = false;
   k.minutes_warned = 99;
   k.exiting = false;
@@ -270,6 +276,7 @@ void od_reset_for_tests() {
   k.out.clear();
   k.keys.clear();
   k.exiting = false;
+  k.clock_fn = nullptr;
   pending_signal = 0;
   od_kit_drain_wake();
   od_kit_reset_options();
@@ -277,6 +284,8 @@ void od_reset_for_tests() {
 }
 
 void od_set_exit_function(od_exit_function fn) { kit().exit_fn = fn; }
+
+void od_set_clock(od_clock_function fn) { kit().clock_fn = fn; }
 
 void od_flush() {
   KitState& k = kit();

@@ -124,5 +124,12 @@ void od_log(const std::string& line);
 using od_exit_function = void (*)(int errorlevel);
 void od_set_exit_function(od_exit_function fn);
 
+// Tests step the kit's clock themselves: `fn` gives the milliseconds of a
+// steady clock, which the time limit and the inactivity time-out then
+// follow (set it before od_attach). Null, and od_reset_for_tests, put the
+// real clock back.
+using od_clock_function = long long (*)();
+void od_set_clock(od_clock_function fn);
+
 // Puts the kit back to its state before od_attach (tests).
 void od_reset_for_tests();

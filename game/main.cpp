@@ -1,18 +1,21 @@
 // The door's entry: start-up, then the main menu until the caller leaves.
 // `torval --check` checks the game folder and `torval --bulletin` writes the
-// score bulletins, instead of starting a visit; `--init`, `--maintenance`
-// and `--new-game` are the sysop's tools (game/admin.h).
+// score bulletins, and `torval --league` runs the league exchange, instead of
+// starting a visit; `--init`, `--maintenance` and `--new-game` are the
+// sysop's tools (game/admin.h).
 #include <cstring>
 #include <iostream>
 
 #include "game/admin.h"
 #include "game/bulletin.h"
 #include "game/check.h"
+#include "game/standings.h"
 #include "game/startup.h"
 
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--check") == 0) return run_check(std::cout);
+    if (std::strcmp(argv[i], "--league") == 0) return run_league(std::cout);
     if (std::strcmp(argv[i], "--bulletin") == 0) {
       std::string error;
       if (write_bulletins(error)) return 0;

@@ -127,8 +127,9 @@ constexpr off_t kAppendLockByte = static_cast<off_t>(MAX_PLAYERS + 1) * RECORD_S
 
 bool slot_offset(int usernum, off_t& at) {
   if (usernum < 0) return false;
-  // The slot number is an int; the byte position is computed in 32 bits.
-  at = static_cast<off_t>(static_cast<int32_t>(usernum) * static_cast<int32_t>(RECORD_SIZE));
+  // In 64 bits: any int slot fits, where a 32-bit product would overflow
+  // from slot 4,178,047 on.
+  at = static_cast<off_t>(static_cast<int64_t>(usernum) * static_cast<int64_t>(RECORD_SIZE));
   return true;
 }
 

@@ -20,6 +20,7 @@
 #include "game/ranking.h"
 #include "game/rng.h"
 #include "game/rollover.h"
+#include "game/standings.h"
 #include "game/store.h"
 #include "game/sysop.h"
 #include "text/text.h"
@@ -201,7 +202,7 @@ void menu_command(char key) {
     case 'I': text("0054"); with_actions(inspect, true); break;
     case 'L': text("0055"); bbslist(); break;
     case 'M': text("0056"); with_actions(readmail); break;
-    case 'N': text("0057"); with_actions(not_available); break;
+    case 'N': text("0057"); with_actions(league_configured() ? league_standings : not_available); break;
     case 'P': text("0058"); with_actions(personal); break;
     case 'Q': text("0059"); q2bbs(); break;
     case 'R': text("0060"); own_report(); break;

@@ -197,6 +197,11 @@ TEST(DoorSys, ReadsLongAndShortForms) {
       {"31-line short form, LF", "door.sys", file_of(first(door_sys_lines(), 31), "\n"), {"Jane Caller", 4, 45, true, "", 25}, ""},
       {"local COM0 without colon", "DOOR.SYS", file_of(with(door_sys_lines(), [](auto& l) { l[0] = "COM0"; })),
        {"Jane Caller", 4, 45, true, "", 25}, ""},
+      {"two-digit port", "DOOR.SYS", file_of(with(door_sys_lines(), [](auto& l) { l[0] = "COM99:"; })),
+       {"Jane Caller", 4, 45, true, "", 25}, ""},
+      // Ports run from COM0 to COM99; three digits are no DOOR.SYS.
+      {"three-digit port", "DOOR.SYS", file_of(with(door_sys_lines(), [](auto& l) { l[0] = "COM100:"; })), {},
+       "line 1: comm port 'COM100:'"},
       {"no graphics", "DOOR.SYS", file_of(with(door_sys_lines(), [](auto& l) { l[19] = "NG"; })),
        {"Jane Caller", 4, 45, false, "", 25}, ""},
       {"7-bit", "DOOR.SYS", file_of(with(door_sys_lines(), [](auto& l) { l[19] = "7E"; })),
@@ -215,11 +220,26 @@ TEST(DoorSys, ReadsLongAndShortForms) {
   for (const Case& c : cases) check(c);
 }
 
+// The alias is line 36: a file that ends there still has it, one that
+// ends a line short has none.
+TEST(DoorSys, AliasIsLineThirtySixEvenAsTheLastLine) {
+  for (size_t lines : {size_t{36}, size_t{35}}) {
+    SCOPED_TRACE(lines);
+    DropResult r = parse_door_sys(file_of(first(door_sys_lines(), lines)), "DOOR.SYS");
+    ASSERT_TRUE(r.info) << r.error;
+    EXPECT_EQ(r.info->alias, lines == 36 ? "JaneC" : "");
+  }
+}
+
 TEST(DorinfoDef, ReadsNameBbsAndNodeFromFileName) {
   const Case cases[] = {
       {"node 1", "DORINFO1.DEF", file_of(dorinfo_lines()), {"Peter Parker", 1, 50, true, "Dark Side BBS", 0}, ""},
       {"hex node, lower case, LF", "dorinfoa.def", file_of(dorinfo_lines(), "\n"),
        {"Peter Parker", 10, 50, true, "Dark Side BBS", 0}, ""},
+      // Two characters are one hex number too: DORINFO12.DEF is node 0x12,
+      // 18, not 12.
+      {"two-character node", "DORINFO12.DEF", file_of(dorinfo_lines()),
+       {"Peter Parker", 18, 50, true, "Dark Side BBS", 0}, ""},
       {"no node in the name", "DORINFO.DEF", file_of(dorinfo_lines()), {"Peter Parker", 0, 50, true, "Dark Side BBS", 0}, ""},
       {"whole name on line 7", "DORINFO1.DEF", file_of(with(dorinfo_lines(), [](auto& l) { l[7] = ""; })),
        {"Peter", 1, 50, true, "Dark Side BBS", 0}, ""},

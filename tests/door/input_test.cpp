@@ -5,7 +5,10 @@
 #include <cstring>
 #include <string>
 #include <tuple>
+#include <utility>
+#include <vector>
 
+#include "door/connection.h"
 #include "door/od.h"
 #include "support/harness.h"
 
@@ -81,6 +84,106 @@ TEST_F(KitInput, IdleCallerIsWarnedThenEnded) {
   EXPECT_NE(out.find("No key for too long", warn), std::string::npos);
   EXPECT_EQ(hook_calls, 1);
   EXPECT_NE(read_file("torval.log").find("end: inactivity, errorlevel 5"), std::string::npos);
+}
+
+// A caller on the kit's stepped clock: keys arrive at the given
+// milliseconds, and every wait without a key moves the clock on by its
+// whole time-out, at once. What the kit sends is kept with the time sent.
+long long fake_ms = 0;
+long long fake_clock() { return fake_ms; }
+
+class ClockedCaller : public Connection {
+ public:
+  using Sent = std::vector<std::pair<long long, std::string>>;
+  ClockedCaller(std::vector<std::pair<long long, char>> keys, std::shared_ptr<Sent> sent)
+      : keys_(std::move(keys)), sent_(std::move(sent)) {}
+  bool send(std::string_view bytes) override {
+    sent_->emplace_back(fake_ms, std::string(bytes));
+    return true;
+  }
+  Status receive(std::string& out, int timeout_ms) override {
+    if (next_ < keys_.size() && keys_[next_].first <= fake_ms + timeout_ms) {
+      fake_ms = std::max(fake_ms, keys_[next_].first);
+      out += keys_[next_++].second;
+      return Status::data;
+    }
+    fake_ms += timeout_ms;
+    return Status::timeout;
+  }
+
+ private:
+  std::vector<std::pair<long long, char>> keys_;
+  size_t next_ = 0;
+  std::shared_ptr<Sent> sent_;
+};
+
+class KitClock : public KitInput {
+ protected:
+  void SetUp() override {
+    KitInput::SetUp();
+    fake_ms = 1000000;  // any start: the kit counts from the attach
+    od_set_clock(fake_clock);
+  }
+  void attach(std::vector<std::pair<long long, char>> keys = {}) {
+    for (auto& k : keys) k.first += fake_ms;
+    od_attach(std::make_unique<ClockedCaller>(std::move(keys), sent_));
+    start_ = fake_ms;
+  }
+  // The times (from the attach) at which bytes holding `s` were sent.
+  std::vector<long long> sent_at(const std::string& s) const {
+    std::vector<long long> at;
+    for (const auto& [ms, bytes] : *sent_)
+      if (bytes.find(s) != std::string::npos) at.push_back(ms - start_);
+    return at;
+  }
+  std::shared_ptr<ClockedCaller::Sent> sent_ = std::make_shared<ClockedCaller::Sent>();
+  long long start_ = 0;
+};
+
+// Each warning shows once, within a second of that many minutes being
+// left, however many keys come meanwhile; with four minutes left there is
+// none yet.
+TEST_F(KitClock, TimeLeftWarningsAtThreeTwoAndOneMinutes) {
+  od_control.time_limit_minutes = 5;
+  od_control.inactivity_seconds = 24 * 3600;
+  attach({{90000, 'a'}, {150000, 'b'}, {170000, 'c'}, {250000, 'd'}});
+  EXPECT_EQ(run_until_exit([] {
+              for (;;) od_get_key(true);
+            }),
+            OD_EXIT_TIME_LIMIT);
+  EXPECT_EQ(sent_at("minutes left").size() + sent_at("minute left").size(), 3u);
+  const std::pair<const char*, long long> warnings[] = {
+      {"[3 minutes left in this call]", 2 * 60000},
+      {"[2 minutes left in this call]", 3 * 60000},
+      {"[1 minute left in this call]", 4 * 60000},
+      {"Your time is up", 5 * 60000},
+  };
+  for (const auto& [text, due] : warnings) {
+    SCOPED_TRACE(text);
+    std::vector<long long> at = sent_at(text);
+    ASSERT_EQ(at.size(), 1u);
+    EXPECT_GE(at[0], due);
+    EXPECT_LT(at[0], due + 1000);
+  }
+}
+
+// Idle time counts from the last key; the end comes the grace time after
+// the warning.
+TEST_F(KitClock, InactivityEndsTheGraceTimeAfterTheWarning) {
+  od_control.inactivity_seconds = 300;
+  od_control.inactivity_grace_seconds = 60;
+  attach({{0, 'a'}, {200000, 'b'}});
+  EXPECT_EQ(od_get_key(true), 'a');
+  EXPECT_EQ(od_get_key(true), 'b');
+  EXPECT_EQ(run_until_exit([] { od_get_key(true); }), OD_EXIT_INACTIVITY);
+  std::vector<long long> warned = sent_at("Are you still there?");
+  std::vector<long long> ended = sent_at("No key for too long");
+  ASSERT_EQ(warned.size(), 1u);
+  ASSERT_EQ(ended.size(), 1u);
+  EXPECT_GE(warned[0], 200000 + 300000);
+  EXPECT_LT(warned[0], 200000 + 301000);
+  EXPECT_GE(ended[0], warned[0] + 60000);
+  EXPECT_LT(ended[0], 200000 + 361000);
 }
 
 TEST_F(KitInput, HangUpAndTimeUpEndTheVisitThroughTheHook) {

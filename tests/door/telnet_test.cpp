@@ -65,6 +65,9 @@ TEST(TelnetFilter, NawsGivesWindowSizeEvenWhenSplit) {
   keys_of(f, {IAC + SB + NAWS + "\x00\x50\x00\x00"s + IAC + SE});
   EXPECT_EQ(f.cols(), 80);
   EXPECT_EQ(f.rows(), 50);
+  keys_of(f, {IAC + SB + NAWS + "\x00\x00\x00\x28"s + IAC + SE});
+  EXPECT_EQ(f.cols(), 80);
+  EXPECT_EQ(f.rows(), 40);
 }
 
 TEST(TelnetFilter, AnswersNegotiationWithoutLooping) {

@@ -133,6 +133,11 @@ INSTANTIATE_TEST_SUITE_P(
         ClassCase{"Row4TenHours", 4, 100, 0, "1\r10\rY ", {0, 1}, 10, 80, 0.1f, {"<0481>B", "<0483>"}, {}},
         ClassCase{"Row4ZeroHoursFail", 4, 100, 0, "1\r\r", {0}, 1, 100, 0, {"<0475>"}, {"<0080>"}},
         // Row 0 (apch 4): nine classes buy four; two hours fail, three pass.
+        // Rows 1 to 3: one class at each row's price, with the fewest hours
+        // that pass.
+        ClassCase{"Row1Price", 1, 1000, 0, "1\r2\rY ", {0, 0}, 2, 960, 0.1f, {"<0477>40"}, {"<0475>"}},
+        ClassCase{"Row2Price", 2, 1000, 0, "1\r2\rY ", {0, 0}, 2, 950, 0.1f, {"<0477>50"}, {"<0475>"}},
+        ClassCase{"Row3Price", 3, 1000, 0, "1\r3\rY ", {0, 0}, 3, 810, 0.1f, {"<0477>190"}, {"<0475>"}},
         ClassCase{"Row0CutToFour", 0, 1000, 0, "9\r3\rY ", {0, 4}, 12, 40, 0.4f,
                   {"<0470>1", "<0474>16", "<0477>960", "<0481>F", "<0486>"}, {"<0475>"}},
         ClassCase{"Row0TwoHoursFail", 0, 1000, 0, "4\r2\r", {0}, 1, 1000, 0, {"<0475>"}, {"<0476>", "<0080>"}},

@@ -1,12 +1,19 @@
 // The record codec, the locked record operations and finding the caller.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <fstream>
+#include <functional>
 
 #include "door/od.h"
 #include "game/globals.h"
 #include "game/players.h"
+#include "game/sysop.h"
 #include "support/harness.h"
 
 namespace {
@@ -99,6 +106,37 @@ TEST_F(RecordTest, ReadAndSaveSlots) {
   EXPECT_EQ(saveplyr(&back, -1), 0);
 }
 
+// A slot whose byte offset is past 2^31 (a 32-bit product would overflow)
+// lands where it belongs: the file is sparse, so this costs no disk.
+TEST_F(RecordTest, SlotPastTheThirtyTwoBitOffsetsIsWhereItBelongs) {
+  write_players({make_player("A")});
+  constexpr int kSlot = 4200000;  // byte 2,158,800,000
+  tUserRecord r = make_player("Far");
+  r.actions = 42;
+  ASSERT_EQ(saveplyr(&r, kSlot), 1);
+  struct stat st {};
+  ASSERT_EQ(::stat(USERS_FILE, &st), 0);
+  EXPECT_EQ(st.st_size, (static_cast<off_t>(kSlot) + 1) * static_cast<off_t>(RECORD_SIZE));
+  tUserRecord back;
+  ASSERT_EQ(readplyr(&back, kSlot), 1);
+  EXPECT_STREQ(back.realname, "Far");
+  EXPECT_EQ(back.actions, 42);
+}
+
+TEST_F(RecordTest, AppendFillsTheLastSlotThenRefusesAndLeavesTheFile) {
+  std::vector<tUserRecord> all;
+  for (int i = 0; i < MAX_PLAYERS - 1; ++i) all.push_back(make_player("P" + std::to_string(i)));
+  write_players(all);
+  tUserRecord last = make_player("Last");
+  EXPECT_EQ(append_player(last), MAX_PLAYERS - 1);
+  EXPECT_EQ(last.plyrnum, MAX_PLAYERS - 1);
+  const std::string full = read_file(USERS_FILE);
+  ASSERT_EQ(full.size(), MAX_PLAYERS * RECORD_SIZE);
+  tUserRecord more = make_player("More");
+  EXPECT_EQ(append_player(more), -1);
+  EXPECT_TRUE(read_file(USERS_FILE) == full) << "users.dat changed";
+}
+
 TEST_F(RecordTest, PartialRecordIsNeverRead) {
   write_players({make_player("A")});
   write_file(USERS_FILE, read_file(USERS_FILE) + std::string(100, 'z'));
@@ -136,6 +174,23 @@ TEST_F(FindCallerTest, FirstCallerEverGetsSlotZero) {
   EXPECT_EQ(r.mspeed.low, 1);
   EXPECT_EQ(r.laston.yr, 2026);
   EXPECT_EQ(r.laston.dy, 22);
+}
+
+// The caller's name may fill its 35 characters: the default board name
+// "<name>s BBS" is cut to the field, which keeps its terminator.
+TEST_F(FindCallerTest, DefaultBoardNameIsCutInsideItsField) {
+  for (size_t len : {size_t{30}, size_t{34}, size_t{35}}) {
+    SCOPED_TRACE(len);
+    const std::string name(len, 'n');
+    std::snprintf(od_control.user_name, sizeof od_control.user_name, "%s", name.c_str());
+    plyr = tUserRecord{};
+    new_user();
+    EXPECT_EQ(std::string(plyr.bbsname), (name + "s BBS").substr(0, 35));
+    EXPECT_EQ(std::string(plyr.realname), name);
+    const std::string bytes = encode_record(plyr);
+    EXPECT_EQ(bytes[72 + 35], '\0');  // the last byte of bbsname
+    EXPECT_EQ(bytes[35], '\0');       // and of realname
+  }
 }
 
 TEST_F(FindCallerTest, NameDifferingInCaseIsAnotherPlayer) {
@@ -238,6 +293,138 @@ TEST_F(RecordTest, SlotMarksAreSeenByOtherProcessesOnly) {
   waitpid(child, nullptr, 0);
   EXPECT_FALSE(slot_in_use_elsewhere(7));  // gone with the process
   unmark_slot();
+}
+
+// Another process that holds a lock on users.dat's bytes [start, start +
+// len) until it sees this process waiting for that lock (a blocked entry
+// on the file in /proc/locks); then it runs `before_release` on its
+// descriptor, writes a marker to a pipe and releases. A holder that sees
+// nobody waiting within `timeout_ms` releases anyway and exits 1.
+class LockHolder {
+ public:
+  LockHolder(short type, off_t start, off_t len, std::function<void(int)> before_release, int timeout_ms = 2000) {
+    int ready[2];
+    if (::pipe(ready) != 0 || ::pipe(released_) != 0) ADD_FAILURE() << "pipe";
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(ready[0]);
+      ::close(released_[0]);
+      ::_exit(hold(type, start, len, before_release, timeout_ms, ready[1], released_[1]));
+    }
+    ::close(ready[1]);
+    ::close(released_[1]);
+    char c = 0;
+    EXPECT_EQ(::read(ready[0], &c, 1), 1);
+    EXPECT_EQ(c, 'y') << "the holder could not take its lock";
+    ::close(ready[0]);
+  }
+  ~LockHolder() { finish(); }
+
+  // Whether the holder has released its lock by now (never waits).
+  bool released() const {
+    pollfd p{released_[0], POLLIN, 0};
+    return ::poll(&p, 1, 0) == 1;
+  }
+  // Waits for the holder; 0 when it saw this process waiting for the lock.
+  int finish() {
+    if (pid_ > 0) {
+      int st = 0;
+      ::waitpid(pid_, &st, 0);
+      code_ = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+      pid_ = -1;
+      ::close(released_[0]);
+    }
+    return code_;
+  }
+
+ private:
+  static bool someone_waits(ino_t ino) {
+    std::ifstream locks("/proc/locks");
+    const std::string file = ":" + std::to_string(ino) + " ";
+    for (std::string line; std::getline(locks, line);)
+      if (line.find("->") != std::string::npos && line.find(file) != std::string::npos) return true;
+    return false;
+  }
+
+  static int hold(short type, off_t start, off_t len, const std::function<void(int)>& before_release,
+                  int timeout_ms, int ready, int released) {
+    int fd = ::open(USERS_FILE, O_RDWR);
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = start;
+    fl.l_len = len;
+    struct stat st {};
+    bool ok = fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &fl) == 0 && ::fstat(fd, &st) == 0;
+    if (::write(ready, ok ? "y" : "n", 1) != 1 || !ok) return 2;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    bool seen = false;
+    while (!(seen = someone_waits(st.st_ino)) && std::chrono::steady_clock::now() < deadline) ::usleep(1000);
+    if (seen && before_release) before_release(fd);
+    if (::write(released, "r", 1) != 1) return 2;
+    ::close(fd);  // the lock goes with the descriptor
+    return seen ? 0 : 1;
+  }
+
+  pid_t pid_ = -1;
+  int released_[2] = {-1, -1};
+  int code_ = -1;
+};
+
+// Each record access waits for the lock that another node holds, and goes
+// on only once it is released: a read never sees a record half written, a
+// write never lands under a reader, and packing never copies a record that
+// is being written.
+TEST_F(RecordTest, AccessesWaitForAnotherProcesssLock) {
+  struct Case {
+    const char* name;
+    short held;  // the other process's lock on record 1
+    std::function<void()> op;
+    std::function<void()> check;
+  };
+  // What the holder writes into record 1 just before it lets go.
+  static const auto rewrite_slot_1 = [](int fd) {
+    tUserRecord r = make_player("Written While Locked");
+    r.plyrnum = 1;
+    std::string b = encode_record(r);
+    if (::pwrite(fd, b.data(), b.size(), RECORD_SIZE) != static_cast<ssize_t>(b.size())) ::_exit(2);
+  };
+  const Case cases[] = {
+      {"readplyr waits for a write lock", F_WRLCK,
+       [] {
+         tUserRecord r;
+         ASSERT_EQ(readplyr(&r, 1), 1);
+         EXPECT_STREQ(r.realname, "Written While Locked");
+       },
+       [] {}},
+      {"saveplyr waits for a read lock", F_RDLCK,
+       [] {
+         tUserRecord r = make_player("Saved");
+         ASSERT_EQ(saveplyr(&r, 1), 1);
+       },
+       [] {
+         tUserRecord r;
+         ASSERT_EQ(readplyr(&r, 1), 1);
+         EXPECT_STREQ(r.realname, "Saved");
+       }},
+      {"packing waits for a write lock", F_WRLCK, [] { pack_plyr(); },
+       [] {
+         tUserRecord r;
+         ASSERT_EQ(readplyr(&r, 1), 1);
+         EXPECT_STREQ(r.realname, "Written While Locked");
+         EXPECT_EQ(count_records(), 3);
+       }},
+  };
+  if (!std::ifstream("/proc/locks")) GTEST_SKIP() << "no /proc/locks to see a waiting process in";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_players({make_player("A"), make_player("B"), make_player("C")});
+    LockHolder holder(c.held, RECORD_SIZE, RECORD_SIZE, c.held == F_WRLCK ? std::function<void(int)>(rewrite_slot_1) : nullptr);
+    c.op();
+    EXPECT_TRUE(holder.released()) << "returned while the other process held its lock";
+    EXPECT_EQ(holder.finish(), 0) << "the other process never saw this one wait";
+    c.check();
+  }
 }
 
 }  // namespace

@@ -264,6 +264,7 @@ TEST_F(RolloverTest, NewDayPremiumOfInsurance) {
   } cases[] = {
       {3, 10.0f, 2, 9.0f, {"0836", "0837"}},
       {5, 10.0f, 4, 9.0f, {"0836"}},
+      {4, 10.0f, 3, 9.0f, {"0836"}},  // three days left is not yet "soon"
       {1, 1.0f, 0, 0.0f, {"0836", "0837"}},
       {3, 0.5f, 0, 0.5f, {"0838"}},
       {0, 0.5f, 0, 0.5f, {}},

@@ -205,6 +205,25 @@ TEST_F(StoreTest, HighSpeedRowsFillTheHighCount) {
   EXPECT_FLOAT_EQ(plyr.funds, 10000 - 2 * 1400);
 }
 
+// Rows A to C are low-speed modems, D to J high-speed, each at its price.
+TEST_F(StoreTest, EachModemRowLandsInItsClass) {
+  const int cost[] = {70, 100, 150, 550, 800, 1000, 1100, 1200, 1300, 1400};
+  for (int row = 0; row < 10; ++row) {
+    const char letter = static_cast<char>('A' + row);
+    SCOPED_TRACE(letter);
+    plyr.bbs_sw = 9;
+    plyr.cpu = 3;
+    plyr.mspeed = {};
+    plyr.funds = 10000;
+    keys(std::string(1, letter) + "1\rY");
+    buy_modems();
+    EXPECT_EQ(plyr.mspeed.low, row < 3 ? 1 : 0);
+    EXPECT_EQ(plyr.mspeed.high, row < 3 ? 0 : 1);
+    EXPECT_EQ(plyr.mspeed.digital, 0);
+    EXPECT_FLOAT_EQ(plyr.funds, 10000.0f - static_cast<float>(cost[row]));
+  }
+}
+
 TEST_F(StoreTest, ModemCountIsBoundedBySlotsNotFunds) {
   plyr.bbs_sw = 9;  // 9999 lines
   plyr.funds = 100;

@@ -204,6 +204,23 @@ TEST_F(SysopTest, DeletePacksAndLaterPlayersMoveUp) {
   EXPECT_FALSE(::access("users.out", F_OK) == 0);
 }
 
+// The slot the sysop picked is the one marked, whatever number the record
+// itself carries.
+TEST_F(SysopTest, DeleteMarksTheSlotReadEvenWithADamagedNumber) {
+  std::vector<tUserRecord> players = numbered(3);
+  write_players(players);
+  tUserRecord damaged = rec(1);
+  damaged.plyrnum = 0;
+  std::string bytes = read_file(USERS_FILE);
+  bytes.replace(RECORD_SIZE, RECORD_SIZE, encode_record(damaged));
+  write_file(USERS_FILE, bytes);
+  keys("D2\rYQ");
+  pickplyr();
+  ASSERT_EQ(read_file(USERS_FILE).size(), 2 * RECORD_SIZE);
+  EXPECT_STREQ(rec(0).realname, "Player 01");
+  EXPECT_STREQ(rec(1).realname, "Player 03");
+}
+
 TEST_F(SysopTest, DeleteAnsweredNoChangesNothing) {
   write_players(numbered(5));
   const std::string before = read_file(USERS_FILE);

@@ -1,0 +1,327 @@
+// SCORES and STANDINGS: writing them, and reading them from the network.
+#include "league/body.h"
+
+#include <array>
+#include <cstdio>
+
+namespace {
+
+const std::array<uint32_t, 256>& crc_table() {
+  static const std::array<uint32_t, 256> table = [] {
+    std::array<uint32_t, 256> t{};
+    for (uint32_t i = 0; i < 256; ++i) {
+      uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[i] = c;
+    }
+    return t;
+  }();
+  return table;
+}
+
+std::string u32(uint32_t v) { return std::to_string(v); }
+
+// A decimal number in [lo, hi], digits only, no leading zeros beyond "0".
+bool number(std::string_view s, uint64_t lo, uint64_t hi, uint64_t& out) {
+  if (s.empty() || s.size() > 10 || (s.size() > 1 && s[0] == '0')) return false;
+  uint64_t v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + static_cast<uint64_t>(c - '0');
+  }
+  if (v < lo || v > hi) return false;
+  out = v;
+  return true;
+}
+
+// Splits off the next blank-separated word of `rest`.
+std::string_view word(std::string_view& rest) {
+  size_t blank = rest.find(' ');
+  std::string_view w = rest.substr(0, blank);
+  rest.remove_prefix(blank == std::string_view::npos ? rest.size() : blank + 1);
+  return w;
+}
+
+const char* kind_name(BodyKind k) { return k == BodyKind::scores ? "SCORES" : "STANDINGS"; }
+
+// "<board>|<handle>", cut so that `prefix` and the names fit one line.
+std::string names_field(const std::string& prefix, std::string board, std::string handle) {
+  board = clean_name(board, LEAGUE_NAME_MAX);
+  handle = clean_name(handle, LEAGUE_NAME_MAX);
+  if (board.empty()) board = "?";  // a board always has a name on the wire
+  // The line is prefix, blank, board, '|', handle.
+  size_t room = LEAGUE_LINE_MAX > prefix.size() + 2 ? LEAGUE_LINE_MAX - prefix.size() - 2 : 0;
+  if (board.size() + handle.size() > room) {
+    if (board.size() > room) board.resize(room);
+    handle.resize(room - board.size());
+  }
+  return board + "|" + handle;
+}
+
+// "<board>|<handle>" from the network: exactly one '|', names within the cap.
+bool parse_names(std::string_view field, std::string& board, std::string& handle, std::string& why) {
+  size_t bar = field.find('|');
+  if (bar == std::string_view::npos) {
+    why = "no '|' between board and handle";
+    return false;
+  }
+  std::string_view b = field.substr(0, bar), h = field.substr(bar + 1);
+  if (h.find('|') != std::string_view::npos) {
+    why = "'|' in a name";
+    return false;
+  }
+  if (b.empty()) {
+    why = "empty board name";
+    return false;
+  }
+  if (b.size() > LEAGUE_NAME_MAX || h.size() > LEAGUE_NAME_MAX) {
+    why = "name longer than " + std::to_string(LEAGUE_NAME_MAX) + " characters";
+    return false;
+  }
+  board = std::string(b);
+  handle = std::string(h);
+  return true;
+}
+
+bool valid_date(std::string_view d) {
+  if (d.size() != 10 || d[4] != '-' || d[7] != '-') return false;
+  for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+    if (d[i] < '0' || d[i] > '9') return false;
+  int month = (d[5] - '0') * 10 + (d[6] - '0'), day = (d[8] - '0') * 10 + (d[9] - '0');
+  return month >= 1 && month <= 12 && day >= 1 && day <= 31;
+}
+
+bool parse_line(std::string_view line, LeagueBody& b, std::string& why) {
+  std::string_view rest = line;
+  std::string_view tag = word(rest);
+  uint64_t n = 0;
+  if (b.kind == BodyKind::scores && tag == "S") {
+    if (b.scores.size() >= LEAGUE_SCORES_MAX) {
+      why = "more than " + std::to_string(LEAGUE_SCORES_MAX) + " scores";
+      return false;
+    }
+    ScoreLine s;
+    if (!number(word(rest), 0, UINT32_MAX, n)) {
+      why = "bad score";
+      return false;
+    }
+    s.score = static_cast<uint32_t>(n);
+    if (!parse_names(rest, s.board, s.handle, why)) return false;
+    b.scores.push_back(std::move(s));
+    return true;
+  }
+  if (b.kind == BodyKind::scores && tag == "D") {
+    if (!b.date.empty() || !valid_date(rest)) {
+      why = "bad or repeated date line";
+      return false;
+    }
+    b.date = std::string(rest);
+    return true;
+  }
+  if (b.kind == BodyKind::standings && tag == "B") {
+    if (b.boards.size() >= LEAGUE_BOARDS_MAX) {
+      why = "more than " + std::to_string(LEAGUE_BOARDS_MAX) + " boards";
+      return false;
+    }
+    BoardLine r;
+    if (!number(word(rest), 1, LEAGUE_BOARDS_MAX, n) || n != b.boards.size() + 1) {
+      why = "bad rank";
+      return false;
+    }
+    r.rank = static_cast<int>(n);
+    if (!number(word(rest), 0, UINT32_MAX, n)) {
+      why = "bad score";
+      return false;
+    }
+    r.score = static_cast<uint32_t>(n);
+    std::optional<FtnAddress> a = parse_address(word(rest));
+    if (!a) {
+      why = "bad member address";
+      return false;
+    }
+    r.member = *a;
+    if (!parse_names(rest, r.board, r.handle, why)) return false;
+    b.boards.push_back(std::move(r));
+    return true;
+  }
+  if (b.kind == BodyKind::standings && tag == "M") {
+    if (b.members.size() >= LEAGUE_MEMBERS_MAX) {
+      why = "more than " + std::to_string(LEAGUE_MEMBERS_MAX) + " members";
+      return false;
+    }
+    MemberLine m;
+    std::optional<FtnAddress> a = parse_address(word(rest));
+    if (!a || rest.empty() || rest.size() > LEAGUE_BBS_NAME_MAX || rest.find('|') != std::string_view::npos) {
+      why = "bad member line";
+      return false;
+    }
+    m.address = *a;
+    m.bbs_name = std::string(rest);
+    b.members.push_back(std::move(m));
+    return true;
+  }
+  why = "unknown line '" + std::string(tag.substr(0, 10)) + "'";
+  return false;
+}
+
+bool parse_first_line(std::string_view line, LeagueBody& b, std::string& why) {
+  std::string_view rest = line;
+  uint64_t n = 0;
+  if (word(rest) != "TORVAL" || word(rest) != "1") {
+    why = "not a league message of version 1";
+    return false;
+  }
+  std::string_view league = word(rest), kind = word(rest), from = word(rest), seq = word(rest);
+  if (!valid_league_name(league)) {
+    why = "bad league name";
+    return false;
+  }
+  b.league = std::string(league);
+  if (kind == "SCORES") b.kind = BodyKind::scores;
+  else if (kind == "STANDINGS") b.kind = BodyKind::standings;
+  else {
+    why = "unknown kind";
+    return false;
+  }
+  std::optional<FtnAddress> a = parse_address(from);
+  if (!a) {
+    why = "bad sender address";
+    return false;
+  }
+  b.from = *a;
+  if (!number(seq, 1, UINT32_MAX, n) || !rest.empty()) {
+    why = "bad sequence number";
+    return false;
+  }
+  b.sequence = static_cast<uint32_t>(n);
+  return true;
+}
+
+}  // namespace
+
+uint32_t crc32(std::string_view bytes, uint32_t crc) {
+  const auto& t = crc_table();
+  crc = ~crc;
+  for (unsigned char c : bytes) crc = t[(crc ^ c) & 0xFF] ^ (crc >> 8);
+  return ~crc;
+}
+
+std::string clean_name(std::string_view name, size_t max) {
+  std::string out;
+  for (unsigned char c : name) {
+    if (out.size() >= max) break;
+    out += (c < 32 || c == 127) ? ' ' : c == '|' ? '!' : static_cast<char>(c);
+  }
+  return out;
+}
+
+bool valid_league_name(std::string_view name) {
+  if (name.empty() || name.size() > 8) return false;
+  for (char c : name)
+    if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  return true;
+}
+
+std::string write_body(const LeagueBody& b) {
+  std::vector<std::string> lines;
+  lines.push_back("TORVAL 1 " + b.league + " " + kind_name(b.kind) + " " + format_address(b.from) + " " +
+                  u32(b.sequence));
+  if (b.kind == BodyKind::scores) {
+    for (size_t i = 0; i < b.scores.size() && i < LEAGUE_SCORES_MAX; ++i) {
+      std::string prefix = "S " + u32(b.scores[i].score);
+      lines.push_back(prefix + " " + names_field(prefix, b.scores[i].board, b.scores[i].handle));
+    }
+    lines.push_back("D " + b.date);
+  } else {
+    for (size_t i = 0; i < b.boards.size() && i < LEAGUE_BOARDS_MAX; ++i) {
+      const BoardLine& r = b.boards[i];
+      std::string prefix = "B " + std::to_string(i + 1) + " " + u32(r.score) + " " + format_address(r.member);
+      lines.push_back(prefix + " " + names_field(prefix, r.board, r.handle));
+    }
+    for (size_t i = 0; i < b.members.size() && i < LEAGUE_MEMBERS_MAX; ++i) {
+      std::string prefix = "M " + format_address(b.members[i].address) + " ";
+      size_t room = LEAGUE_LINE_MAX - prefix.size();
+      std::string name = clean_name(b.members[i].bbs_name, std::min(room, LEAGUE_BBS_NAME_MAX));
+      if (name.empty()) name = "?";
+      lines.push_back(prefix + name);
+    }
+  }
+  std::string text;
+  for (const std::string& l : lines) text += l + "\r";
+  char end[24];
+  std::snprintf(end, sizeof end, "END %08x\r", crc32(text));
+  return text + end;
+}
+
+bool parse_body(std::string_view bytes, LeagueBody& b, std::string& why) {
+  b = LeagueBody{};
+  if (bytes.size() > LEAGUE_MSG_MAX) {
+    why = "body larger than " + std::to_string(LEAGUE_MSG_MAX) + " bytes";
+    return false;
+  }
+  uint32_t crc = 0;
+  bool first = true, ended = false;
+  size_t lines = 0, at = 0;
+  while (at < bytes.size()) {
+    size_t end = bytes.find('\r', at);
+    std::string_view line = bytes.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
+    at = end == std::string_view::npos ? bytes.size() : end + 1;
+    // A tosser that writes CR LF: the LF belongs to the line end.
+    if (end != std::string_view::npos && at < bytes.size() && bytes[at] == '\n') ++at;
+    if (!line.empty() && line[0] == '\x01') continue;  // kludge: routing's, not ours
+    for (unsigned char c : line)
+      if (c < 32 || c == 127) {
+        why = "control byte " + std::to_string(c) + " in the text";
+        return false;
+      }
+    if (ended) {
+      if (!line.empty()) {
+        why = "text after END";
+        return false;
+      }
+      continue;
+    }
+    if (line.size() > LEAGUE_LINE_MAX) {
+      why = "line longer than " + std::to_string(LEAGUE_LINE_MAX) + " characters";
+      return false;
+    }
+    if (++lines > LEAGUE_BOARDS_MAX + LEAGUE_MEMBERS_MAX + 3) {
+      why = "too many lines";
+      return false;
+    }
+    if (line.substr(0, 4) == "END ") {
+      if (first) {
+        why = "END before the first line";
+        return false;
+      }
+      char want[12];
+      std::snprintf(want, sizeof want, "%08x", crc);
+      std::string_view got = line.substr(4);
+      if (got.size() != 8 || got.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos) {
+        why = "bad END line";
+        return false;
+      }
+      std::string lower(got);
+      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (lower != want) {
+        why = "bad CRC";
+        return false;
+      }
+      ended = true;
+      continue;
+    }
+    if (!(first ? parse_first_line(line, b, why) : parse_line(line, b, why))) return false;
+    first = false;
+    crc = crc32(line, crc);
+    crc = crc32("\r", crc);
+  }
+  if (!ended) {
+    why = first ? "empty body" : "no END line";
+    return false;
+  }
+  if (b.kind == BodyKind::scores && b.date.empty()) {
+    why = "no date line";
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,448 @@
+// `torval --league`: the exchange of SCORES and STANDINGS through the
+// netmail folder, and the league table the game shows.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "league/league.h"
+#include "league/state.h"
+
+const char* LEAGUE_FILE = "league.dat";
+
+namespace {
+
+std::string errno_text() { return std::strerror(errno); }
+
+// Lowercase "N.msg", N decimal without a sign: the only names the exchange
+// reads, so a name can never lead outside the folder.
+bool msg_number(const char* name, uint32_t& n) {
+  size_t len = std::strlen(name);
+  if (len < 5 || len > 13 || std::strcmp(name + len - 4, ".msg") != 0) return false;
+  uint64_t v = 0;
+  for (size_t i = 0; i + 4 < len; ++i) {
+    if (name[i] < '0' || name[i] > '9') return false;
+    v = v * 10 + static_cast<uint64_t>(name[i] - '0');
+  }
+  if (v > 999999999) return false;
+  n = static_cast<uint32_t>(v);
+  return true;
+}
+
+struct Folder {
+  int fd = -1;
+  ~Folder() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+bool list_msgs(int dirfd, std::vector<std::pair<uint32_t, std::string>>& out, std::string& why) {
+  out.clear();
+  int dup = ::dup(dirfd);
+  DIR* d = dup >= 0 ? ::fdopendir(dup) : nullptr;
+  if (!d) {
+    why = errno_text();
+    if (dup >= 0) ::close(dup);
+    return false;
+  }
+  ::rewinddir(d);
+  while (dirent* e = ::readdir(d)) {
+    uint32_t n = 0;
+    if (msg_number(e->d_name, n)) out.emplace_back(n, e->d_name);
+  }
+  ::closedir(d);
+  std::sort(out.begin(), out.end());
+  return true;
+}
+
+// Reads at most `cap` + 1 bytes of a regular file (never through a link).
+bool read_capped(int dirfd, const std::string& name, size_t cap, std::string& bytes, std::string& why) {
+  int fd = ::openat(dirfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    why = errno_text();
+    return false;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    why = "not a regular file";
+    ::close(fd);
+    return false;
+  }
+  bytes.assign(cap + 1, '\0');
+  size_t got = 0;
+  while (got < bytes.size()) {
+    ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      why = errno_text();
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  bytes.resize(got);
+  return true;
+}
+
+bool write_all(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool set_recd(int dirfd, const std::string& name, uint16_t attr, std::string& why) {
+  int fd = ::openat(dirfd, name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    why = errno_text();
+    return false;
+  }
+  attr |= MSG_RECD;
+  char word[2] = {static_cast<char>(attr & 0xFF), static_cast<char>(attr >> 8)};
+  bool ok = ::pwrite(fd, word, 2, MSG_ATTR_OFFSET) == 2;
+  if (!ok) why = errno_text();
+  ::close(fd);
+  return ok;
+}
+
+// Moves a refused message into bad/ beside the others, under a name not yet
+// taken there; the message itself is left as it came.
+bool move_aside(int dirfd, const std::string& name, std::string& where, std::string& why) {
+  if (::mkdirat(dirfd, "bad", 0755) != 0 && errno != EEXIST) {
+    why = "bad/: " + errno_text();
+    return false;
+  }
+  int bad = ::openat(dirfd, "bad", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (bad < 0) {
+    why = "bad/: " + errno_text();
+    return false;
+  }
+  bool ok = false;
+  for (int k = 0; k < 1000 && !ok; ++k) {
+    where = k == 0 ? name : name + "." + std::to_string(k);
+    if (::linkat(dirfd, name.c_str(), bad, where.c_str(), 0) == 0) ok = true;
+    else if (errno != EEXIST) break;
+  }
+  if (ok) ok = ::unlinkat(dirfd, name.c_str(), 0) == 0;
+  if (!ok) why = "bad/" + where + ": " + errno_text();
+  ::close(bad);
+  where = "bad/" + where;
+  return ok;
+}
+
+// Creates the message as the next free N.msg (at least 2: crashmail keeps
+// 1.msg for itself), whole or not at all: the bytes go to a temporary name
+// that a tosser does not read, then are linked in under a name nobody has.
+bool write_msg(int dirfd, const std::string& bytes, std::string& name, std::string& why) {
+  std::string tmp = ".torval-" + std::to_string(::getpid()) + ".tmp";
+  ::unlinkat(dirfd, tmp.c_str(), 0);  // left by a run that died with this pid
+  int fd = ::openat(dirfd, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd < 0) {
+    why = tmp + ": " + errno_text();
+    return false;
+  }
+  bool ok = write_all(fd, bytes) && ::fsync(fd) == 0;
+  if (!ok) why = tmp + ": " + errno_text();
+  ::close(fd);
+  std::vector<std::pair<uint32_t, std::string>> present;
+  if (ok && !list_msgs(dirfd, present, why)) ok = false;
+  if (ok) {
+    uint32_t n = std::max<uint32_t>(2, present.empty() ? 2 : present.back().first + 1);
+    ok = false;
+    for (int tries = 0; tries < 1000 && !ok; ++tries, ++n) {
+      name = std::to_string(n) + ".msg";
+      if (::linkat(dirfd, tmp.c_str(), dirfd, name.c_str(), 0) == 0) ok = true;
+      else if (errno != EEXIST) break;
+    }
+    if (!ok) why = name + ": " + errno_text();
+  }
+  ::unlinkat(dirfd, tmp.c_str(), 0);
+  return ok;
+}
+
+bool load_state(const LeagueConfig& c, LeagueState& s, std::string& why) {
+  std::string bytes;
+  int fd = ::open(LEAGUE_FILE, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno != ENOENT) {
+      why = std::string(LEAGUE_FILE) + ": " + errno_text();
+      return false;
+    }
+    s = LeagueState{};
+    s.league = c.league;
+    return true;
+  }
+  char buf[8192];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    bytes.append(buf, static_cast<size_t>(n));
+    if (bytes.size() > 4 * LEAGUE_MSG_MAX) break;
+  }
+  ::close(fd);
+  if (!decode_state(bytes, s, why)) {
+    why = std::string(LEAGUE_FILE) + " " + why;
+    return false;
+  }
+  if (s.league != c.league) {
+    why = std::string(LEAGUE_FILE) + " belongs to league " + s.league + ", torval.cfg sets " + c.league +
+          " (move league.dat away to change leagues)";
+    return false;
+  }
+  return true;
+}
+
+bool save_state(const LeagueState& s, std::string& why) {
+  std::string tmp = std::string(LEAGUE_FILE) + ".tmp";
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd < 0) {
+    why = tmp + ": " + errno_text();
+    return false;
+  }
+  bool ok = write_all(fd, encode_state(s)) && ::fsync(fd) == 0;
+  int saved = errno;
+  ok = ::close(fd) == 0 && ok;
+  if (ok && std::rename(tmp.c_str(), LEAGUE_FILE) != 0) {
+    saved = errno;
+    ok = false;
+  }
+  if (!ok) {
+    why = std::string(LEAGUE_FILE) + ": " + std::strerror(saved ? saved : EIO);
+    ::unlink(tmp.c_str());
+  }
+  return ok;
+}
+
+std::string today(std::time_t now) {
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+  return buf;
+}
+
+NetMsg league_msg(const LeagueConfig& c, const FtnAddress& to, const LeagueBody& body, std::time_t now) {
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  NetMsg m;
+  m.from = "Torval III";
+  m.to = "Torval III";
+  m.subject = "TORVAL " + c.league;
+  m.date = msg_date(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+  m.orig_zone = c.address.zone;
+  m.orig_net = c.address.net;
+  m.orig_node = c.address.node;
+  m.orig_point = c.address.point;
+  m.dest_zone = to.zone;
+  m.dest_net = to.net;
+  m.dest_node = to.node;
+  m.dest_point = to.point;
+  m.attr = MSG_PRIVATE | MSG_LOCAL;
+  std::string id = format_address(c.address) + " " + std::to_string(body.sequence) + " " + format_address(to) +
+                   " " + std::to_string(static_cast<long long>(now));
+  m.body = route_kludges(to, c.address, crc32(id)) + write_body(body);
+  return m;
+}
+
+const char* kind_name(BodyKind k) { return k == BodyKind::scores ? "SCORES" : "STANDINGS"; }
+
+std::string summary(const LeagueBody& b) {
+  std::string s = std::string(kind_name(b.kind)) + " " + std::to_string(b.sequence) + ", ";
+  s += std::to_string(b.kind == BodyKind::scores ? b.scores.size() : b.boards.size()) + " boards";
+  return s;
+}
+
+// The hub's table: its own boards and every listed member's latest SCORES,
+// best first; equal scores keep that order.
+void build_standings(const LeagueRunInput& in, const std::vector<MemberLine>& listed, LeagueState& s) {
+  std::vector<BoardLine> all;
+  for (size_t i = 0; i < in.local.size() && i < LEAGUE_SCORES_MAX; ++i)
+    all.push_back({0, in.local[i].score, in.config.address, clean_name(in.local[i].board, LEAGUE_NAME_MAX),
+                   clean_name(in.local[i].handle, LEAGUE_NAME_MAX)});
+  std::vector<MemberScores> kept;
+  for (const MemberLine& m : listed)
+    for (const MemberScores& ms : s.members)
+      if (ms.address == m.address) {
+        kept.push_back(ms);
+        for (const ScoreLine& sl : ms.scores) all.push_back({0, sl.score, ms.address, sl.board, sl.handle});
+      }
+  s.members = kept;
+  std::stable_sort(all.begin(), all.end(), [](const BoardLine& a, const BoardLine& b) { return a.score > b.score; });
+  if (all.size() > LEAGUE_BOARDS_MAX) all.resize(LEAGUE_BOARDS_MAX);
+  for (size_t i = 0; i < all.size(); ++i) all[i].rank = static_cast<int>(i + 1);
+  s.boards = all;
+  s.bbses.clear();
+  s.bbses.push_back({in.config.address, in.config.bbs_name});
+  for (const MemberLine& m : listed) s.bbses.push_back(m);
+}
+
+// league.members is the sysop's own file, read as any setting is.
+bool read_members(const LeagueConfig& c, std::vector<MemberLine>& listed, std::string& why) {
+  std::ifstream in(c.members_file, std::ios::binary);
+  if (!in) {
+    why = c.members_file + ": " + errno_text();
+    return false;
+  }
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!parse_members(bytes, c.members_file, listed, why)) return false;
+  for (const MemberLine& m : listed)
+    if (m.address == c.address) {
+      why = c.members_file + ": lists the hub's own address " + format_address(c.address);
+      return false;
+    }
+  return true;
+}
+
+}  // namespace
+
+bool league_table(const LeagueConfig& c, std::vector<LeagueRow>& rows, std::string& why) {
+  rows.clear();
+  LeagueState s;
+  if (!load_state(c, s, why)) return false;
+  for (const BoardLine& b : s.boards) {
+    LeagueRow r{b.rank, b.score, b.member, b.board, b.handle, format_address(b.member)};
+    for (const MemberLine& m : s.bbses)
+      if (m.address == b.member) r.bbs_name = m.bbs_name;
+    rows.push_back(std::move(r));
+  }
+  return true;
+}
+
+bool league_row_is(const LeagueConfig& c, const LeagueRow& row, const char* bbsname, const char* sysopname) {
+  if (!(row.member == c.address) || row.board.empty()) return false;
+  std::string board = clean_name(bbsname, LEAGUE_NAME_MAX), handle = clean_name(sysopname, LEAGUE_NAME_MAX);
+  if (row.board == board && row.handle == handle) return true;
+  // Names that long may have been cut to fit the hub's line (its longest
+  // prefix, "B 100 4294967295 32767:32767/32767.32767 ", leaves 37 for
+  // board and handle): a cut name still counts.
+  return row.board.size() + row.handle.size() >= 37 && board.rfind(row.board, 0) == 0 &&
+         handle.rfind(row.handle, 0) == 0;
+}
+
+bool league_exchange(const LeagueRunInput& in, std::string& why) {
+  const LeagueConfig& c = in.config;
+  auto log = [&](const std::string& line) {
+    if (in.log) in.log(line);
+  };
+  std::vector<MemberLine> listed;
+  if (c.is_hub() && !read_members(c, listed, why)) return false;
+  LeagueState s;
+  if (!load_state(c, s, why)) return false;
+  Folder folder;
+  folder.fd = ::open(c.netmail.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder.fd < 0) {
+    why = c.netmail + ": " + errno_text();
+    return false;
+  }
+  std::vector<std::pair<uint32_t, std::string>> names;
+  if (!list_msgs(folder.fd, names, why)) {
+    why = c.netmail + ": " + why;
+    return false;
+  }
+
+  std::vector<std::pair<std::string, uint16_t>> taken;  // file, its attribute
+  bool new_scores = false;
+  for (const auto& [number, name] : names) {
+    std::string bytes, problem;
+    if (!read_capped(folder.fd, name, LEAGUE_MSG_MAX, bytes, problem)) continue;  // vanished, or no file
+    NetMsg m;
+    if (!decode_msg(bytes, m, problem)) continue;
+    FtnAddress dest, orig;
+    // Another league's mail may share the folder (a second game folder on
+    // the same address): only our own subject makes a message ours.
+    if (m.subject != "TORVAL " + c.league || (m.attr & (MSG_LOCAL | MSG_RECD)) || !msg_route(m.body, dest, orig) ||
+        !(dest == c.address))
+      continue;  // not league mail for us: never touched
+    LeagueBody b;
+    std::string refusal;
+    if (bytes.size() > LEAGUE_MSG_MAX) refusal = "larger than " + std::to_string(LEAGUE_MSG_MAX / 1024) + " KB";
+    else if (!parse_body(m.body, b, refusal)) {
+    } else if (b.league != c.league) refusal = "foreign league " + b.league;
+    else if (!(b.from == orig))
+      refusal = "first line names " + format_address(b.from) + ", not the origin " + format_address(orig);
+    else if (c.is_hub() ? std::none_of(listed.begin(), listed.end(), [&](const MemberLine& l) { return l.address == orig; })
+                        : !(orig == c.hub))
+      refusal = "unknown sender";
+    else if (b.kind != (c.is_hub() ? BodyKind::scores : BodyKind::standings))
+      refusal = std::string("unexpected ") + kind_name(b.kind);
+    else if (b.sequence <= last_taken(s, orig))
+      refusal = "old sequence " + std::to_string(b.sequence) + " (last taken " + std::to_string(last_taken(s, orig)) + ")";
+    if (!refusal.empty()) {
+      std::string where, err;
+      if (move_aside(folder.fd, name, where, err))
+        log("refused " + name + " from " + format_address(orig) + ": " + refusal + "; moved to " + where);
+      else
+        log("refused " + name + " from " + format_address(orig) + ": " + refusal + "; not moved aside: " + err);
+      continue;
+    }
+    mark_taken(s, orig, b.sequence);
+    if (b.kind == BodyKind::scores) {
+      auto it = std::find_if(s.members.begin(), s.members.end(), [&](const MemberScores& ms) { return ms.address == orig; });
+      if (it == s.members.end()) it = s.members.insert(s.members.end(), MemberScores{orig, "", {}});
+      it->date = b.date;
+      it->scores = b.scores;
+      new_scores = true;
+    } else {
+      s.boards = b.boards;
+      s.bbses = b.members;
+    }
+    taken.emplace_back(name, m.attr);
+    log("read " + name + " from " + format_address(orig) + ": " + summary(b));
+  }
+
+  // What is due; sequence numbers are saved before any message carries them,
+  // so a crash can skip a number but never send one twice.
+  std::vector<std::pair<FtnAddress, LeagueBody>> out;
+  if (c.is_hub()) {
+    build_standings(in, listed, s);
+    if (new_scores) {
+      LeagueBody b;
+      b.kind = BodyKind::standings;
+      b.league = c.league;
+      b.from = c.address;
+      b.sequence = s.next_sequence++;
+      b.boards = s.boards;
+      b.members = s.bbses;
+      for (const MemberLine& m : listed) out.emplace_back(m.address, b);
+    }
+  } else if (s.scores_sent != today(in.now)) {
+    LeagueBody b;
+    b.kind = BodyKind::scores;
+    b.league = c.league;
+    b.from = c.address;
+    b.sequence = s.next_sequence++;
+    b.scores.assign(in.local.begin(), in.local.begin() + std::min(in.local.size(), LEAGUE_SCORES_MAX));
+    b.date = today(in.now);
+    s.scores_sent = b.date;
+    out.emplace_back(c.hub, b);
+  }
+  if (!save_state(s, why)) return false;
+
+  for (const auto& [name, attr] : taken) {
+    std::string err;
+    if (!set_recd(folder.fd, name, attr, err)) log("could not mark " + name + " received: " + err);
+  }
+  for (const auto& [to, b] : out) {
+    std::string name;
+    if (!write_msg(folder.fd, encode_msg(league_msg(c, to, b, in.now)), name, why)) {
+      why = c.netmail + "/" + why;
+      return false;
+    }
+    log("wrote " + name + " to " + format_address(to) + ": " + summary(b));
+  }
+  return true;
+}

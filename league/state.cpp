@@ -1,0 +1,167 @@
+// league.dat's codec.
+#include "league/state.h"
+
+#include <cstdio>
+
+namespace {
+
+// The state's own lines reuse the bodies' line forms, so one parser (with
+// its caps and name checks) reads both.
+bool parse_lines_as(BodyKind kind, const std::string& league, const std::string& lines, LeagueBody& b,
+                    std::string& why) {
+  LeagueBody head;
+  head.kind = kind;
+  head.league = league;
+  head.from = FtnAddress{1, 0, 0, 0};
+  head.sequence = 1;
+  head.date = "2000-01-01";
+  std::string text = write_body(head);
+  text = text.substr(0, text.find('\r') + 1);  // the first line only
+  text += lines;
+  if (kind == BodyKind::scores) text += "D 2000-01-01\r";
+  std::string whole = text;
+  char end[24];
+  std::snprintf(end, sizeof end, "END %08x\r", crc32(whole));
+  return parse_body(whole + end, b, why);
+}
+
+std::string_view next_word(std::string_view& rest) {
+  size_t blank = rest.find(' ');
+  std::string_view w = rest.substr(0, blank);
+  rest.remove_prefix(blank == std::string_view::npos ? rest.size() : blank + 1);
+  return w;
+}
+
+bool number(std::string_view s, uint32_t& out) {
+  if (s.empty() || s.size() > 10) return false;
+  uint64_t v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + static_cast<uint64_t>(c - '0');
+  }
+  if (v > UINT32_MAX) return false;
+  out = static_cast<uint32_t>(v);
+  return true;
+}
+
+}  // namespace
+
+std::string encode_state(const LeagueState& s) {
+  std::string out = "TORVAL-LEAGUE 1 " + s.league + "\n";
+  out += "N " + std::to_string(s.next_sequence) + "\n";
+  if (!s.scores_sent.empty()) out += "D " + s.scores_sent + "\n";
+  for (const SenderMark& t : s.taken) out += "T " + format_address(t.address) + " " + std::to_string(t.sequence) + "\n";
+  for (const MemberScores& m : s.members) {
+    LeagueBody b;
+    b.kind = BodyKind::scores;
+    b.league = s.league;
+    b.from = m.address;
+    b.sequence = 1;
+    b.scores = m.scores;
+    b.date = m.date;
+    out += "C " + format_address(m.address) + " " + m.date + "\n";
+    std::string body = write_body(b);
+    // The S lines of the body, as they travel.
+    size_t at = body.find('\r') + 1;
+    while (at < body.size() && body.compare(at, 2, "S ") == 0) {
+      size_t end = body.find('\r', at);
+      out += body.substr(at, end - at) + "\n";
+      at = end + 1;
+    }
+  }
+  LeagueBody st;
+  st.kind = BodyKind::standings;
+  st.league = s.league;
+  st.from = FtnAddress{1, 0, 0, 0};
+  st.sequence = 1;
+  st.boards = s.boards;
+  st.members = s.bbses;
+  std::string body = write_body(st);
+  size_t at = body.find('\r') + 1;
+  while (at < body.size() && body.compare(at, 4, "END ") != 0) {
+    size_t end = body.find('\r', at);
+    out += body.substr(at, end - at) + "\n";
+    at = end + 1;
+  }
+  return out;
+}
+
+bool decode_state(std::string_view bytes, LeagueState& s, std::string& why) {
+  s = LeagueState{};
+  int line_no = 0;
+  std::string standings_lines;
+  std::vector<std::string> score_lines;  // per member, in order
+  auto fail = [&](const std::string& what) {
+    why = "line " + std::to_string(line_no) + ": " + what;
+    return false;
+  };
+  while (!bytes.empty()) {
+    size_t nl = bytes.find('\n');
+    std::string_view line = bytes.substr(0, nl);
+    bytes.remove_prefix(nl == std::string_view::npos ? bytes.size() : nl + 1);
+    ++line_no;
+    if (line.empty()) continue;
+    std::string_view rest = line;
+    std::string_view tag = next_word(rest);
+    if (line_no == 1) {
+      if (tag != "TORVAL-LEAGUE" || next_word(rest) != "1" || !valid_league_name(rest))
+        return fail("not a league.dat of this version");
+      s.league = std::string(rest);
+      continue;
+    }
+    if (tag == "N") {
+      if (!number(rest, s.next_sequence) || s.next_sequence == 0) return fail("bad sequence");
+    } else if (tag == "D") {
+      s.scores_sent = std::string(rest.substr(0, 10));
+    } else if (tag == "T") {
+      std::optional<FtnAddress> a = parse_address(next_word(rest));
+      uint32_t seq = 0;
+      if (!a || !number(rest, seq)) return fail("bad sender line");
+      mark_taken(s, *a, seq);
+    } else if (tag == "C") {
+      std::optional<FtnAddress> a = parse_address(next_word(rest));
+      if (!a || s.members.size() >= LEAGUE_MEMBERS_MAX) return fail("bad member line");
+      s.members.push_back({*a, std::string(rest.substr(0, 10)), {}});
+      score_lines.emplace_back();
+    } else if (tag == "S") {
+      if (score_lines.empty()) return fail("scores before a member line");
+      score_lines.back() += std::string(line) + "\r";
+    } else if (tag == "B" || tag == "M") {
+      standings_lines += std::string(line) + "\r";
+    } else {
+      return fail("unknown line");
+    }
+  }
+  if (line_no == 0 || s.league.empty()) return fail("empty");
+  for (size_t i = 0; i < s.members.size(); ++i) {
+    LeagueBody b;
+    if (!parse_lines_as(BodyKind::scores, s.league, score_lines[i], b, why)) {
+      why = "scores of " + format_address(s.members[i].address) + ": " + why;
+      return false;
+    }
+    s.members[i].scores = b.scores;
+  }
+  LeagueBody b;
+  if (!parse_lines_as(BodyKind::standings, s.league, standings_lines, b, why)) {
+    why = "standings: " + why;
+    return false;
+  }
+  s.boards = b.boards;
+  s.bbses = b.members;
+  return true;
+}
+
+uint32_t last_taken(const LeagueState& s, const FtnAddress& a) {
+  for (const SenderMark& t : s.taken)
+    if (t.address == a) return t.sequence;
+  return 0;
+}
+
+void mark_taken(LeagueState& s, const FtnAddress& a, uint32_t sequence) {
+  for (SenderMark& t : s.taken)
+    if (t.address == a) {
+      t.sequence = sequence;
+      return;
+    }
+  s.taken.push_back({a, sequence});
+}

@@ -1,0 +1,39 @@
+// league.dat: what a BBS keeps of its league between runs. Text lines, so
+// a sysop can read it; written through a temporary file and a rename.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "league/body.h"
+#include "league/msg.h"
+
+struct SenderMark {
+  FtnAddress address;
+  uint32_t sequence = 0;  // the last one taken from that address
+};
+
+struct MemberScores {
+  FtnAddress address;
+  std::string date;  // as the SCORES said
+  std::vector<ScoreLine> scores;
+};
+
+struct LeagueState {
+  std::string league;
+  uint32_t next_sequence = 1;          // of the next message we write
+  std::string scores_sent;             // a member: date of its last SCORES
+  std::vector<SenderMark> taken;
+  std::vector<MemberScores> members;   // the hub: each member's latest SCORES
+  std::vector<BoardLine> boards;       // the latest standings
+  std::vector<MemberLine> bbses;       // and the BBSes they name
+};
+
+std::string encode_state(const LeagueState& s);
+// False, with the line, for a file this code did not write.
+bool decode_state(std::string_view bytes, LeagueState& s, std::string& why);
+
+// The last sequence taken from `a`, 0 when none was.
+uint32_t last_taken(const LeagueState& s, const FtnAddress& a);
+void mark_taken(LeagueState& s, const FtnAddress& a, uint32_t sequence);

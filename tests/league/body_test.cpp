@@ -1,0 +1,173 @@
+// SCORES and STANDINGS: what the writers put on the wire, and the bodies
+// the parser refuses whole.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "league/body.h"
+
+namespace {
+
+LeagueBody scores_body() {
+  LeagueBody b;
+  b.kind = BodyKind::scores;
+  b.league = "TORVAL01";
+  b.from = FtnAddress{21, 1, 101, 0};
+  b.sequence = 7;
+  b.scores = {{900, "Pixel Palace", "Zed"}, {40, "The NET Zone", "Net Nanny"}};
+  b.date = "2026-12-22";
+  return b;
+}
+
+LeagueBody standings_body() {
+  LeagueBody b;
+  b.kind = BodyKind::standings;
+  b.league = "TORVAL01";
+  b.from = FtnAddress{21, 1, 100, 0};
+  b.sequence = 3;
+  b.boards = {{1, 900, {21, 1, 101, 0}, "Pixel Palace", "Zed"}, {2, 12, {21, 1, 100, 0}, "Hub Castle", "Hubby"}};
+  b.members = {{{21, 1, 100, 0}, "The Hub BBS"}, {{21, 1, 101, 0}, "Member Board"}};
+  return b;
+}
+
+// Text lines with the END line their CRC calls for.
+std::string signed_text(const std::string& lines) {
+  char end[24];
+  std::snprintf(end, sizeof end, "END %08x\r", crc32(lines));
+  return lines + end;
+}
+
+TEST(LeagueCrc, IsZlibsCrc32) {
+  EXPECT_EQ(crc32("123456789"), 0xCBF43926u);
+  EXPECT_EQ(crc32("56789", crc32("1234")), 0xCBF43926u);
+  EXPECT_EQ(crc32(""), 0u);
+}
+
+TEST(LeagueBodies, ScoresAsTheyTravel) {
+  EXPECT_EQ(write_body(scores_body()), signed_text("TORVAL 1 TORVAL01 SCORES 21:1/101 7\r"
+                                                   "S 900 Pixel Palace|Zed\r"
+                                                   "S 40 The NET Zone|Net Nanny\r"
+                                                   "D 2026-12-22\r"));
+}
+
+TEST(LeagueBodies, BothKindsReadBackWhatWasWritten) {
+  for (const LeagueBody& b : {scores_body(), standings_body()}) {
+    LeagueBody got;
+    std::string why;
+    ASSERT_TRUE(parse_body(write_body(b), got, why)) << why;
+    EXPECT_EQ(got.kind, b.kind);
+    EXPECT_EQ(got.league, b.league);
+    EXPECT_EQ(got.from, b.from);
+    EXPECT_EQ(got.sequence, b.sequence);
+    EXPECT_EQ(got.scores, b.scores);
+    EXPECT_EQ(got.date, b.date);
+    EXPECT_EQ(got.boards, b.boards);
+    EXPECT_EQ(got.members, b.members);
+  }
+}
+
+// Kludges stand anywhere and count for nothing, a tosser's ^AVia lines
+// follow END, and CR LF line ends are read as CR.
+TEST(LeagueBodies, KludgesAndLineEndsFromTossers) {
+  std::string text = write_body(scores_body());
+  std::string with = "\x01INTL 21:1/100 21:1/101\r" + text.substr(0, 40) + "\r\x01PID: x\r";
+  with = "\x01INTL 21:1/100 21:1/101\r" + text;
+  with.insert(with.find("S 40"), "\x01PID: Torval\r");
+  with += "\x01Via 21:1/101 @20261222.064225 CrashMail II/Linux 1.7\r";
+  LeagueBody got;
+  std::string why;
+  EXPECT_TRUE(parse_body(with, got, why)) << why;
+  EXPECT_EQ(got.scores.size(), 2u);
+  std::string crlf;
+  for (char c : text) crlf += c == '\r' ? std::string("\r\n") : std::string(1, c);
+  EXPECT_TRUE(parse_body(crlf, got, why)) << why;
+}
+
+TEST(LeagueBodies, WritersCleanAndCutNames) {
+  LeagueBody b = scores_body();
+  b.scores = {{1, "Evil\x1b[2J|Board", std::string(35, 'h')}, {4000000000u, std::string(35, 'B'), std::string(35, 'h')}, {3, "", "x"}};
+  std::string text = write_body(b);
+  LeagueBody got;
+  std::string why;
+  ASSERT_TRUE(parse_body(text, got, why)) << why << "\n" << text;
+  EXPECT_EQ(got.scores[0].board, "Evil [2J!Board");
+  EXPECT_EQ(got.scores[0].handle, std::string(35, 'h'));
+  // 35 + 35 characters of names do not fit a line of 79 beside "S 4000000000 ".
+  EXPECT_EQ(got.scores[1].board, std::string(35, 'B'));
+  EXPECT_EQ(got.scores[1].handle, std::string(79 - 13 - 35 - 1, 'h'));
+  EXPECT_EQ(got.scores[2].board, "?");
+  for (size_t at = 0, end; (end = text.find('\r', at)) != std::string::npos; at = end + 1)
+    EXPECT_LE(end - at, LEAGUE_LINE_MAX);
+  // The caps hold on the way out too.
+  b.scores.assign(60, ScoreLine{5, "B", "h"});
+  ASSERT_TRUE(parse_body(write_body(b), got, why)) << why;
+  EXPECT_EQ(got.scores.size(), LEAGUE_SCORES_MAX);
+}
+
+struct Refused {
+  const char* name;
+  std::string body;
+  const char* why;
+};
+
+std::string scores_with(const std::string& lines) {
+  return signed_text("TORVAL 1 TORVAL01 SCORES 21:1/101 7\r" + lines + "D 2026-12-22\r");
+}
+
+std::vector<Refused> refused_bodies() {
+  std::string good = write_body(scores_body());
+  std::string bad_crc = good;
+  bad_crc[bad_crc.find("900")] = '9' + 0 - 1;  // 800: the CRC no longer matches
+  std::string many;
+  for (int i = 0; i < 51; ++i) many += "S 1 Board|Handle\r";
+  std::string big = "TORVAL 1 TORVAL01 SCORES 21:1/101 7\r";
+  while (big.size() < 100 * 1024) big += "\x01PAD " + std::string(70, 'x') + "\r";
+  return {
+      {"BadCrc", bad_crc, "bad CRC"},
+      {"EscapeInAName", scores_with("S 1 Evil\x1b[2JBoard|Zed\r"), "control byte 27"},
+      {"BellInAHandle", scores_with("S 1 Board|Z\x07" "ed\r"), "control byte 7"},
+      {"LoneLineFeed", scores_with("S 1 Board|Zed\nS 2 Other|Z\r"), "control byte 10"},
+      {"BarInAName", scores_with("S 1 Board|Z|ed\r"), "'|' in a name"},
+      {"NoBar", scores_with("S 1 Board Zed\r"), "no '|'"},
+      {"NameTooLong", scores_with("S 1 " + std::string(36, 'B') + "|Zed\r"), "longer than 35"},
+      {"LineTooLong", scores_with("S 1 " + std::string(30, 'B') + "|" + std::string(50, 'h') + "\r"), "line longer"},
+      {"TooManyScores", scores_with(many), "more than 50 scores"},
+      {"ScoreOutOfRange", scores_with("S 4294967296 Board|Zed\r"), "bad score"},
+      {"NegativeScore", scores_with("S -1 Board|Zed\r"), "bad score"},
+      {"UnknownLine", scores_with("X 1\r"), "unknown line"},
+      {"StandingsLineInScores", scores_with("B 1 5 21:1/101 Board|Zed\r"), "unknown line"},
+      {"NoDate", signed_text("TORVAL 1 TORVAL01 SCORES 21:1/101 7\rS 1 B|h\r"), "no date"},
+      {"BadDate", signed_text("TORVAL 1 TORVAL01 SCORES 21:1/101 7\rD 2026-13-01\r"), "date"},
+      {"NoEnd", "TORVAL 1 TORVAL01 SCORES 21:1/101 7\rD 2026-12-22\r", "no END"},
+      {"TextAfterEnd", good + "S 1 Late|Entry\r", "text after END"},
+      {"Empty", "", "empty body"},
+      {"OtherVersion", signed_text("TORVAL 2 TORVAL01 SCORES 21:1/101 7\rD 2026-12-22\r"), "version 1"},
+      {"BadLeagueName", signed_text("TORVAL 1 torval01 SCORES 21:1/101 7\rD 2026-12-22\r"), "league name"},
+      {"SequenceZero", signed_text("TORVAL 1 TORVAL01 SCORES 21:1/101 0\rD 2026-12-22\r"), "sequence"},
+      {"BadSender", signed_text("TORVAL 1 TORVAL01 SCORES 21:1 7\rD 2026-12-22\r"), "sender"},
+      {"RanksOutOfOrder", signed_text("TORVAL 1 TORVAL01 STANDINGS 21:1/100 3\rB 2 5 21:1/101 B|h\r"), "bad rank"},
+      {"MemberNameWithBar", signed_text("TORVAL 1 TORVAL01 STANDINGS 21:1/100 3\rM 21:1/101 A|B\r"), "member line"},
+      {"HundredKilobytes", signed_text(big), "larger than 65536"},
+  };
+}
+
+TEST(LeagueBodies, RefusedWhole) {
+  for (const Refused& r : refused_bodies()) {
+    LeagueBody got;
+    std::string why;
+    EXPECT_FALSE(parse_body(r.body, got, why)) << r.name;
+    EXPECT_NE(why.find(r.why), std::string::npos) << r.name << ": " << why;
+  }
+}
+
+TEST(LeagueNames, Cleaned) {
+  EXPECT_EQ(clean_name("A\x01|B\x7f" "C", 35), "A !B C");
+  EXPECT_EQ(clean_name("\xb0\xb1 CP437 art", 35), "\xb0\xb1 CP437 art");
+  EXPECT_EQ(clean_name(std::string(40, 'x'), 35).size(), 35u);
+  EXPECT_TRUE(valid_league_name("TORVAL01"));
+  EXPECT_FALSE(valid_league_name("TORVAL012"));
+  EXPECT_FALSE(valid_league_name("TOR-1"));
+  EXPECT_FALSE(valid_league_name(""));
+}
+
+}  // namespace

@@ -1,0 +1,318 @@
+// The exchange on a temporary game folder: what it takes, what it refuses
+// and moves aside, what it never touches, and what it writes.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "league/league.h"
+#include "league/state.h"
+#include "support/harness.h"
+
+namespace {
+
+const FtnAddress kHub{21, 1, 100, 0}, kMember{21, 1, 101, 0}, kOther{21, 1, 102, 0};
+constexpr std::time_t kDay = 1798000000;  // a fixed moment, so dates and names repeat
+
+LeagueConfig member_config() {
+  LeagueConfig c;
+  c.league = "TORVAL01";
+  c.address = kMember;
+  c.hub = kHub;
+  c.netmail = "netmail";
+  c.bbs_name = "Member Board";
+  return c;
+}
+
+LeagueConfig hub_config() {
+  LeagueConfig c = member_config();
+  c.address = kHub;
+  c.bbs_name = "The Hub BBS";
+  c.members_file = "league.members";
+  return c;
+}
+
+LeagueBody standings(uint32_t sequence) {
+  LeagueBody b;
+  b.kind = BodyKind::standings;
+  b.league = "TORVAL01";
+  b.from = kHub;
+  b.sequence = sequence;
+  b.boards = {{1, 900, kMember, "Pixel Palace", "Zed"}, {2, 12, kHub, "Hub Castle", "Hubby"}};
+  b.members = {{kHub, "The Hub BBS"}, {kMember, "Member Board"}};
+  return b;
+}
+
+LeagueBody scores(const FtnAddress& from, uint32_t sequence, uint32_t score) {
+  LeagueBody b;
+  b.kind = BodyKind::scores;
+  b.league = "TORVAL01";
+  b.from = from;
+  b.sequence = sequence;
+  b.scores = {{score, "Board of " + format_address(from), "Sysop"}};
+  b.date = "2026-12-22";
+  return b;
+}
+
+// Arrived netmail, as a tosser leaves it: Private|Sent.
+std::string arrived(const FtnAddress& orig, const FtnAddress& dest, const std::string& body,
+                    const std::string& subject = "TORVAL TORVAL01", uint16_t attr = MSG_PRIVATE | MSG_SENT) {
+  NetMsg m;
+  m.from = m.to = "Torval III";
+  m.subject = subject;
+  m.date = "22 Dec 26  07:00:00";
+  m.attr = attr;
+  m.body = route_kludges(dest, orig, 1) + body + "\x01Via 21:1/100 @20261222.070000 CrashMail II/Linux 1.7\r";
+  return encode_msg(m);
+}
+
+class ExchangeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::make_unique<TempDir>();
+    ::mkdir("netmail", 0755);
+  }
+
+  bool run(const LeagueConfig& c, std::time_t now = kDay, std::vector<ScoreLine> local = {{55, "Local Board", "Me"}}) {
+    LeagueRunInput in;
+    in.config = c;
+    in.local = local;
+    in.now = now;
+    in.log = [this](const std::string& l) { log_ += l + "\n"; };
+    why_.clear();
+    return league_exchange(in, why_);
+  }
+
+  bool logged(const std::string& s) const { return log_.find(s) != std::string::npos; }
+
+  std::vector<LeagueRow> table(const LeagueConfig& c) {
+    std::vector<LeagueRow> rows;
+    std::string why;
+    EXPECT_TRUE(league_table(c, rows, why)) << why;
+    return rows;
+  }
+
+  LeagueBody written(const std::string& name, NetMsg* msg = nullptr) {
+    NetMsg m;
+    LeagueBody b;
+    std::string why;
+    EXPECT_TRUE(decode_msg(read_file("netmail/" + name), m, why)) << name;
+    EXPECT_TRUE(parse_body(m.body, b, why)) << name << ": " << why;
+    if (msg) *msg = m;
+    return b;
+  }
+
+  std::unique_ptr<TempDir> dir_;
+  std::string log_, why_;
+};
+
+bool exists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+TEST_F(ExchangeTest, MemberTakesStandingsAndSendsItsScores) {
+  write_file("netmail/2.msg", arrived(kHub, kMember, write_body(standings(3))));
+  ASSERT_TRUE(run(member_config())) << why_;
+  EXPECT_TRUE(logged("read 2.msg from 21:1/100: STANDINGS 3, 2 boards")) << log_;
+  NetMsg m;
+  ASSERT_TRUE(decode_msg(read_file("netmail/2.msg"), m, why_));
+  EXPECT_EQ(m.attr, MSG_PRIVATE | MSG_SENT | MSG_RECD);
+
+  auto rows = table(member_config());
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].board, "Pixel Palace");
+  EXPECT_EQ(rows[0].bbs_name, "Member Board");
+  EXPECT_EQ(rows[1].bbs_name, "The Hub BBS");
+  EXPECT_TRUE(league_row_is(member_config(), rows[0], "Pixel Palace", "Zed"));
+  EXPECT_FALSE(league_row_is(member_config(), rows[1], "Hub Castle", "Hubby"));  // the hub's, not ours
+
+  // Our SCORES: the next number, for the hub, Private|Local, routed by kludges.
+  EXPECT_TRUE(logged("wrote 3.msg to 21:1/100: SCORES 1, 1 boards")) << log_;
+  LeagueBody b = written("3.msg", &m);
+  EXPECT_EQ(m.attr, MSG_PRIVATE | MSG_LOCAL);
+  EXPECT_EQ(m.subject, "TORVAL TORVAL01");
+  EXPECT_EQ((FtnAddress{m.dest_zone, m.dest_net, m.dest_node, m.dest_point}), kHub);
+  FtnAddress dest, orig;
+  ASSERT_TRUE(msg_route(m.body, dest, orig));
+  EXPECT_EQ(dest, kHub);
+  EXPECT_EQ(orig, kMember);
+  EXPECT_TRUE(msg_kludge(m.body, "MSGID").has_value());
+  EXPECT_EQ(b.kind, BodyKind::scores);
+  EXPECT_EQ(b.from, kMember);
+  EXPECT_EQ(b.scores, (std::vector<ScoreLine>{{55, "Local Board", "Me"}}));
+
+  // Taken once: the next run leaves it alone.
+  log_.clear();
+  ASSERT_TRUE(run(member_config()));
+  EXPECT_EQ(log_, "");
+}
+
+struct Hostile {
+  const char* name;
+  std::string message;
+  const char* why;
+};
+
+std::vector<Hostile> hostile_messages() {
+  std::string good = write_body(standings(9));
+  std::string bad_crc = good;
+  bad_crc[bad_crc.find("900")] = '8';
+  LeagueBody foreign = standings(9);
+  foreign.league = "OTHER";
+  LeagueBody spoof = standings(9);
+  spoof.from = kOther;
+  LeagueBody control = standings(9);
+  std::string big = good + std::string(100 * 1024, 'x');
+  std::string escape = "TORVAL 1 TORVAL01 STANDINGS 21:1/100 9\rB 1 5 21:1/101 Evil\x1b[2J|Zed\r";
+  std::string bar = "TORVAL 1 TORVAL01 STANDINGS 21:1/100 9\rB 1 5 21:1/101 Evil|Z|ed\r";
+  auto sign = [](std::string text) {
+    char end[24];
+    std::snprintf(end, sizeof end, "END %08x\r", crc32(text));
+    return text + end;
+  };
+  return {
+      {"BadCrc", arrived(kHub, kMember, bad_crc), "bad CRC"},
+      {"OldSequence", arrived(kHub, kMember, write_body(standings(5))), "old sequence 5 (last taken 5)"},
+      {"OlderSequence", arrived(kHub, kMember, write_body(standings(4))), "old sequence 4"},
+      {"ForeignLeagueUnderOurSubject", arrived(kHub, kMember, write_body(foreign)), "foreign league OTHER"},
+      {"UnknownSender", arrived(kOther, kMember, write_body(spoof)), "unknown sender"},
+      {"FirstLineIsNotTheOrigin", arrived(kOther, kMember, good), "first line names 21:1/100, not the origin 21:1/102"},
+      {"HundredKilobytes", arrived(kHub, kMember, big), "larger than 64 KB"},
+      {"ControlBytesInAName", arrived(kHub, kMember, sign(escape)), "control byte 27"},
+      {"BarInAName", arrived(kHub, kMember, sign(bar)), "'|' in a name"},
+      {"ScoresToAMember", arrived(kHub, kMember, write_body(scores(kHub, 9, 1))), "unexpected SCORES"},
+  };
+}
+
+TEST_F(ExchangeTest, HostileMessagesAreRefusedMovedAsideAndLogged) {
+  for (const Hostile& h : hostile_messages()) {
+    SCOPED_TRACE(h.name);
+    dir_.reset();  // back where the test started, before the next folder
+    dir_ = std::make_unique<TempDir>();
+    ::mkdir("netmail", 0755);
+    write_file("netmail/2.msg", arrived(kHub, kMember, write_body(standings(5))));
+    ASSERT_TRUE(run(member_config(), kDay)) << why_;
+    std::string before = read_file(LEAGUE_FILE);
+    log_.clear();
+
+    write_file("netmail/4.msg", h.message);
+    ASSERT_TRUE(run(member_config(), kDay)) << why_;
+    EXPECT_TRUE(logged("refused 4.msg from ")) << log_;
+    EXPECT_TRUE(logged(h.why)) << log_;
+    EXPECT_TRUE(logged("moved to bad/4.msg")) << log_;
+    EXPECT_FALSE(exists("netmail/4.msg"));
+    EXPECT_EQ(read_file("netmail/bad/4.msg"), h.message);
+    EXPECT_EQ(read_file(LEAGUE_FILE), before);
+  }
+}
+
+TEST_F(ExchangeTest, MailNotOursIsNeverTouched) {
+  std::string body = write_body(standings(3));
+  std::vector<std::pair<std::string, std::string>> files = {
+      {"2.msg", arrived(kHub, kMember, "Hello sysop\r", "Lunch on Friday?")},
+      {"3.msg", arrived(kHub, kMember, body, "TORVAL TORVAL01", MSG_PRIVATE | MSG_LOCAL)},  // our own outgoing
+      {"4.msg", arrived(kHub, kMember, body, "TORVAL TORVAL01", MSG_PRIVATE | MSG_SENT | MSG_RECD)},
+      {"5.msg", arrived(kHub, kOther, body)},                                              // for another node
+      {"6.msg", arrived(kHub, FtnAddress{21, 1, 101, 4}, body)},                           // for a point of ours
+      {"7.msg", encode_msg(NetMsg{"a", "b", "TORVAL TORVAL01", "", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, body})},
+      {"8.MSG", arrived(kHub, kMember, body)},                                             // not a name we read
+      {"11.msg", arrived(kHub, kMember, body, "TORVAL OTHER")},                            // another league's
+      {"9.msg", "short"},
+  };
+  for (const auto& [name, bytes] : files) write_file("netmail/" + name, bytes);
+  ASSERT_EQ(::symlink("../elsewhere.msg", "netmail/10.msg"), 0);
+  write_file("elsewhere.msg", arrived(kHub, kMember, body));
+  ASSERT_TRUE(run(member_config())) << why_;
+  for (const auto& [name, bytes] : files) EXPECT_EQ(read_file("netmail/" + name), bytes) << name;
+  EXPECT_FALSE(exists("netmail/bad"));
+  EXPECT_EQ(log_, "wrote 12.msg to 21:1/100: SCORES 1, 1 boards\n");
+  EXPECT_TRUE(table(member_config()).empty());
+}
+
+TEST_F(ExchangeTest, MemberSendsScoresOnceADay) {
+  ASSERT_TRUE(run(member_config(), kDay)) << why_;
+  ASSERT_TRUE(run(member_config(), kDay + 60)) << why_;
+  EXPECT_TRUE(exists("netmail/2.msg"));  // never 1.msg
+  EXPECT_FALSE(exists("netmail/3.msg"));
+  ASSERT_TRUE(run(member_config(), kDay + 86400)) << why_;
+  EXPECT_EQ(written("3.msg").sequence, written("2.msg").sequence + 1);
+  EXPECT_FALSE(exists("netmail/.torval-" + std::to_string(::getpid()) + ".tmp"));
+}
+
+TEST_F(ExchangeTest, HubAnswersNewScoresWithStandingsForEveryMember) {
+  write_file("league.members", "# members\n21:1/101 Member Board\n\n21:1/102   Third Place BBS\n");
+  write_file("netmail/2.msg", arrived(kMember, kHub, write_body(scores(kMember, 1, 900))));
+  write_file("netmail/3.msg", arrived(FtnAddress{21, 1, 103, 0}, kHub, write_body(scores(FtnAddress{21, 1, 103, 0}, 1, 5))));
+  ASSERT_TRUE(run(hub_config())) << why_;
+  EXPECT_TRUE(logged("read 2.msg from 21:1/101: SCORES 1, 1 boards")) << log_;
+  EXPECT_TRUE(logged("refused 3.msg from 21:1/103: unknown sender")) << log_;
+  // 3.msg went to bad/, so its number is free again.
+  EXPECT_TRUE(logged("wrote 3.msg to 21:1/101: STANDINGS 1, 2 boards")) << log_;
+  EXPECT_TRUE(logged("wrote 4.msg to 21:1/102: STANDINGS 1, 2 boards")) << log_;
+  LeagueBody b = written("4.msg");
+  ASSERT_EQ(b.boards.size(), 2u);
+  EXPECT_EQ(b.boards[0], (BoardLine{1, 900, kMember, "Board of 21:1/101", "Sysop"}));
+  EXPECT_EQ(b.boards[1], (BoardLine{2, 55, kHub, "Local Board", "Me"}));
+  EXPECT_EQ(b.members, (std::vector<MemberLine>{{kHub, "The Hub BBS"}, {kMember, "Member Board"},
+                                                {FtnAddress{21, 1, 102, 0}, "Third Place BBS"}}));
+  EXPECT_EQ(table(hub_config()).size(), 2u);
+
+  // Nothing new: nothing written, but the hub's own table follows its board.
+  log_.clear();
+  ASSERT_TRUE(run(hub_config(), kDay, {{1000, "Local Board", "Me"}})) << why_;
+  EXPECT_EQ(log_, "");
+  EXPECT_EQ(table(hub_config()).front().board, "Local Board");
+}
+
+TEST_F(ExchangeTest, UnusableFolderOrStateStopsTheRun) {
+  LeagueConfig c = member_config();
+  c.netmail = "no-such-folder";
+  EXPECT_FALSE(run(c));
+  EXPECT_NE(why_.find("no-such-folder"), std::string::npos);
+
+  write_file(LEAGUE_FILE, "garbage\n");
+  EXPECT_FALSE(run(member_config()));
+  EXPECT_NE(why_.find("league.dat"), std::string::npos);
+  write_file(LEAGUE_FILE, "TORVAL-LEAGUE 1 OTHER\nN 1\n");
+  EXPECT_FALSE(run(member_config()));
+  EXPECT_NE(why_.find("belongs to league OTHER"), std::string::npos);
+  ::unlink(LEAGUE_FILE);
+
+  EXPECT_FALSE(run(hub_config()));  // no league.members
+  EXPECT_NE(why_.find("league.members"), std::string::npos);
+  write_file("league.members", "21:1/100 The hub itself\n");
+  EXPECT_FALSE(run(hub_config()));
+  EXPECT_NE(why_.find("hub's own address"), std::string::npos);
+}
+
+TEST(LeagueState, ReadsBackWhatItWrote) {
+  LeagueState s;
+  s.league = "TORVAL01";
+  s.next_sequence = 12;
+  s.scores_sent = "2026-12-22";
+  mark_taken(s, kHub, 7);
+  mark_taken(s, kOther, 3);
+  mark_taken(s, kHub, 8);
+  s.members = {{kMember, "2026-12-21", {{5, "A", "a"}, {4, "B", ""}}}, {kOther, "2026-12-20", {}}};
+  s.boards = standings(1).boards;
+  s.bbses = standings(1).members;
+  LeagueState got;
+  std::string why;
+  ASSERT_TRUE(decode_state(encode_state(s), got, why)) << why << "\n" << encode_state(s);
+  EXPECT_EQ(got.league, s.league);
+  EXPECT_EQ(got.next_sequence, 12u);
+  EXPECT_EQ(got.scores_sent, s.scores_sent);
+  EXPECT_EQ(last_taken(got, kHub), 8u);
+  EXPECT_EQ(last_taken(got, kOther), 3u);
+  EXPECT_EQ(last_taken(got, kMember), 0u);
+  ASSERT_EQ(got.members.size(), 2u);
+  EXPECT_EQ(got.members[0].scores, s.members[0].scores);
+  EXPECT_EQ(got.members[1].date, "2026-12-20");
+  EXPECT_EQ(got.boards, s.boards);
+  EXPECT_EQ(got.bbses, s.bbses);
+}
+
+}  // namespace

@@ -59,6 +59,39 @@ void put_utf8(std::string& out, uint32_t cp) {
 
 uint32_t cp437_code_point(unsigned char byte) { return kCp437[byte]; }
 
+char cp437_ascii_char(unsigned char byte) {
+  if (byte < 0x80) return static_cast<char>(byte);
+  switch (byte) {
+    case 0xC4:  // ─
+      return '-';
+    case 0xCD:  // ═
+      return '=';
+    case 0xB3:  // │
+    case 0xBA:  // ║
+      return '|';
+    case 0xB0: case 0xB1: case 0xB2:  // ░ ▒ ▓
+    case 0xDB: case 0xDC: case 0xDD: case 0xDE: case 0xDF:  // █ ▄ ▌ ▐ ▀
+    case 0xFE:  // ■
+      return '#';
+    case 0xF9: case 0xFA:  // ∙ ·
+      return '.';
+    case 0xFB:  // √
+      return 'v';
+    default:
+      break;
+  }
+  // Corners, tees and crosses of single and double lines: B4 to DA, all but
+  // the two straight lines handled above.
+  if (byte >= 0xB4 && byte <= 0xDA) return '+';
+  return '?';
+}
+
+std::string cp437_to_ascii(std::string_view cp437) {
+  std::string out(cp437);
+  for (char& c : out) c = cp437_ascii_char(static_cast<unsigned char>(c));
+  return out;
+}
+
 std::string cp437_to_utf8(std::string_view cp437) {
   std::string out;
   out.reserve(cp437.size() * 2);

@@ -13,5 +13,12 @@ std::string cp437_to_utf8(std::string_view cp437);
 // The Unicode code point of one CP437 byte (the PC glyph for control bytes).
 uint32_t cp437_code_point(unsigned char byte);
 
+// Translates CP437 bytes to 7-bit ASCII: line and box characters become
+// - = | and + (corners, tees, crosses), blocks and the square #, the
+// middle dots '.', the check mark 'v', and every other byte above 127 '?'.
+// Bytes below 128 pass unchanged.
+std::string cp437_to_ascii(std::string_view cp437);
+char cp437_ascii_char(unsigned char byte);
+
 // Appends the UTF-8 form of a code point of the Basic Multilingual Plane.
 void put_utf8(std::string& out, uint32_t cp);

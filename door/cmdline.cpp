@@ -158,10 +158,11 @@ const OptionSpec kOptions[] = {
        for (char c : v) s += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
        if (s == "cp437") o.charset = CharsetMode::cp437;
        else if (s == "utf8" || s == "utf-8") o.charset = CharsetMode::utf8;
-       else return "charset '" + std::string(v) + "' is not cp437 or utf8";
+       else if (s == "ascii") o.charset = CharsetMode::ascii;
+       else return "charset '" + std::string(v) + "' is not cp437, utf8 or ascii";
        return "";
      },
-     "cp437|utf8", "bytes sent to the caller (CP437 unless asked)"},
+     "cp437|utf8|ascii", "bytes sent to the caller (CP437 unless asked)"},
     {0, "bbs-name", Arg::value, true,
      [](KitOptions& o, std::string_view v) -> std::string {
        if (v.empty()) return "the BBS name is empty";
@@ -202,7 +203,7 @@ const OptionSpec kOptions[] = {
        o.version = true;
        return "";
      },
-     nullptr, "show the version"},
+     nullptr, "what this program is and which game release it plays"},
 };
 
 const OptionSpec* find_long(std::string_view name) {

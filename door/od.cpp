@@ -96,6 +96,9 @@ void emit(std::string_view bytes) {
   std::string shown = od_control.user_ansi ? std::string(bytes) : strip_ansi(bytes);
   if (od_control.charset == CharsetMode::utf8)
     k.out += cp437_to_utf8(shown);
+  else if (od_control.charset == CharsetMode::ascii || !od_control.user_ansi)
+    // A caller without ANSI gets plain text: no PC line-drawing bytes either.
+    k.out += cp437_to_ascii(shown);
   else
     k.out += shown;
   if (k.out.size() > 8192) od_flush();

@@ -24,7 +24,10 @@ enum : int {
   OD_EXIT_INACTIVITY = 5,
 };
 
-enum class CharsetMode { cp437, utf8 };
+// cp437: bytes as the texts hold them; utf8: translated for UTF-8
+// terminals; ascii: 7-bit look-alikes for terminals without the PC's
+// line-drawing characters.
+enum class CharsetMode { cp437, utf8, ascii };
 
 // The kit's control record. The game fills the program's identity before
 // od_init and reads the caller's and the BBS's names after it.

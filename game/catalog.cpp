@@ -17,8 +17,8 @@ const hdtype kHarddrive[HD_ROWS] = {
 };
 
 const cputype kComputer[CPU_ROWS] = {
-    {"8MHz XT clone with 512k", 0},        {"12Mhz 286 with 1meg RAM", 1000},
-    {"25Mhz 386 with 4meg RAM", 1400},     {"25MHz 486 with 8meg RAM", 4400},
+    {"8MHz XT clone with 512k", 0},        {"12MHz 286 with 1meg RAM", 1000},
+    {"25MHz 386 with 4meg RAM", 1400},     {"25MHz 486 with 8meg RAM", 4400},
     {"50MHz 486 with 16meg RAM", 6400},    {"99MHz 586 with 32meg RAM", 10000},
     {"Mini v1", 299000},                   {"Mini v11", 400000},
     {"Mainframe", 1000000},                {"Super'puter", 20000000},
@@ -83,8 +83,13 @@ const cputype& computer_at(int row) { return row >= 0 && row < CPU_ROWS ? comput
 const modemtype& mtype_at(int row) { return row >= 0 && row < MODEM_ROWS ? mtype[row] : kBlankModem; }
 const bbstype& bbssw_at(int row) { return row >= 0 && row < SW_ROWS ? bbssw[row] : kBlankBbs; }
 const char* skill_txt_at(int level) { return level >= 0 && level < SKILL_ROWS ? skill_txt[level] : ""; }
-// Rows 6 and 7 (the largest drives) have no figure of their own; they show 0.
-int16_t scant_at(int row) { return row >= 0 && row < SCANT_ROWS ? scant[row] : 0; }
+// Rows 6 and 7 (the largest drives) have no figure of their own: they show
+// the largest figure, as a full scan of them takes at least that long ("0
+// seconds" told a player a 24 Gig drive scans at once).
+int16_t scant_at(int row) {
+  if (row >= SCANT_ROWS && row < HD_ROWS) return scant[SCANT_ROWS - 1];
+  return row >= 0 && row < SCANT_ROWS ? scant[row] : 0;
+}
 
 int16_t load_cpu_catalog(std::string_view bytes) {
   int lines = 0;

@@ -12,7 +12,9 @@ void UseActions(int numacts) {
     int j = random(9) + 1;
     if (plyr.employee_actions < j) {
       plyr.actions = static_cast<int16_t>(plyr.actions - 1);
-      text("0300");
+      // Not "0300" (users lost to busy lines), whose count in inum is not
+      // set here: the staff has run dry and the player does the work.
+      text("0951");
     }
     int left = plyr.employee_actions - j;
     plyr.employee_actions = static_cast<int16_t>(left < 0 ? 0 : left);
@@ -47,7 +49,8 @@ void status() {
       inum = static_cast<int16_t>(plyr.actions / 4);
       plyr.actions = static_cast<int16_t>(plyr.actions - inum);
     } else {
-      text("0865");
+      // Lines out of order want a service call; no lines at all, an order.
+      text(plyr.pacbell_broke > 0 ? "0950" : "0865");
       return;
     }
   }

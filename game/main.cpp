@@ -1,8 +1,9 @@
 // The door's entry: start-up, then the main menu until the caller leaves.
-// `torval --check` checks the game folder and `torval --bulletin` writes the
-// score bulletins, and `torval --league` runs the league exchange, instead of
-// starting a visit; `--init`, `--maintenance` and `--new-game` are the
-// sysop's tools (game/admin.h).
+// `torval --check` checks the game folder, `torval --bulletin` writes the
+// score bulletins, `torval --league` runs the league exchange and
+// `torval --version` says what this is, instead of starting a visit;
+// `--init`, `--maintenance` and `--new-game` are the sysop's tools
+// (game/admin.h).
 #include <cstring>
 #include <iostream>
 
@@ -15,6 +16,10 @@
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--check") == 0) return run_check(std::cout);
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::cout << version_text();
+      return 0;
+    }
     if (std::strcmp(argv[i], "--league") == 0) return run_league(std::cout);
     if (std::strcmp(argv[i], "--bulletin") == 0) {
       std::string error;

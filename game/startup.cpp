@@ -31,10 +31,14 @@ namespace {
 
 constexpr const char* kMenuKeys = "ABCEHILMNPQRSTUVWX?";
 constexpr const char* kCopyright = "Copyright (c) 2026 The Torval III developers";
+constexpr const char* kProgName = "Torval III";
+constexpr const char* kProgVersion = "Version 3.10df";
+// The release of the game that the title banner names.
+constexpr const char* kRelease = "08232000";
 
 void fill_control_record() {
-  std::snprintf(od_control.od_prog_name, sizeof od_control.od_prog_name, "Torval III");
-  std::snprintf(od_control.od_prog_version, sizeof od_control.od_prog_version, "Version 3.10df");
+  std::snprintf(od_control.od_prog_name, sizeof od_control.od_prog_name, "%s", kProgName);
+  std::snprintf(od_control.od_prog_version, sizeof od_control.od_prog_version, "%s", kProgVersion);
   std::snprintf(od_control.od_prog_copyright, sizeof od_control.od_prog_copyright, "%s", kCopyright);
   std::snprintf(od_control.od_logfile_name, sizeof od_control.od_logfile_name, "torval.log");
   od_control.od_before_exit = save_on_exit;
@@ -50,9 +54,18 @@ void banner() {
   nl();
   runmci("%s", od_control.od_prog_copyright);
   nl();
-  runmci("Release %s", "08232000");
+  runmci("Release %s", kRelease);
   nl();
 }
+
+}  // namespace
+
+std::string version_text() {
+  return std::string(kProgName) + ", The Virtual BBS Simulation Game: a door for BBSes on Linux\n" + kProgVersion +
+         " of the door, playing game release " + kRelease + "\n";
+}
+
+namespace {
 
 void load_counts() {
   CONFIG_ACTIONS_PER_DAY = readapd();

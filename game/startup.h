@@ -1,6 +1,8 @@
 // Start-up and the main menu: the shell every visit runs in.
 #pragma once
 
+#include <string>
+
 // Fills the kit's control record, starts the kit, shows the banner, loads
 // the data-file counts, credits waiting money, finds or creates the caller's
 // record and runs the welcome report. Ends the process (through the kit) for
@@ -10,6 +12,10 @@ void init(int argc, char** argv);
 // The program's name, version and log file in the kit's control record,
 // and the before-exit hook (init does this first; the command-line tools too).
 void program_identity();
+
+// What `torval --version` prints: what the program is, its version and the
+// release of the game it plays (the one the title banner names).
+std::string version_text();
 
 // Shows a display file through the kit; always 1.
 int send_file(const char* filetosend);

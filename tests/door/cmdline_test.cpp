@@ -35,6 +35,7 @@ TEST(CmdLine, EachOptionInEverySpelling) {
       {{"--node=12", "--time", "5"}, [](const KitOptions& o) { EXPECT_EQ(*o.node, 12); EXPECT_EQ(*o.time_minutes, 5); }},
       {{"--charset", "UTF8"}, [](const KitOptions& o) { EXPECT_EQ(*o.charset, CharsetMode::utf8); }},
       {{"--charset=cp437"}, [](const KitOptions& o) { EXPECT_EQ(*o.charset, CharsetMode::cp437); }},
+      {{"--charset", "ASCII"}, [](const KitOptions& o) { EXPECT_EQ(*o.charset, CharsetMode::ascii); }},
       {{"--bbs-name", "The Dark Side"}, [](const KitOptions& o) { EXPECT_EQ(*o.bbs_name, "The Dark Side"); }},
       {{"--no-delay", "--seed", "4294967295"},
        [](const KitOptions& o) { EXPECT_TRUE(*o.no_delay); EXPECT_EQ(*o.seed, 4294967295u); }},
@@ -78,7 +79,7 @@ TEST(CmdLine, ErrorsNameTheOption) {
       {{"-N", "0"}, "option '-N': node '0'"},
       {{"--time=-5"}, "option '--time'"},
       {{"--socket", "3x"}, "option '--socket'"},
-      {{"--charset", "latin1"}, "charset 'latin1' is not cp437 or utf8"},
+      {{"--charset", "latin1"}, "charset 'latin1' is not cp437, utf8 or ascii"},
       {{"--local=yes"}, "option '--local' takes no value"},
       {{"--seed", "4294967296"}, "option '--seed'"},
       {{"-U", ""}, "option '-U': the caller's name is empty"},
@@ -115,6 +116,7 @@ TEST(KitConfig, KeywordsCommentsAndErrors) {
   EXPECT_EQ(*ok.options.inactivity_seconds, 120);
   EXPECT_TRUE(*ok.options.no_delay);
   EXPECT_FALSE(*ok.options.raw);
+  EXPECT_EQ(*parse_kit_config("charset ascii\n", "torval.cfg").options.charset, CharsetMode::ascii);
 
   const std::pair<const char*, const char*> bad[] = {
       {"node 2\ncolour red\n", "torval.cfg line 2: unknown keyword 'colour'"},

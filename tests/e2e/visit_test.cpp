@@ -2,6 +2,7 @@
 // seen on an emulated terminal.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 
 #include "e2e/e2e.h"
@@ -112,6 +113,42 @@ TEST_F(VisitTest, ScreensShowNoRawCodesAndStayWithin80Columns) {
     for (unsigned char c : row)
       if ((c & 0xC0) != 0x80) ++cols;
     EXPECT_LE(cols, 80u) << "row " << i << ": " << row;
+  }
+}
+
+// --version names the program, its version and the release the title
+// banner shows, without starting a visit.
+TEST_F(VisitTest, VersionSaysWhatThisIsAndWhichRelease) {
+  Visit v = run_torval({"--version"}, "");
+  ASSERT_EQ(v.exit_code, 0) << v.errors;
+  EXPECT_EQ(v.output,
+            "Torval III, The Virtual BBS Simulation Game: a door for BBSes on Linux\n"
+            "Version 3.10df of the door, playing game release 08232000\n");
+  EXPECT_FALSE(std::filesystem::exists(USERS_FILE));
+}
+
+// A terminal without the PC's characters: --charset ascii, or a caller
+// without ANSI, gets look-alikes and never a byte above 127.
+TEST_F(VisitTest, AsciiCallersGetNoByteAbove127) {
+  const std::string keys = "Plain Jane\rJane\r?RULWVMAEBCTNSQAQBQCQDQEQQPRQXQY    ";
+  // DOOR32.SYS with line 10, the emulation, at 0: no ANSI.
+  const std::string no_ansi = "0\r\n0\r\n38400\r\nMystic 1.12\r\n1\r\nTest Caller\r\nTester\r\n100\r\n60\r\n0\r\n1\r\n";
+  for (int plain = 0; plain < 2; ++plain) {
+    SCOPED_TRACE(plain ? "caller without ANSI" : "--charset ascii");
+    std::filesystem::remove(USERS_FILE);
+    write_file("DOOR32.SYS", plain ? no_ansi : kDoor32);
+    std::vector<std::string> args = {"-D", "DOOR32.SYS", "--no-delay", "--seed", "5"};
+    if (!plain) args.insert(args.end(), {"--charset", "ascii"});
+    Visit v = run_torval(args, keys);
+    ASSERT_EQ(v.exit_code, 0) << v.errors;
+    size_t high = 0;
+    for (unsigned char c : v.output)
+      if (c > 127) ++high;
+    EXPECT_EQ(high, 0u);
+    auto screen = render(v.output, 2000, 80);
+    EXPECT_TRUE(screen_has(screen, std::string(78, '-')));  // the banner's rule
+    EXPECT_TRUE(screen_has(screen, "Plain Jane"));
+    EXPECT_EQ(v.output.find('\x1b') == std::string::npos, plain == 1);  // colours only with ANSI
   }
 }
 

@@ -70,7 +70,7 @@ struct ShopliftOdds {
 
 class CrimesShopliftOddsCases : public CrimesTest, public ::testing::WithParamInterface<ShopliftOdds> {};
 
-TEST_P(CrimesShopliftOddsCases, CaughtWhenTheRollBeatsPrivateEducation) {
+TEST_P(CrimesShopliftOddsCases, Caught) {
   const ShopliftOdds& c = GetParam();
   start();
   plyr.education[1] = c.edu;
@@ -87,7 +87,7 @@ TEST_P(CrimesShopliftOddsCases, CaughtWhenTheRollBeatsPrivateEducation) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    CrimesOdds, CrimesShopliftOddsCases,
+    Odds, CrimesShopliftOddsCases,
     ::testing::Values(ShopliftOdds{"NoEducationRollZero", 0, 0, 0, false, 101},
                       ShopliftOdds{"NoEducationRollOne", 0, 0, 1, true, 100 - 150 + 1},
                       ShopliftOdds{"SecondCatch", 0, 1, 5, true, 100 - 300 + 1},
@@ -135,10 +135,10 @@ TEST_P(CrimesShopliftTakes, OneStepUp) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    CrimesShoplift, CrimesShopliftTakes,
+    Shoplift, CrimesShopliftTakes,
     ::testing::Values(
         TakeCase{"Computer", [](tUserRecord&) {}, "B", [](const tUserRecord& p) { EXPECT_EQ(p.cpu, 1); },
-                 "\n\rYou now have a 12Mhz 286 with 1meg RAM\n\r", 0},
+                 "\n\rYou now have a 12MHz 286 with 1meg RAM\n\r", 0},
         // The bound lets the computer reach the row past the catalog.
         TakeCase{"ComputerToTheBound", [](tUserRecord& p) { p.cpu = 10; }, "B",
                  [](const tUserRecord& p) { EXPECT_EQ(p.cpu, 11); }, "You now have a \n\r", 0},
@@ -155,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_EQ(p.bbs_sw, 11);
                    EXPECT_EQ(p.cpu, 1);
                  },
-                 "You now have a 12Mhz", 1},
+                 "You now have a 12MHz", 1},
         // WWIV drives two lines; one is free, and a high-speed modem fills it.
         TakeCase{"ModemIntoAFreeLine", [](tUserRecord& p) { p.bbs_sw = 1; }, "A",
                  [](const tUserRecord& p) {
@@ -285,7 +285,7 @@ struct FirstRoll {
 
 class CrimesFirstRolls : public CrimesTest, public ::testing::WithParamInterface<FirstRoll> {};
 
-TEST_P(CrimesFirstRolls, GetsIntoTheSystem) {
+TEST_P(CrimesFirstRolls, GetsIn) {
   const FirstRoll& c = GetParam();
   alice.education[0] = c.thief0;
   alice.education[1] = c.thief1;
@@ -304,7 +304,7 @@ TEST_P(CrimesFirstRolls, GetsIntoTheSystem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    CrimesRolls, CrimesFirstRolls,
+    Rolls, CrimesFirstRolls,
     ::testing::Values(FirstRoll{"OpenBoardAnyWholePoint", 1.0f, 0, 0, 0, 0, 0, 0, true},
                       FirstRoll{"RollBelowEducation", 2.5f, 1.9f, 1.9f, 0.9f, 2, 1, 2, true},
                       FirstRoll{"RollEqualsEducation", 2.5f, 1.9f, 1.9f, 0.9f, 2, 1, 3, false},
@@ -326,7 +326,7 @@ struct DamageCase {
 
 class CrimesDamageCases : public CrimesTest, public ::testing::WithParamInterface<DamageCase> {};
 
-TEST_P(CrimesDamageCases, SecondRollAndTheWrites) {
+TEST_P(CrimesDamageCases, SecondRoll) {
   const DamageCase& c = GetParam();
   alice.education[0] = 5.3f;
   alice.education[1] = 0.4f;
@@ -354,7 +354,7 @@ TEST_P(CrimesDamageCases, SecondRollAndTheWrites) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    CrimesChoices, CrimesDamageCases,
+    Damage, CrimesDamageCases,
     ::testing::Values(
         DamageCase{"FreeUsers", 'A', 3, {0, 4, 59}, true,
                    [](const tUserRecord& v) {
@@ -442,7 +442,7 @@ struct BreakIn {
 
 class CrimesBreakIns : public CrimesTest, public ::testing::WithParamInterface<BreakIn> {};
 
-TEST_P(CrimesBreakIns, PrivateEducationAgainstSecurity) {
+TEST_P(CrimesBreakIns, EduVsSecurity) {
   const BreakIn& c = GetParam();
   alice.education[1] = c.edu;
   alice.funds = 1000;
@@ -457,7 +457,7 @@ TEST_P(CrimesBreakIns, PrivateEducationAgainstSecurity) {
   EXPECT_EQ(rng_calls(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(CrimesLines, CrimesBreakIns,
+INSTANTIATE_TEST_SUITE_P(BreakIn, CrimesBreakIns,
                          ::testing::Values(BreakIn{"ExactlyFourFails", 4.0f, 0, false},
                                            BreakIn{"FourPointFiveAgainstFour", 4.5f, 4, true},
                                            BreakIn{"FourPointFiveAgainstFive", 4.5f, 5, false},
@@ -506,7 +506,7 @@ TEST_P(CrimesBurgleTakes, FromTheVictim) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    CrimesBurglary, CrimesBurgleTakes,
+    Burgle, CrimesBurgleTakes,
     ::testing::Values(
         BurgleTake{"Computer",
                    [](tUserRecord& t, tUserRecord& v) {

@@ -32,12 +32,12 @@ struct UseCase {
   int numacts;
   std::vector<int> draws;  // random(9): the work the staff spends is draw + 1
   int16_t want_pool, want_actions;
-  bool shows_0300;
+  bool shows_0951;
 };
 
 TEST_F(EngineTest, UseActionsDrawsOnStaffFirstElseOwnActions) {
   const UseCase cases[] = {
-      {3, 0, 1, {4}, 0, -1, true},     // staff short of the draw: one own move and "0300"
+      {3, 0, 1, {4}, 0, -1, true},     // staff short of the draw: one own move and "0951"
       {10, 5, 4, {4}, 5, 5, false},    // 4 modems cost nothing of the player's while staff works
       {5, 5, 1, {4}, 0, 5, false},     // exactly enough work: no own move
       {9, 5, 1, {8}, 0, 5, false},     // the largest draw, 9 units
@@ -54,7 +54,7 @@ TEST_F(EngineTest, UseActionsDrawsOnStaffFirstElseOwnActions) {
     EXPECT_EQ(plyr.employee_actions, c.want_pool);
     EXPECT_EQ(plyr.actions, c.want_actions);
     EXPECT_EQ(rng_calls(), static_cast<int>(c.draws.size()));
-    EXPECT_EQ(shown_keys(), c.shows_0300 ? Keys{"0300"} : Keys{});
+    EXPECT_EQ(shown_keys(), c.shows_0951 ? Keys{"0951"} : Keys{});
   }
 }
 
@@ -133,6 +133,11 @@ TEST_F(EngineTest, StatusWithNoLineShowsOnlyThatNotice) {
   EXPECT_EQ(plyr.pacbell_ordered, 0);
   EXPECT_EQ(plyr.mspeed.low, 0);  // no modem gift either
   EXPECT_EQ(plyr.funds, 100.0f);
+  // With lines out of order the notice sends the player to a service call.
+  plyr.pacbell_broke = 2;
+  clear_output();
+  status();
+  EXPECT_EQ(shown_keys(), Keys{"0950"});
 }
 
 TEST_F(EngineTest, StatusInstallsOrderedLinesForAQuarterOfTheMoves) {

@@ -126,7 +126,7 @@ TEST_P(PersonalClassCases, Enrol) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    PersonalRows, PersonalClassCases,
+    Rows, PersonalClassCases,
     ::testing::Values(
         // Row 4 (apch 1): any count becomes one class; one hour passes.
         ClassCase{"Row4CutToOne", 4, 100, 0, "9\r1\rY ", {0, 0}, 1, 80, 0.1f, {"<0476>", "<0477>20", "<0482>"}, {}},
@@ -202,7 +202,7 @@ TEST_P(PersonalTutorCases, Hire) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    PersonalTutors, PersonalTutorCases,
+    Tutors, PersonalTutorCases,
     ::testing::Values(TutorCase{"Five999999", 999999, "5", 999999, 0, 1, {"<0436>"}},
                       TutorCase{"Four999999", 999999, "4", 999999, 0, 1, {"<0437>"}},
                       TutorCase{"FiveMillion", 1000000, "5Y", 498000.03f, 2, 1, {"<0438>50200/50", "<0440>"}},
@@ -247,7 +247,7 @@ struct HackerFee {
 
 class PersonalHackerFees : public PersonalTest, public ::testing::WithParamInterface<HackerFee> {};
 
-TEST_P(PersonalHackerFees, AffordabilityUsesTheFeeShown) {
+TEST_P(PersonalHackerFees, FeeShown) {
   const HackerFee& c = GetParam();
   plyr.skill_lev = static_cast<int16_t>(c.skill);
   plyr.funds = c.funds;
@@ -260,10 +260,14 @@ TEST_P(PersonalHackerFees, AffordabilityUsesTheFeeShown) {
   EXPECT_EQ(plyr.actions, c.served ? 90 : 99);
 }
 
-INSTANTIATE_TEST_SUITE_P(PersonalFees, PersonalHackerFees,
+INSTANTIATE_TEST_SUITE_P(Fees, PersonalHackerFees,
                          ::testing::Values(HackerFee{0, 1899, 0, false}, HackerFee{0, 1900, 999999, true},
                                            HackerFee{2, 5699, 0, false}, HackerFee{2, 5700, 0, true},
-                                           HackerFee{9, 19000, 100000, true}));
+                                           HackerFee{9, 19000, 100000, true}),
+                         [](const ::testing::TestParamInfo<HackerFee>& i) {
+                           return "Level" + std::to_string(i.param.skill) + "Funds" +
+                                  std::to_string(static_cast<long>(i.param.funds));
+                         });
 
 TEST_F(PersonalTest, HackerDeclinedCostsNothing) {
   keys("N");
@@ -298,7 +302,7 @@ TEST_P(PersonalBribeCases, Pay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    PersonalBribes, PersonalBribeCases,
+    Bribes, PersonalBribeCases,
     ::testing::Values(
         BribeCase{"ZeroIsAValidBribe", 0, 100, "Y\r ", 100, 0.1f, {"0551", "0552", "0554", "0080"}},
         BribeCase{"AllTheMoney", 0, 100, "Y100\r ", 0, 0.1f, {"0551", "0552", "0554", "0080"}},
@@ -357,7 +361,7 @@ TEST_P(PersonalSecurityCases, Buy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    PersonalLevels, PersonalSecurityCases,
+    Levels, PersonalSecurityCases,
     ::testing::Values(SecurityCase{"Security400", false, 0, 400, "Y", "<0541>400", 0, 4, 10, "0543"},
                       SecurityCase{"SecurityShort", false, 0, 399, "Y", "<0541>400", 399, 3, 0, "0542"},
                       SecurityCase{"SecurityDeclined", false, 0, 1000, "N", "<0541>400", 1000, 3, 0, "0544"},

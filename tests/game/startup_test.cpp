@@ -1,4 +1,7 @@
 // The main menu's commands, the sysop switch and the start-up crediting.
+#include <cctype>
+#include <string>
+
 #include "door/od.h"
 #include "game/globals.h"
 #include "game/startup.h"
@@ -23,7 +26,7 @@ struct SwitchCase {
 
 class SysopSwitch : public StartupTest, public ::testing::WithParamInterface<SwitchCase> {};
 
-TEST_P(SysopSwitch, OnlyFreeArgumentsCount) {
+TEST_P(SysopSwitch, FreeArgs) {
   std::vector<char*> argv{const_cast<char*>("torval")};
   for (const char* a : GetParam().args) argv.push_back(const_cast<char*>(a));
   argv.push_back(nullptr);
@@ -32,12 +35,20 @@ TEST_P(SysopSwitch, OnlyFreeArgumentsCount) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Arguments, SysopSwitch,
+    Args, SysopSwitch,
     ::testing::Values(SwitchCase{{"CONFIG"}, true}, SwitchCase{{"config"}, true}, SwitchCase{{"reconfig"}, true},
                       SwitchCase{{"Config"}, false}, SwitchCase{{}, false},
                       SwitchCase{{"-D", "/bbs/config/door32.sys"}, false},
                       SwitchCase{{"--dropfile=/bbs/CONFIG/DOOR.SYS"}, false},
-                      SwitchCase{{"-D", "/bbs/config/door32.sys", "CONFIG"}, true}));
+                      SwitchCase{{"-D", "/bbs/config/door32.sys", "CONFIG"}, true}),
+    // The arguments' letters and digits, and the case's place.
+    [](const ::testing::TestParamInfo<SwitchCase>& i) {
+      std::string name;
+      for (const char* a : i.param.args)
+        for (const char* c = a; *c; ++c)
+          if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+      return (name.empty() ? "None" : name.substr(0, 16)) + "_" + std::to_string(i.index);
+    });
 
 struct MenuCase {
   const char* name;
@@ -48,7 +59,7 @@ struct MenuCase {
 
 class MenuCases : public StartupTest, public ::testing::WithParamInterface<MenuCase> {};
 
-TEST_P(MenuCases, HeadingAndActionsTest) {
+TEST_P(MenuCases, Heading) {
   const MenuCase& c = GetParam();
   plyr.actions = c.actions;
   plyr.employee_actions = c.employee_actions;
@@ -57,7 +68,7 @@ TEST_P(MenuCases, HeadingAndActionsTest) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Commands, MenuCases,
+    Keys, MenuCases,
     ::testing::Values(MenuCase{"XDoesNothing", 'X', 10, 0, {}},
                       MenuCase{"ChatWithoutActions", 'A', 0, 0, {"0050", "0315"}},
                       MenuCase{"WorkShowsStaffTextEvenWhenTestFails", 'W', -10, 5, {"0065", "0066", "0315"}},

@@ -278,7 +278,7 @@ void PrintTo(const PackFailure& c, std::ostream* os) { *os << c.name; }
 
 class SysopPackFailures : public SysopTest, public ::testing::WithParamInterface<PackFailure> {};
 
-TEST_P(SysopPackFailures, LeaveUsersDatAsItWas) {
+TEST_P(SysopPackFailures, KeepUsersDat) {
   auto players = numbered(3);
   players[1].status = STATUS_DELETED;
   write_players(players);
@@ -400,7 +400,7 @@ void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
 
 class SysopEditKeys : public SysopTest, public ::testing::WithParamInterface<EditCase> {};
 
-TEST_P(SysopEditKeys, SetTheFieldOrRefuse) {
+TEST_P(SysopEditKeys, SetOrRefuse) {
   auto players = numbered(3);
   players[1].skill_lev = 2;
   players[1].cpu = 4;

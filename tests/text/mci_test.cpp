@@ -26,7 +26,7 @@ struct CodeCase {
 
 class CodeCases : public MciTest, public ::testing::WithParamInterface<CodeCase> {};
 
-TEST_P(CodeCases, ShowsItsValue) {
+TEST_P(CodeCases, Shows) {
   const CodeCase& c = GetParam();
   if (c.setup) c.setup();
   EXPECT_STREQ(mci(c.code), c.shown) << c.code;
@@ -42,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
         CodeCase{"|BS", [] { othr.bbs_sw = 3; }, "WildeKat!"},
         CodeCase{"|CI", [] { othr.callid = 0; }, "None"},
         CodeCase{"|CI", [] { othr.callid = 1; }, "Level 1"},
-        CodeCase{"|CU", [] { othr.cpu = 2; }, "25Mhz 386 with 4meg RAM"},
+        CodeCase{"|CU", [] { othr.cpu = 2; }, "25MHz 386 with 4meg RAM"},
         CodeCase{"|EA", [] { othr.employee_actions = 7; }, "7"},
         CodeCase{"|EM", [] { othr.employees = -1; }, "65535"},
         CodeCase{"|EX", [] { othr.skill_lev = 8; }, "Fountain Of Modem Knowledge"},
@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
         CodeCase{"~EP", [] { plyr.mspeed = {150, 60, 40}; }, "6000"},
         CodeCase{"~HD", [] { plyr.hd_size = 1; }, "100meg 29ms"},
         CodeCase{"~HT", [] { plyr.hd_size = 5; }, "300"},
-        CodeCase{"~HT", [] { plyr.hd_size = 6; }, "0"},
+        CodeCase{"~HT", [] { plyr.hd_size = 6; }, "300"},
         CodeCase{"~IN", [] { inum = -1; }, "65535"},
         CodeCase{"~IS", [] { plyr.insurance = 7; }, "7"},
         CodeCase{"~I2", [] { inum2 = 7; }, "  7"},
@@ -117,7 +117,12 @@ INSTANTIATE_TEST_SUITE_P(
         CodeCase{"~TS", [] { set_TS("The Fifty-Nine Character Virus Name That Nobody Can Type Now"); },
                  "The Fifty-Nine Character Virus Name That Nobody Can Type Now"},
         CodeCase{"~UF", [] { plyr.users_f = 13; }, "13"},
-        CodeCase{"~UP", [] { plyr.users_p = 14; }, "14"}));
+        CodeCase{"~UP", [] { plyr.users_p = 14; }, "14"}),
+    // "Bar_AC_0", "Tilde_UP_79": the code and its place in the list.
+    [](const ::testing::TestParamInfo<CodeCase>& i) {
+      return std::string(i.param.code[0] == '|' ? "Bar_" : "Tilde_") + (i.param.code + 1) + "_" +
+             std::to_string(i.index);
+    });
 
 TEST_F(MciTest, TextWithoutCodesIsUnchangedButCarets) {
   EXPECT_STREQ(mci("plain ~text | here^now ~cr |ac |ZZ"), "plain ~text | here now ~cr |ac |ZZ");

@@ -19,7 +19,7 @@ struct TextCase {
 
 class TextCases : public TextDbTest, public ::testing::WithParamInterface<TextCase> {};
 
-TEST_P(TextCases, ShowsWhatTheFileHolds) {
+TEST_P(TextCases, Shows) {
   const TextCase& c = GetParam();
   write_file("text.dat", c.file);
   text(c.key);

@@ -86,14 +86,23 @@ void BM_Mci400CharsWith20Codes(benchmark::State& state) {
 }
 BENCHMARK(BM_Mci400CharsWith20Codes);
 
+// The players file read whole in one pass, as every list reads it.
 void BM_ScanOf255Records(benchmark::State& state) {
+  fixture();
+  for (auto _ : state) benchmark::DoNotOptimize(scan_players());
+}
+BENCHMARK(BM_ScanOf255Records);
+
+// The same records read one readplyr at a time (an open, a lock, a read and
+// a close each), as the lists read them before the pass.
+void BM_ReadplyrOf255Records(benchmark::State& state) {
   fixture();
   tUserRecord r;
   for (auto _ : state) {
     for (int i = 0; i < 255; ++i) benchmark::DoNotOptimize(readplyr(&r, i));
   }
 }
-BENCHMARK(BM_ScanOf255Records);
+BENCHMARK(BM_ReadplyrOf255Records);
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include "door/od.h"
 #include "game/globals.h"
 #include "game/ranking.h"
+#include "game/startup.h"
 #include "text/text.h"
 
 void q2bbs() {
@@ -18,24 +19,22 @@ void q2bbs() {
   saveplyr(&plyr, plyr.plyrnum);
   text("0010");
   paws();
-  topten();
+  // The bulletins rank what the list has just ranked: they are written
+  // from its pass at once, before the caller's key lets time pass, and
+  // while the caller already reads the list.
+  {
+    PlayerScan pass = show_topten();
+    od_flush();
+    write_visit_bulletins(pass);
+  }  // od_exit does not return: the pass goes here
   paws();
   text("0011");
   od_exit(0, false);
 }
 
-void topten() {
-  text("0298");
-  sort_users();
-  for (int i = 0; i < 10 && i < plyrcnt; ++i) {
-    inum2 = static_cast<int16_t>(i + 1);
-    // An unreadable record gives no line; its place is not given to the next.
-    if (readplyr(&othr, UsersIdx[i].recno)) toptenrecord(UsersIdx[i].recno);
-  }
-}
-
-void toptenrecord(int i) {
-  readplyr(&othr, i);
+namespace {
+// One line of the list for the board in othr.
+void show_topten_line() {
   inum = static_cast<int16_t>(othr.users_f + othr.users_p);
   text("0902");
   text("0904");
@@ -43,4 +42,27 @@ void toptenrecord(int i) {
   od_repeat('.', static_cast<uint8_t>(std::clamp(dots, 0, 255)));
   text("0905");
   text("0901");
+}
+}  // namespace
+
+void topten() { show_topten(); }
+
+PlayerScan show_topten() {
+  text("0298");
+  // The lines show the records as the ranking read them: one pass.
+  PlayerScan pass = ranked_pass();
+  for (int i = 0; i < 10 && i < plyrcnt; ++i) {
+    inum2 = static_cast<int16_t>(i + 1);
+    // An unreadable record gives no line; its place is not given to the next.
+    if (const tUserRecord* r = pass.at(UsersIdx[i].recno)) {
+      othr = *r;
+      show_topten_line();
+    }
+  }
+  return pass;
+}
+
+void toptenrecord(int i) {
+  readplyr(&othr, i);
+  show_topten_line();
 }

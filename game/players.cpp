@@ -31,16 +31,19 @@ void new_user() {
   plyr.laston = today;
 }
 
-int ReadOrAddCurrentUser() {
-  plyrcnt = 0;
+int ReadOrAddCurrentUser() { return ReadOrAddCurrentUser(scan_players()); }
+
+int ReadOrAddCurrentUser(const PlayerScan& pass) {
   bool found = false;
-  while (plyrcnt < 32767 && readplyr(&othr, plyrcnt)) {
-    if (std::strncmp(othr.realname, od_control.user_name, sizeof othr.realname) == 0) {
-      plyr = othr;
+  // The last record of that name in file order is the caller's.
+  for (const tUserRecord& r : pass.records) {
+    if (std::strncmp(r.realname, od_control.user_name, sizeof r.realname) == 0) {
+      plyr = r;
       found = true;
     }
-    ++plyrcnt;
   }
+  if (pass.count() > 0) othr = pass.records.back();
+  plyrcnt = static_cast<int16_t>(pass.count());
   if (found) return 1;
   if (plyrcnt >= MAX_PLAYERS) return 0;
 

@@ -1,10 +1,15 @@
 // Finding the caller's record, and the defaults of a new player.
 #pragma once
 
+#include "game/record.h"
+
 // Scans the players file for the caller (the last record whose realname is
 // the kit's user_name, exactly); creates the record when there is none.
 // 1 when plyr holds the caller's record, 0 when the file is unusable or
 // full (255 players) for a new caller.
 int ReadOrAddCurrentUser();
+// The same, looking for the caller in `pass`, a pass just taken (start-up
+// takes it while crediting the waiting money) instead of a new one.
+int ReadOrAddCurrentUser(const PlayerScan& pass);
 // Fills plyr's fields with a new player's defaults (slot plyrcnt, today).
 void new_user();

@@ -31,6 +31,14 @@ uint8_t fill_count(const char* bbsname) {
   return static_cast<uint8_t>(std::clamp(n, 0, 255));
 }
 
+// othr = the pass's record of `slot`, as readplyr would load it; false (and
+// othr unchanged) when the pass holds no such record.
+bool take_record(const PlayerScan& pass, int slot) {
+  const tUserRecord* r = pass.at(slot);
+  if (r) othr = *r;
+  return r != nullptr;
+}
+
 // Asks for a name until it is free among the other players' `field` and
 // puts it into `out`; an empty answer gives `fallback`, which is not checked.
 template <typename FieldOf>
@@ -44,10 +52,10 @@ void ask_unique(const char* prompt_key, const char* taken_key, FieldOf field, co
       set_record_string(out, fallback.substr(0, 30));
       return;
     }
-    sort_users();
+    PlayerScan pass = ranked_pass();
     bool taken = false;
     for (int i = 0; i < ranked_count(); ++i) {
-      if (!readplyr(&othr, UsersIdx[i].recno)) continue;
+      if (!take_record(pass, UsersIdx[i].recno)) continue;
       if (std::strcmp(field(othr), answer) == 0 && std::strcmp(othr.realname, plyr.realname) != 0) {
         text(taken_key);
         taken = true;
@@ -62,18 +70,23 @@ void ask_unique(const char* prompt_key, const char* taken_key, FieldOf field, co
 
 }  // namespace
 
-void sort_users() {
+void sort_users() { ranked_pass(); }
+
+PlayerScan ranked_pass() {
   saveplyr(&plyr, plyr.plyrnum);
+  PlayerScan pass = scan_players();
   for (tUserIdx& e : UsersIdx) e.skore = -1;
-  int n = 0;
-  while (n < 255 && readplyr(&othr, n)) {
-    UsersIdx[n].skore = static_cast<int32_t>(othr.skore_now);
-    UsersIdx[n].recno = othr.plyrnum;
-    ++n;
+  int n = std::min(pass.count(), 255);
+  for (int k = 0; k < n; ++k) {
+    UsersIdx[k].skore = static_cast<int32_t>(pass.records[k].skore_now);
+    UsersIdx[k].recno = pass.records[k].plyrnum;
   }
+  // othr ends on the last record, where a walk of the file would leave it.
+  if (n > 0) othr = pass.records[n - 1];
   for (int p = 0; p + 1 < n; ++p)
     for (int q = p + 1; q < n; ++q)
       if (UsersIdx[q].skore > UsersIdx[p].skore) std::swap(UsersIdx[p], UsersIdx[q]);
+  return pass;
 }
 
 int rankplyr(int plyrno) {
@@ -85,10 +98,10 @@ int rankplyr(int plyrno) {
 
 void bbslist() {
   text("0890");
-  sort_users();
+  PlayerScan pass = ranked_pass();
   for (inum = 0; inum < 255 && inum < plyrcnt; ++inum) {
     inum2 = static_cast<int16_t>(inum + 1);
-    readplyr(&othr, UsersIdx[inum].recno);
+    take_record(pass, UsersIdx[inum].recno);
     text("0894");
     text("0896");
     char fill[161] = "";
@@ -129,8 +142,11 @@ int findBBS() {
       continue;
     }
     std::string pattern = upper(answer);
+    // Each answer is looked up in a pass of its own: the caller may have
+    // typed for a while, and other nodes write meanwhile.
+    PlayerScan pass = scan_players();
     for (int i = 0; i < ranked_count(); ++i) {
-      if (!readplyr(&othr, UsersIdx[i].recno)) continue;
+      if (!take_record(pass, UsersIdx[i].recno)) continue;
       if (upper(othr.bbsname).find(pattern) == std::string::npos) continue;
       text("0492");
       if (yesno() == 'Y') result = i;

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "game/record.h"
+
 struct tUserIdx {
   int32_t skore;   // skore_now, or -1 in an entry that holds no player
   int16_t recno;   // the player's slot
@@ -14,6 +16,10 @@ extern tUserIdx UsersIdx[255];
 
 // Writes plyr, then rebuilds UsersIdx from the file (highest score first).
 void sort_users();
+// sort_users, giving the pass it ranked: a list that shows the ranked
+// records takes them from it, so the rows are the records as ranked and the
+// file is read once per list.
+PlayerScan ranked_pass();
 // The 0-based place of record `plyrno`, or -1.
 int rankplyr(int plyrno);
 void bbslist();

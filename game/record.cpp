@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 const char* USERS_FILE = "users.dat";
 
@@ -19,68 +21,98 @@ enum class Kind { chars, i16, f32, u32 };
 struct FieldCodec {
   RecordField where;
   Kind kind;
-  void* (*at)(tUserRecord&);
+  size_t member;  // where the field lies in tUserRecord
 };
 
-#define FIELD(member, off, size, kind) \
-  FieldCodec{{#member, off, size}, kind, [](tUserRecord& r) -> void* { return &r.member; }}
-
-const std::vector<FieldCodec>& codecs() {
-  static const std::vector<FieldCodec> table = {
-      FIELD(realname, 0, 36, Kind::chars),
-      FIELD(sysopname, 36, 36, Kind::chars),
-      FIELD(bbsname, 72, 36, Kind::chars),
-      FIELD(reserved_char, 108, 256, Kind::chars),
-      FIELD(actions, 364, 2, Kind::i16),
-      FIELD(plyrnum, 366, 2, Kind::i16),
-      FIELD(status, 368, 2, Kind::i16),
-      FIELD(expert, 370, 2, Kind::i16),
-      FIELD(users_p, 372, 2, Kind::i16),
-      FIELD(users_f, 374, 2, Kind::i16),
-      FIELD(callid, 376, 2, Kind::i16),
-      FIELD(lastbill, 378, 2, Kind::i16),
-      FIELD(cpu, 380, 2, Kind::i16),
-      FIELD(hd_size, 382, 2, Kind::i16),
-      FIELD(msgs_waiting, 384, 2, Kind::i16),
-      FIELD(skill_lev, 386, 2, Kind::i16),
-      FIELD(insurance, 388, 2, Kind::i16),
-      FIELD(rapsheet, 390, 2, Kind::i16),
-      FIELD(bbs_sw, 392, 2, Kind::i16),
-      FIELD(net_lev, 394, 2, Kind::i16),
-      FIELD(charge_lev, 396, 2, Kind::i16),
-      FIELD(hacktoday, 398, 2, Kind::i16),
-      FIELD(hackin, 400, 10, Kind::i16),
-      FIELD(breakincnt, 410, 2, Kind::i16),
-      FIELD(damagedby, 412, 2, Kind::i16),
-      FIELD(employee_actions, 414, 2, Kind::i16),
-      FIELD(employees, 416, 2, Kind::i16),
-      FIELD(pacbell_ordered, 418, 2, Kind::i16),
-      FIELD(pacbell_installed, 420, 2, Kind::i16),
-      FIELD(pacbell_broke, 422, 2, Kind::i16),
-      FIELD(security, 424, 2, Kind::i16),
-      FIELD(reserved_int, 426, 24, Kind::i16),
-      FIELD(education, 450, 8, Kind::f32),
-      FIELD(funds, 458, 4, Kind::f32),
-      FIELD(reserved_fl, 462, 12, Kind::f32),
-      FIELD(skore_before, 474, 4, Kind::u32),
-      FIELD(fundsx, 478, 4, Kind::u32),
-      FIELD(skore_now, 482, 4, Kind::u32),
-      FIELD(reserved_long, 486, 16, Kind::u32),
-      FIELD(mspeed, 502, 6, Kind::i16),
-      FIELD(laston, 508, 6, Kind::i16),
-  };
-  return table;
+// A field whose array in tUserRecord is not its size in the file does not
+// compile.
+constexpr size_t sized(size_t member_size, size_t file_size) {
+  return member_size == file_size ? file_size : throw "field size differs from its member";
 }
+
+#define FIELD(member, off, size, kind) \
+  FieldCodec{{#member, off, sized(sizeof(tUserRecord::member), size)}, kind, offsetof(tUserRecord, member)}
+
+constexpr FieldCodec kCodecs[] = {
+    FIELD(realname, 0, 36, Kind::chars),
+    FIELD(sysopname, 36, 36, Kind::chars),
+    FIELD(bbsname, 72, 36, Kind::chars),
+    FIELD(reserved_char, 108, 256, Kind::chars),
+    FIELD(actions, 364, 2, Kind::i16),
+    FIELD(plyrnum, 366, 2, Kind::i16),
+    FIELD(status, 368, 2, Kind::i16),
+    FIELD(expert, 370, 2, Kind::i16),
+    FIELD(users_p, 372, 2, Kind::i16),
+    FIELD(users_f, 374, 2, Kind::i16),
+    FIELD(callid, 376, 2, Kind::i16),
+    FIELD(lastbill, 378, 2, Kind::i16),
+    FIELD(cpu, 380, 2, Kind::i16),
+    FIELD(hd_size, 382, 2, Kind::i16),
+    FIELD(msgs_waiting, 384, 2, Kind::i16),
+    FIELD(skill_lev, 386, 2, Kind::i16),
+    FIELD(insurance, 388, 2, Kind::i16),
+    FIELD(rapsheet, 390, 2, Kind::i16),
+    FIELD(bbs_sw, 392, 2, Kind::i16),
+    FIELD(net_lev, 394, 2, Kind::i16),
+    FIELD(charge_lev, 396, 2, Kind::i16),
+    FIELD(hacktoday, 398, 2, Kind::i16),
+    FIELD(hackin, 400, 10, Kind::i16),
+    FIELD(breakincnt, 410, 2, Kind::i16),
+    FIELD(damagedby, 412, 2, Kind::i16),
+    FIELD(employee_actions, 414, 2, Kind::i16),
+    FIELD(employees, 416, 2, Kind::i16),
+    FIELD(pacbell_ordered, 418, 2, Kind::i16),
+    FIELD(pacbell_installed, 420, 2, Kind::i16),
+    FIELD(pacbell_broke, 422, 2, Kind::i16),
+    FIELD(security, 424, 2, Kind::i16),
+    FIELD(reserved_int, 426, 24, Kind::i16),
+    FIELD(education, 450, 8, Kind::f32),
+    FIELD(funds, 458, 4, Kind::f32),
+    FIELD(reserved_fl, 462, 12, Kind::f32),
+    FIELD(skore_before, 474, 4, Kind::u32),
+    FIELD(fundsx, 478, 4, Kind::u32),
+    FIELD(skore_now, 482, 4, Kind::u32),
+    FIELD(reserved_long, 486, 16, Kind::u32),
+    FIELD(mspeed, 502, 6, Kind::i16),
+    FIELD(laston, 508, 6, Kind::i16),
+};
 #undef FIELD
 
-void put_le(unsigned char* p, uint32_t v, size_t n) {
-  for (size_t i = 0; i < n; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+// The file's numbers are little-endian 16- and 32-bit integers and IEEE
+// floats, which is what a little-endian host holds in memory: there fields
+// are copied as they stand, and fields that follow each other both in the
+// file and in tUserRecord are copied as one piece. A big-endian host turns
+// each number round.
+struct Piece {
+  size_t file, member, size;
+  Kind kind;
+};
+
+const std::vector<Piece>& pieces() {
+  static const std::vector<Piece> list = [] {
+    constexpr bool whole_runs = std::endian::native == std::endian::little;
+    std::vector<Piece> p;
+    for (const FieldCodec& c : kCodecs) {
+      if (whole_runs && !p.empty() && p.back().file + p.back().size == c.where.offset &&
+          p.back().member + p.back().size == c.member) {
+        p.back().size += c.where.size;
+        continue;
+      }
+      p.push_back({c.where.offset, c.member, c.where.size, c.kind});
+    }
+    return p;
+  }();
+  return list;
 }
 
-uint32_t get_le(const unsigned char* p, size_t n) {
-  uint32_t v = 0;
-  for (size_t i = 0; i < n; ++i) v |= static_cast<uint32_t>(p[i]) << (8 * i);
-  return v;
+void copy_piece(unsigned char* to, const unsigned char* from, const Piece& p) {
+  if (p.kind == Kind::chars || std::endian::native == std::endian::little) {
+    std::memcpy(to, from, p.size);
+    return;
+  }
+  size_t width = p.kind == Kind::i16 ? 2 : 4;
+  for (size_t i = 0; i < p.size; i += width)
+    for (size_t j = 0; j < width; ++j) to[i + j] = from[i + width - 1 - j];
 }
 
 // Open-file-description lock on [start, start + len); waits when `wait`.
@@ -138,7 +170,7 @@ bool slot_offset(int usernum, off_t& at) {
 const std::vector<RecordField>& record_fields() {
   static const std::vector<RecordField> fields = [] {
     std::vector<RecordField> f;
-    for (const FieldCodec& c : codecs()) f.push_back(c.where);
+    for (const FieldCodec& c : kCodecs) f.push_back(c.where);
     return f;
   }();
   return fields;
@@ -147,56 +179,17 @@ const std::vector<RecordField>& record_fields() {
 std::string encode_record(const tUserRecord& rec) {
   std::string out(RECORD_SIZE, '\0');
   auto* base = reinterpret_cast<unsigned char*>(out.data());
-  tUserRecord& r = const_cast<tUserRecord&>(rec);
-  for (const FieldCodec& c : codecs()) {
-    unsigned char* p = base + c.where.offset;
-    void* m = c.at(r);
-    switch (c.kind) {
-      case Kind::chars:
-        std::memcpy(p, m, c.where.size);
-        break;
-      case Kind::i16:
-        for (size_t i = 0; i < c.where.size / 2; ++i)
-          put_le(p + 2 * i, static_cast<uint16_t>(static_cast<int16_t*>(m)[i]), 2);
-        break;
-      case Kind::f32:
-        for (size_t i = 0; i < c.where.size / 4; ++i)
-          put_le(p + 4 * i, std::bit_cast<uint32_t>(static_cast<float*>(m)[i]), 4);
-        break;
-      case Kind::u32:
-        for (size_t i = 0; i < c.where.size / 4; ++i) put_le(p + 4 * i, static_cast<uint32_t*>(m)[i], 4);
-        break;
-    }
-  }
+  const auto* from = reinterpret_cast<const unsigned char*>(&rec);
+  for (const Piece& p : pieces()) copy_piece(base + p.file, from + p.member, p);
   return out;
 }
 
 bool decode_record(std::string_view bytes, tUserRecord& rec) {
   if (bytes.size() < RECORD_SIZE) return false;
-  tUserRecord r;
   const auto* base = reinterpret_cast<const unsigned char*>(bytes.data());
-  for (const FieldCodec& c : codecs()) {
-    const unsigned char* p = base + c.where.offset;
-    void* m = c.at(r);
-    switch (c.kind) {
-      case Kind::chars:
-        std::memcpy(m, p, c.where.size);
-        break;
-      case Kind::i16:
-        for (size_t i = 0; i < c.where.size / 2; ++i)
-          static_cast<int16_t*>(m)[i] = static_cast<int16_t>(get_le(p + 2 * i, 2));
-        break;
-      case Kind::f32:
-        for (size_t i = 0; i < c.where.size / 4; ++i)
-          static_cast<float*>(m)[i] = std::bit_cast<float>(get_le(p + 4 * i, 4));
-        break;
-      case Kind::u32:
-        for (size_t i = 0; i < c.where.size / 4; ++i) static_cast<uint32_t*>(m)[i] = get_le(p + 4 * i, 4);
-        break;
-    }
-  }
-  r.realname[35] = r.sysopname[35] = r.bbsname[35] = '\0';
-  rec = r;
+  auto* to = reinterpret_cast<unsigned char*>(&rec);
+  for (const Piece& p : pieces()) copy_piece(to + p.member, base + p.file, p);
+  rec.realname[35] = rec.sysopname[35] = rec.bbsname[35] = '\0';
   return true;
 }
 
@@ -225,6 +218,97 @@ int saveplyr(tUserRecord* user, int usernum) {
   bool ok = lock_range(fd, F_WRLCK, at, RECORD_SIZE) && write_full(fd, bytes.data(), RECORD_SIZE, at);
   ok = (::close(fd) == 0) && ok;
   return ok ? 1 : 0;
+}
+
+const tUserRecord* PlayerScan::at(int slot) const {
+  if (slot < 0 || slot >= count()) return nullptr;
+  return &records[static_cast<size_t>(slot)];
+}
+
+namespace {
+
+// The bytes every record can occupy: the pass's lock covers them all, so
+// it waits for any record write in progress and holds off new ones.
+constexpr off_t kRecordsRange = static_cast<off_t>(MAX_PLAYERS) * RECORD_SIZE;
+
+// Reads the whole records of `fd` (locked by the caller) and decodes them.
+// The file's bytes are read straight into the storage of the records they
+// become, so a pass needs no second buffer: a decoded record (516 bytes in
+// memory) is larger than its 514 in the file, so record k's bytes lie at
+// k * 514 and its decoded form at k * 516, and decoding from the last
+// record back never overwrites bytes still to be decoded.
+static_assert(sizeof(tUserRecord) >= RECORD_SIZE);
+
+bool read_pass(int fd, PlayerScan& pass) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return false;
+  // The lock keeps the records' range still; bytes past it are not read.
+  off_t whole = std::min<off_t>(st.st_size / static_cast<off_t>(RECORD_SIZE), MAX_PLAYERS);
+  pass.records.resize(static_cast<size_t>(whole));
+  auto* bytes = reinterpret_cast<char*>(pass.records.data());
+  const size_t want = static_cast<size_t>(whole) * RECORD_SIZE;
+  size_t got = 0;
+  while (got < want) {
+    ssize_t r = ::pread(fd, bytes + got, want - got, static_cast<off_t>(got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return false;
+    if (r == 0) break;  // shorter than it was a moment ago: keep what is whole
+    got += static_cast<size_t>(r);
+  }
+  size_t n = got / RECORD_SIZE;
+  char raw[RECORD_SIZE];
+  for (size_t k = n; k-- > 0;) {
+    std::memcpy(raw, bytes + k * RECORD_SIZE, RECORD_SIZE);
+    tUserRecord& rec = pass.records[k];
+    rec = tUserRecord{};
+    decode_record(std::string_view(raw, RECORD_SIZE), rec);
+  }
+  pass.records.resize(n);
+  return true;
+}
+
+}  // namespace
+
+PlayerScan scan_players() {
+  PlayerScan pass;
+  int fd = ::open(USERS_FILE, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return pass;
+  if (!lock_range(fd, F_RDLCK, 0, kRecordsRange) || !read_pass(fd, pass)) pass.records.clear();
+  ::close(fd);  // closing the descriptor drops its lock
+  return pass;
+}
+
+PlayerUpdate update_players(const std::function<bool(tUserRecord&)>& change) {
+  PlayerUpdate result;
+  int fd = ::open(USERS_FILE, O_RDWR | O_CLOEXEC);
+  if (fd < 0) {
+    // A file this process may not write is still read, but not changed.
+    result.pass = scan_players();
+    return result;
+  }
+  if (!lock_range(fd, F_WRLCK, 0, kRecordsRange) || !read_pass(fd, result.pass)) {
+    result.pass.records.clear();
+    ::close(fd);
+    return result;
+  }
+  for (int slot = 0; slot < result.pass.count(); ++slot) {
+    tUserRecord& rec = result.pass.records[static_cast<size_t>(slot)];
+    tUserRecord before = rec;
+    if (!change(rec)) continue;
+    std::string bytes = encode_record(rec);
+    if (write_full(fd, bytes.data(), RECORD_SIZE, static_cast<off_t>(slot) * RECORD_SIZE)) {
+      ++result.written;
+    } else {
+      rec = before;
+      ++result.failed;
+    }
+  }
+  if (::close(fd) != 0 && result.written > 0) {
+    // The writes may not have reached the file: say so, as saveplyr does.
+    result.failed += result.written;
+    result.written = 0;
+  }
+  return result;
 }
 
 int append_player(tUserRecord& rec) {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -101,6 +102,42 @@ int readplyr(tUserRecord* user, int usernum);
 // out of range, or the write is short. When the file does not exist yet it
 // is created and the record becomes its first record.
 int saveplyr(tUserRecord* user, int usernum);
+
+// One pass over the players file: every whole record from slot 0 on, as
+// they all stood at one moment. Lists, rankings and searches walk this
+// instead of reading record by record.
+struct PlayerScan {
+  std::vector<tUserRecord> records;  // record k is slot k
+
+  int count() const { return static_cast<int>(records.size()); }
+  // The record of `slot`, or nullptr when the file held no whole record
+  // there (what a failed readplyr of that slot means).
+  const tUserRecord* at(int slot) const;
+};
+
+// Reads the players file in one operation: one open, one shared lock over
+// the range of all MAX_PLAYERS records, one read, one close. A record that
+// another node is writing is therefore never seen half written, and no
+// write lands while the pass is read. At most MAX_PLAYERS records; a
+// trailing partial record is left out. A missing or unreadable file gives
+// no records. Locks of one process's different descriptors conflict too:
+// never scan while holding a record lock on another descriptor.
+PlayerScan scan_players();
+
+// The same pass for a change to many records at once: the file is held
+// under an exclusive lock of the records' range from the read until every
+// record that `change` changed (it returns true) is written back to its
+// slot, so no other node's write can fall between this read and this
+// write. The result holds the records as changed. When the file cannot be
+// opened for writing, the records are read as scan_players reads them and
+// nothing is written. A record whose write fails keeps what the file held;
+// the result says how many were written.
+struct PlayerUpdate {
+  PlayerScan pass;
+  int written = 0;
+  int failed = 0;
+};
+PlayerUpdate update_players(const std::function<bool(tUserRecord&)>& change);
 
 // Appends `rec` as a new player: under an exclusive lock of the file's end
 // the whole records are counted again, `rec.plyrnum` becomes that count and

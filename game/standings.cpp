@@ -33,8 +33,7 @@ void set_TS_padded(const std::string& s, size_t width) {
 // The BBS's best boards, best first; equal scores keep the file's order.
 std::vector<ScoreLine> best_boards() {
   std::vector<tUserRecord> players;
-  tUserRecord r;
-  for (int slot = 0; slot < MAX_PLAYERS && readplyr(&r, slot); ++slot)
+  for (const tUserRecord& r : scan_players().records)
     if (r.status != STATUS_DELETED && r.bbsname[0]) players.push_back(r);
   std::stable_sort(players.begin(), players.end(),
                    [](const tUserRecord& a, const tUserRecord& b) { return a.skore_now > b.skore_now; });

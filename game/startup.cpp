@@ -78,18 +78,20 @@ void load_counts() {
 
 }  // namespace
 
-// Money waiting in any record is moved into its funds, every record in turn.
-void credit_waiting_money() {
-  int16_t n = 0;
-  while (n < 32767 && readplyr(&othr, n)) {
-    if (othr.fundsx > 0) {
-      othr.funds = othr.funds + static_cast<float>(othr.fundsx);
-      othr.fundsx = 0;
-      saveplyr(&othr, n);
-    }
-    ++n;
-  }
-  plyrcnt = n;
+// Money waiting in any record is moved into its funds. One pass under the
+// exclusive lock of all records: no node writes a record between the read
+// of its waiting money and the write of its funds.
+PlayerScan credit_waiting_money() {
+  PlayerUpdate update = update_players([](tUserRecord& r) {
+    if (r.fundsx == 0) return false;
+    r.funds = r.funds + static_cast<float>(r.fundsx);
+    r.fundsx = 0;
+    return true;
+  });
+  // othr is the scratch the walk went through: it ends on the last record.
+  if (update.pass.count() > 0) othr = update.pass.records.back();
+  plyrcnt = static_cast<int16_t>(update.pass.count());
+  return std::move(update.pass);
 }
 
 namespace {
@@ -128,6 +130,12 @@ void rename_board() {
 
 void program_identity() { fill_control_record(); }
 
+bool bulletins_written = false;
+
+namespace {
+void log_bulletin_error(const std::string& error) { od_log("score bulletin not written: " + error); }
+}  // namespace
+
 void save_on_exit() {
   if (plyr_loaded && !saveplyr(&plyr, plyr.plyrnum))
     od_log(std::string("error: ") + USERS_FILE + ": record " + std::to_string(plyr.plyrnum + 1) + " of '" +
@@ -135,7 +143,15 @@ void save_on_exit() {
   // The BBS shows the bulletins between calls: they follow every visit and
   // every session of the sysop menu.
   std::string error;
-  if (!write_bulletins(error)) od_log("score bulletin not written: " + error);
+  if (!bulletins_written && !write_bulletins(error)) log_bulletin_error(error);
+}
+
+void write_visit_bulletins(const PlayerScan& pass) {
+  std::string error;
+  if (!write_bulletins(pass, error)) log_bulletin_error(error);
+  // Written or not, once: a failure was logged, and the hook would fail
+  // the same way.
+  bulletins_written = true;
 }
 
 bool sysop_switch_given() {
@@ -168,13 +184,20 @@ void init(int argc, char** argv) {
 
   banner();
   load_counts();
-  credit_waiting_money();
-  subscribe_arrive = static_cast<int16_t>(1 - (CONFIG_ACTIONS_PER_DAY / 3));
+  // The caller is looked for in the pass that credited the money. Nothing
+  // waits between the two: a write that could land between them is no
+  // different from one landing just after a second read.
+  bool found;
+  {
+    PlayerScan pass = credit_waiting_money();
+    subscribe_arrive = static_cast<int16_t>(1 - (CONFIG_ACTIONS_PER_DAY / 3));
 
-  // A new player's record carries today's date, so the date is known
-  // before the record is made.
-  finddate(&today);
-  if (!ReadOrAddCurrentUser()) {
+    // A new player's record carries today's date, so the date is known
+    // before the record is made.
+    finddate(&today);
+    found = ReadOrAddCurrentUser(pass) == 1;
+  }  // the pass's memory goes before the visit goes on
+  if (!found) {
     nl();
     od_printf("Unable to access user file.  File may be locked or full.");
     od_log("players file unusable or full");

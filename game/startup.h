@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "game/record.h"
+
 // Fills the kit's control record, starts the kit, shows the banner, loads
 // the data-file counts, credits waiting money, finds or creates the caller's
 // record and runs the welcome report. Ends the process (through the kit) for
@@ -31,11 +33,16 @@ void menu_command(char key);
 bool sysop_switch_given();
 
 // Moves fundsx into funds in every record of the players file and counts
-// the records into plyrcnt.
-void credit_waiting_money();
+// the records into plyrcnt. Gives the records as the file holds them after.
+PlayerScan credit_waiting_money();
 
 // The before-exit hook: writes the caller's record once it is loaded, then
-// the score bulletins.
+// the score bulletins unless the visit has written them already.
 void save_on_exit();
+// Writes the score bulletins from `pass` (the top ten's, as the caller
+// leaves), so that the exit hook need not read the file again for them.
+void write_visit_bulletins(const PlayerScan& pass);
 // Whether the caller's record is loaded (the hook writes only then).
 extern bool plyr_loaded;
+// Whether this visit has written its bulletins (the hook then writes none).
+extern bool bulletins_written;

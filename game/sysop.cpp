@@ -70,12 +70,7 @@ float read_float(int digits) {
 }
 
 // Records that read whole, from slot 0 on.
-int16_t count_slots() {
-  tUserRecord r;
-  int16_t n = 0;
-  while (n < INT16_MAX && readplyr(&r, n)) ++n;
-  return n;
-}
+int16_t count_slots() { return static_cast<int16_t>(scan_players().count()); }
 
 void rule() { od_repeat(kRule, 78); }
 
@@ -91,8 +86,10 @@ void show_list(int page) {
   nl();
   rule();
   nl();
+  PlayerScan pass = scan_players();
   for (int k = 0; k < kPageRows; ++k) {
-    if (readplyr(&othr, page * kPageRows + k)) {
+    if (const tUserRecord* r = pass.at(page * kPageRows + k)) {
+      othr = *r;
       char string[121];
       std::snprintf(string, sizeof string, "%-3.3d %-20.20s %-20.20s %-20.20s %-ld", othr.plyrnum + 1,
                     othr.realname, othr.sysopname, othr.bbsname, static_cast<long>(othr.skore_now));

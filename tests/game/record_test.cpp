@@ -76,6 +76,19 @@ TEST(RecordCodec, FieldsLandAtTheirBytesLittleEndian) {
   EXPECT_EQ(encode_record(back), b);
 }
 
+// Every byte of the file record lands in a field and comes back in its
+// place; only the strings' last bytes become terminators.
+TEST(RecordCodec, EveryByteComesBack) {
+  std::string b(RECORD_SIZE, '\0');
+  for (size_t i = 0; i < RECORD_SIZE; ++i) b[i] = static_cast<char>(i * 7 + 1);
+  tUserRecord r;
+  ASSERT_TRUE(decode_record(b, r));
+  std::string back = encode_record(r);
+  for (size_t end : {35, 71, 107}) b[end] = '\0';
+  EXPECT_EQ(back, b);
+  EXPECT_EQ(r.plyrnum, static_cast<int16_t>((367 * 7 + 1) % 256 << 8 | (366 * 7 + 1) % 256));
+}
+
 TEST(RecordCodec, ShortInputAndUnterminatedStrings) {
   tUserRecord r;
   r.actions = 5;

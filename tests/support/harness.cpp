@@ -14,6 +14,7 @@
 #include "game/catalog.h"
 #include "game/globals.h"
 #include "game/rng.h"
+#include "game/startup.h"
 
 TempDir::TempDir() {
   char cwd[4096];
@@ -83,6 +84,7 @@ void GameTest::SetUp() {
   std::snprintf(od_control.user_name, sizeof od_control.user_name, "Test Caller");
   std::snprintf(od_control.system_name, sizeof od_control.system_name, "Test BBS");
   reset_globals();
+  plyr_loaded = bulletins_written = false;
   reset_catalogs();
   rng_script({});
   keys("");

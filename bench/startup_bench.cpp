@@ -1,0 +1,194 @@
+// What a whole visit costs as a process: start, first prompt, Q, Y, the top
+// ten, the bulletins, exit; timed against an empty C++ program built the
+// same way, the two run in turn so that the machine's load falls on both.
+//
+//   bench_startup time [ROUNDS [TORVAL]]  pairs of runs at 1, 64 and 255 players
+//                                    (TORVAL: another build of the door to time)
+//   bench_startup prepare DIR N      a game folder with N players (bench/startup.sh
+//                                    runs strace and callgrind in it)
+//   bench_startup reset DIR N        users.dat of that folder back to its start
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/record.h"
+
+namespace {
+
+const char* kDoor32 = "0\r\n0\r\n38400\r\nMystic 1.12\r\n1\r\nTest Caller\r\nTester\r\n100\r\n60\r\n1\r\n1\r\n";
+// The keys of the visit: leave at once, say yes, a key after the goodbye
+// and a key after the top ten.
+const char* kVisitKeys = "QY  ";
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void put(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+// N players with names, boards and scores of some variety; the caller,
+// "Test Caller", is the last, last on some earlier day (so the visit has
+// the daily roll-over a first visit of the day has).
+std::string players(int n) {
+  std::string bytes;
+  for (int k = 0; k < n; ++k) {
+    tUserRecord r;
+    bool caller = k == n - 1;
+    set_record_string(r.realname, caller ? std::string("Test Caller") : "Player Number " + std::to_string(k));
+    set_record_string(r.sysopname, caller ? std::string("Tester") : "Sysop " + std::to_string(k));
+    set_record_string(r.bbsname, "The Board of Player " + std::to_string(k));
+    r.plyrnum = static_cast<int16_t>(k);
+    r.status = 1;
+    r.actions = 100;
+    r.funds = 100.0f + static_cast<float>(k);
+    r.pacbell_installed = 1;
+    r.mspeed.low = 1;
+    r.users_f = static_cast<int16_t>(k % 40);
+    r.skore_now = static_cast<uint32_t>((k * 7919) % 5000);
+    r.laston = {2026, 1, 1};
+    bytes += encode_record(r);
+  }
+  return bytes;
+}
+
+void prepare(const std::string& dir, int n) {
+  ::mkdir(dir.c_str(), 0755);
+  for (const char* f : {"text.dat", "msgsa.dat", "msgsv.dat", "msgsr.dat", "virus.dat", "mainmenu.ans",
+                        "mainmenu.asc", "torval.doc"})
+    put(dir + "/" + f, slurp(std::string(TORVAL_SOURCE_DIR) + "/data/" + f));
+  put(dir + "/DOOR32.SYS", kDoor32);
+  put(dir + "/users.dat", players(n));
+}
+
+struct Run {
+  double ms = 0;
+  double cpu_ms = 0;  // user and system
+  long max_rss_kb = 0;
+  int status = -1;
+};
+
+// Runs `argv` in `dir` with `keys` on stdin and stdout thrown away.
+Run run(const std::string& dir, const std::vector<std::string>& args, const std::string& keys) {
+  int in[2];
+  if (::pipe(in) != 0) std::abort();
+  if (::write(in[1], keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) std::abort();
+  ::close(in[1]);
+  auto start = std::chrono::steady_clock::now();
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(dir.c_str()) != 0) _exit(126);
+    int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(in[0], 0);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    _exit(127);
+  }
+  ::close(in[0]);
+  Run r;
+  struct rusage ru {};
+  ::wait4(pid, &r.status, 0, &ru);
+  r.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  r.max_rss_kb = ru.ru_maxrss;
+  auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+  r.cpu_ms = ms(ru.ru_utime) + ms(ru.ru_stime);
+  return r;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  size_t m = v.size() / 2;
+  return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
+
+int time_visits(int rounds, const char* torval) {
+  char tmpl[] = "/tmp/torval-startup-XXXXXX";
+  std::string base = ::mkdtemp(tmpl);
+  std::vector<std::string> visit = {torval, "-D", "DOOR32.SYS", "--no-delay", "--seed", "1"};
+  std::vector<std::string> empty = {EMPTY_BINARY};
+  std::printf("%9s %10s %10s %13s %10s %10s %10s\n", "players", "empty ms", "visit ms", "median ratio", "empty cpu",
+              "visit cpu", "peak RSS");
+  int failures = 0;
+  // Every visit leaves the standings as the one before left them, so their
+  // bulletins are already on file; the last row takes them away before each
+  // visit, which then writes both anew (through a flush to disk each).
+  struct Setting {
+    int n;
+    bool fresh_bulletins;
+  };
+  for (Setting setting : {Setting{1, false}, Setting{64, false}, Setting{255, false}, Setting{255, true}}) {
+    const int n = setting.n;
+    std::string dir = base + "/" + std::to_string(n) + (setting.fresh_bulletins ? "-fresh" : "");
+    prepare(dir, n);
+    const std::string users = players(n);
+    std::vector<double> e_ms, v_ms, ratios, e_cpu, v_cpu;
+    long rss = 0;
+    for (int i = 0; i < rounds; ++i) {
+      put(dir + "/users.dat", users);
+      if (setting.fresh_bulletins)
+        for (const char* f : {"/scores.asc", "/scores.ans"}) std::remove((dir + f).c_str());
+      // Alternate which of the pair goes first.
+      Run e, v;
+      if (i % 2) {
+        e = run(dir, empty, "");
+        v = run(dir, visit, kVisitKeys);
+      } else {
+        v = run(dir, visit, kVisitKeys);
+        e = run(dir, empty, "");
+      }
+      if (!WIFEXITED(v.status) || WEXITSTATUS(v.status) != 0) ++failures;
+      e_ms.push_back(e.ms);
+      v_ms.push_back(v.ms);
+      ratios.push_back(v.ms / e.ms);
+      e_cpu.push_back(e.cpu_ms);
+      v_cpu.push_back(v.cpu_ms);
+      rss = std::max(rss, v.max_rss_kb);
+    }
+    std::printf("%8d%s %10.3f %10.3f %12.2fx %10.3f %10.3f %7ld kB\n", n, setting.fresh_bulletins ? "*" : " ",
+                median(e_ms), median(v_ms), median(ratios), median(e_cpu), median(v_cpu), rss);
+  }
+  std::string cmd = "rm -rf '" + base + "'";
+  if (std::system(cmd.c_str()) != 0) {
+  }
+  std::printf("*: the bulletins written anew by the visit\n");
+  if (failures) std::printf("%d visit(s) did not end with exit code 0\n", failures);
+  return failures ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string mode = argc > 1 ? argv[1] : "time";
+  if (mode == "time") return time_visits(argc > 2 ? std::atoi(argv[2]) : 41, argc > 3 ? argv[3] : TORVAL_BINARY);
+  if ((mode == "prepare" || mode == "reset") && argc == 4) {
+    int n = std::atoi(argv[3]);
+    if (mode == "prepare")
+      prepare(argv[2], n);
+    else
+      put(std::string(argv[2]) + "/users.dat", players(n));
+    return 0;
+  }
+  std::fprintf(stderr, "usage: bench_startup [time [ROUNDS [TORVAL]] | prepare DIR N | reset DIR N]\n");
+  return 2;
+}

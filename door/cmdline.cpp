@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "door/cfgfile.h"
 #include "door/kit_internal.h"
 
 namespace {
@@ -218,12 +219,6 @@ const OptionSpec* find_short(char c) {
   return nullptr;
 }
 
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-  return s;
-}
-
 std::vector<std::string> g_free_args;
 KitOptions g_options;
 
@@ -288,38 +283,27 @@ CmdLineResult parse_kit_options(int argc, const char* const* argv) {
 
 ConfigResult parse_kit_config(std::string_view bytes, std::string_view file_name) {
   ConfigResult r;
-  int line_no = 0;
-  while (!bytes.empty()) {
-    size_t nl = bytes.find('\n');
-    std::string_view line = bytes.substr(0, nl);
-    bytes.remove_prefix(nl == std::string_view::npos ? bytes.size() : nl + 1);
-    ++line_no;
-    size_t hash = line.find_first_of("#;");
-    line = trim(line.substr(0, hash));
-    if (line.empty()) continue;
-    size_t split = line.find_first_of(" \t=");
-    std::string keyword(line.substr(0, split));
-    std::string_view value = split == std::string_view::npos ? std::string_view() : trim(line.substr(split));
-    if (!value.empty() && value.front() == '=') value = trim(value.substr(1));
-    for (char& c : keyword) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  each_cfg_setting(bytes, [&](int line_no, const std::string& keyword, std::string_view value) {
     // The league's keys are the league's to read (league/config.cpp).
-    if (keyword.rfind("league", 0) == 0) continue;
+    if (keyword.rfind("league", 0) == 0) return true;
     auto where = [&] { return std::string(file_name) + " line " + std::to_string(line_no) + ": "; };
     const OptionSpec* found = find_long(keyword);
     if (!found || !found->in_config) {
       r.error = where() + "unknown keyword '" + keyword + "'";
-      return r;
+      return false;
     }
     if (found->arg == Arg::value && value.empty()) {
       r.error = where() + "'" + keyword + "' needs a value";
-      return r;
+      return false;
     }
     std::string err = found->apply(r.options, value);
     if (!err.empty()) {
       r.error = where() + err;
-      return r;
+      return false;
     }
-  }
+    return true;
+  });
+  if (!r.error.empty()) return r;
   if (std::string err = check_socket_mode(r.options); !err.empty()) r.error = std::string(file_name) + ": " + err;
   return r;
 }

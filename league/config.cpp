@@ -3,35 +3,14 @@
 
 #include <cctype>
 
+#include "door/cfgfile.h"
+
 namespace {
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
   return s;
-}
-
-// Calls `fn(line_no, keyword, value)` for every setting line, read as the
-// kit reads torval.cfg: '#' or ';' starts a comment, an '=' may stand
-// between keyword and value; keywords in lower case. Stops when fn fails.
-template <typename F>
-bool each_setting(std::string_view bytes, F fn) {
-  int line_no = 0;
-  while (!bytes.empty()) {
-    size_t nl = bytes.find('\n');
-    std::string_view line = bytes.substr(0, nl);
-    bytes.remove_prefix(nl == std::string_view::npos ? bytes.size() : nl + 1);
-    ++line_no;
-    line = trim(line.substr(0, line.find_first_of("#;")));
-    if (line.empty()) continue;
-    size_t split = line.find_first_of(" \t=");
-    std::string keyword(line.substr(0, split));
-    std::string_view value = split == std::string_view::npos ? std::string_view() : trim(line.substr(split));
-    if (!value.empty() && value.front() == '=') value = trim(value.substr(1));
-    for (char& c : keyword) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (!fn(line_no, keyword, value)) return false;
-  }
-  return true;
 }
 
 bool printable_name(std::string_view s) {
@@ -44,7 +23,7 @@ bool printable_name(std::string_view s) {
 
 bool league_key_set(std::string_view cfg_bytes) {
   bool set = false;
-  each_setting(cfg_bytes, [&](int, const std::string& k, std::string_view v) {
+  each_cfg_setting(cfg_bytes, [&](int, const std::string& k, std::string_view v) {
     if (k == "league" && !v.empty()) set = true;
     return true;
   });
@@ -55,7 +34,7 @@ bool parse_league_config(std::string_view cfg_bytes, std::string_view file_name,
   c = LeagueConfig{};
   bool have_address = false, have_hub = false;
   int league_line = 0;
-  bool ok = each_setting(cfg_bytes, [&](int line_no, const std::string& k, std::string_view v) {
+  bool ok = each_cfg_setting(cfg_bytes, [&](int line_no, const std::string& k, std::string_view v) {
     if (k.rfind("league", 0) != 0) return true;
     auto fail = [&](const std::string& what) {
       why = std::string(file_name) + " line " + std::to_string(line_no) + ": " + what;

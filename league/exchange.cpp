@@ -2,6 +2,7 @@
 // netmail folder, and the league table the game shows.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -185,13 +186,25 @@ bool load_state(const LeagueConfig& c, LeagueState& s, std::string& why) {
     s.league = c.league;
     return true;
   }
+  // A hub's file at the caps (99 members' SCORES and the standings) is
+  // about 420 KB; a file past the limit is refused, never read cut short.
+  constexpr size_t kStateMax = 4 * 1024 * 1024;
   char buf[8192];
   for (;;) {
     ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n < 0) {
+      why = std::string(LEAGUE_FILE) + ": " + errno_text();
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
     bytes.append(buf, static_cast<size_t>(n));
-    if (bytes.size() > 4 * LEAGUE_MSG_MAX) break;
+    if (bytes.size() > kStateMax) {
+      why = std::string(LEAGUE_FILE) + ": larger than " + std::to_string(kStateMax / (1024 * 1024)) + " MB";
+      ::close(fd);
+      return false;
+    }
   }
   ::close(fd);
   if (!decode_state(bytes, s, why)) {
@@ -340,14 +353,24 @@ bool league_exchange(const LeagueRunInput& in, std::string& why) {
   };
   std::vector<MemberLine> listed;
   if (c.is_hub() && !read_members(c, listed, why)) return false;
-  LeagueState s;
-  if (!load_state(c, s, why)) return false;
   Folder folder;
   folder.fd = ::open(c.netmail.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder.fd < 0) {
     why = c.netmail + ": " + errno_text();
     return false;
   }
+  // One run at a time (the event's and the maintenance's may overlap): two
+  // would take the same mail, send the same sequence number and write
+  // league.dat.tmp together. A run holds the lock for milliseconds.
+  int locked;
+  do locked = ::flock(folder.fd, LOCK_EX);
+  while (locked != 0 && errno == EINTR);
+  if (locked != 0) {
+    why = c.netmail + ": cannot lock: " + errno_text();
+    return false;
+  }
+  LeagueState s;
+  if (!load_state(c, s, why)) return false;
   std::vector<std::pair<uint32_t, std::string>> names;
   if (!list_msgs(folder.fd, names, why)) {
     why = c.netmail + ": " + why;

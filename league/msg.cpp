@@ -110,6 +110,8 @@ std::optional<std::string> msg_kludge(std::string_view body, std::string_view na
     size_t end = body.find('\r', at);
     std::string_view line = body.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
     at = end == std::string_view::npos ? body.size() : end + 1;
+    // A tosser that writes CR LF: the LF belongs to the line end.
+    if (!line.empty() && line[0] == '\n') line.remove_prefix(1);
     if (line.size() < 1 + name.size() || line[0] != '\x01' || line.substr(1, name.size()) != name) continue;
     std::string_view rest = line.substr(1 + name.size());
     if (!rest.empty() && rest[0] == ':') rest.remove_prefix(1);

@@ -1,11 +1,15 @@
 // The exchange on a temporary game folder: what it takes, what it refuses
 // and moves aside, what it never touches, and what it writes.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "league/league.h"
 #include "league/state.h"
@@ -313,6 +317,53 @@ TEST(LeagueState, ReadsBackWhatItWrote) {
   EXPECT_EQ(got.members[1].date, "2026-12-20");
   EXPECT_EQ(got.boards, s.boards);
   EXPECT_EQ(got.bbses, s.bbses);
+}
+
+}  // namespace
+
+namespace {
+
+// A hub's league.dat at the caps (every member with a full SCORES of long
+// names filling the line) is read back whole, not cut short.
+TEST_F(ExchangeTest, FullHubStateIsReadBackWhole) {
+  LeagueState s;
+  s.league = "TORVAL01";
+  std::string members;
+  for (uint16_t n = 0; n < LEAGUE_MEMBERS_MAX - 1; ++n) {
+    FtnAddress a{21, 1, static_cast<uint16_t>(1000 + n), 0};
+    members += format_address(a) + " Member " + std::to_string(n) + "\n";
+    MemberScores ms{a, "2026-12-21", {}};
+    for (size_t i = 0; i < LEAGUE_SCORES_MAX; ++i)
+      ms.scores.push_back({4000000000u, std::string(LEAGUE_NAME_MAX, 'B'), std::string(30, 'h')});
+    s.members.push_back(ms);
+    mark_taken(s, a, 1);
+  }
+  write_file("league.members", members);
+  write_file(LEAGUE_FILE, encode_state(s));
+  ASSERT_TRUE(run(hub_config())) << why_;
+  LeagueState got;
+  std::string why;
+  ASSERT_TRUE(decode_state(read_file(LEAGUE_FILE), got, why)) << why;
+  EXPECT_EQ(got.members.size(), s.members.size());
+  EXPECT_EQ(got.members.back().scores, s.members.back().scores);
+  EXPECT_EQ(last_taken(got, s.members.back().address), 1u);
+}
+
+// A second run waits for the one under way, so no two take the same mail,
+// send the same sequence number or write league.dat at once.
+TEST_F(ExchangeTest, RunsOneAtATime) {
+  int other = ::open("netmail", O_RDONLY | O_DIRECTORY | O_CLOEXEC);  // the run under way
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+  bool ok = false;
+  std::thread second([&] { ok = run(member_config()); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(exists("netmail/2.msg"));
+  EXPECT_FALSE(exists(LEAGUE_FILE));
+  ::close(other);
+  second.join();
+  EXPECT_TRUE(ok) << why_;
+  EXPECT_TRUE(exists("netmail/2.msg"));
 }
 
 }  // namespace

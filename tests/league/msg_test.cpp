@@ -113,6 +113,17 @@ TEST(MsgCodec, RouteComesFromTheKludges) {
   EXPECT_EQ(dest.point, 2);
 }
 
+// A tosser that ends lines with CR LF (the bodies are read that way too):
+// the points on the lines after the first still count, so mail for a point
+// is not taken for the node's.
+TEST(MsgCodec, RouteWithCrLfLineEnds) {
+  FtnAddress dest, orig;
+  ASSERT_TRUE(msg_route("\x01INTL 21:1/100 21:1/101\r\n\x01TOPT 3\r\n\x01" "FMPT 7\r\nTORVAL\r\n", dest, orig));
+  EXPECT_EQ(dest, (FtnAddress{21, 1, 100, 3}));
+  EXPECT_EQ(orig, (FtnAddress{21, 1, 101, 7}));
+  EXPECT_EQ(msg_kludge("Hi\r\n\x01MSGID: 21:1/101 0badf00d\r\n", "MSGID"), "21:1/101 0badf00d");
+}
+
 TEST(FtnAddresses, ParseAndFormat) {
   struct Case {
     const char* text;

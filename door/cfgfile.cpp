@@ -1,0 +1,34 @@
+// torval.cfg's line splitting.
+#include "door/cfgfile.h"
+
+#include <cctype>
+
+namespace {
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
+
+bool each_cfg_setting(std::string_view bytes,
+                      const std::function<bool(int line_no, const std::string& keyword, std::string_view value)>& fn) {
+  int line_no = 0;
+  while (!bytes.empty()) {
+    size_t nl = bytes.find('\n');
+    std::string_view line = bytes.substr(0, nl);
+    bytes.remove_prefix(nl == std::string_view::npos ? bytes.size() : nl + 1);
+    ++line_no;
+    line = trim(line.substr(0, line.find_first_of("#;")));
+    if (line.empty()) continue;
+    size_t split = line.find_first_of(" \t=");
+    std::string keyword(line.substr(0, split));
+    std::string_view value = split == std::string_view::npos ? std::string_view() : trim(line.substr(split));
+    if (!value.empty() && value.front() == '=') value = trim(value.substr(1));
+    for (char& c : keyword) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (!fn(line_no, keyword, value)) return false;
+  }
+  return true;
+}

@@ -10,6 +10,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -40,6 +41,7 @@ struct KitState {
   bool idle_warned = false;
   int minutes_warned = 99;  // smallest "minutes left" already announced
   bool exiting = false;
+  int hook_errorlevel = -1;  // set by the before-exit hook, -1: keep od_exit's
   od_exit_function exit_fn = nullptr;
   od_clock_function clock_fn = nullptr;
 };
@@ -269,6 +271,7 @@ void od_attach(std::unique_ptr<Connection> conn) {
   k.idle_warned = false;
   k.minutes_warned = 99;
   k.exiting = false;
+  k.hook_errorlevel = -1;
   if (k.conn && k.conn->rows() > 0) od_control.user_screen_rows = k.conn->rows();
   if (k.conn && k.conn->cols() > 0) od_control.user_screen_cols = k.conn->cols();
 }
@@ -279,6 +282,7 @@ void od_reset_for_tests() {
   k.out.clear();
   k.keys.clear();
   k.exiting = false;
+  k.hook_errorlevel = -1;
   k.clock_fn = nullptr;
   pending_signal = 0;
   od_kit_drain_wake();
@@ -518,6 +522,8 @@ void od_kit_error(const std::string& message) {
   od_log("error: " + message);
 }
 
+void od_exit_errorlevel(int errorlevel) { kit().hook_errorlevel = errorlevel; }
+
 void od_exit(int errorlevel, bool /*hangup*/) {
   KitState& k = kit();
   if (!k.exiting) {
@@ -525,6 +531,7 @@ void od_exit(int errorlevel, bool /*hangup*/) {
     // The hook writes the caller's record; it runs first so that nothing
     // else that can fail (a dead line) can keep it from running.
     if (od_control.od_before_exit) od_control.od_before_exit();
+    if (k.hook_errorlevel >= 0) errorlevel = k.hook_errorlevel;
     od_flush();
     if (k.conn) k.conn->restore();
     od_log(std::string("end: ") + exit_reason(errorlevel) + ", errorlevel " + std::to_string(errorlevel));

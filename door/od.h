@@ -114,6 +114,10 @@ void od_sleep(int ms);
 // Ends the visit: runs the before-exit hook once, flushes, restores the
 // terminal, logs why, and exits with `errorlevel`.
 [[noreturn]] void od_exit(int errorlevel, bool hangup);
+// Called from the before-exit hook: the visit ends with `errorlevel`
+// instead of the one od_exit was given (a final save that failed is no
+// success, however the visit ended).
+void od_exit_errorlevel(int errorlevel);
 
 // Appends one line to the log (date, time, node, text); also used by the
 // game for its own events. Nodes append at once: the line is written in one

@@ -44,7 +44,13 @@ bool write_atomically(const std::string& name, const std::string& bytes, std::st
   // no flush to disk, no rename under the BBS's feet.
   if (holds(name, bytes)) return true;
   std::string tmp = name + ".tmp";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // A stale copy (a node that died here) goes first; the new one must be
+  // of our own making, never a link that leads somewhere else.
+  if (::unlink(tmp.c_str()) != 0 && errno != ENOENT) {
+    error = tmp + ": " + std::strerror(errno);
+    return false;
+  }
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) {
     error = tmp + ": " + std::strerror(errno);
     return false;
@@ -106,7 +112,7 @@ void put_figure(Row& row, size_t at, long long v, size_t width) {
 std::vector<Row> ranked_rows(const std::vector<tUserRecord>& players) {
   std::vector<const tUserRecord*> ranked;
   for (const tUserRecord& p : players)
-    if (p.status != STATUS_DELETED) ranked.push_back(&p);
+    if (counts_as_player(p)) ranked.push_back(&p);
   std::stable_sort(ranked.begin(), ranked.end(),
                    [](const tUserRecord* a, const tUserRecord* b) { return a->skore_now > b->skore_now; });
   std::vector<Row> rows;
@@ -231,8 +237,13 @@ bool write_bulletins(std::string& error) { return write_bulletins(scan_players()
 
 bool write_bulletins(const PlayerScan& pass, std::string& error) {
   std::vector<Row> rows = ranked_rows(pass.records);
+  // Nodes that end visits at once take turns: each one's temporary file is
+  // its own until it is renamed into place.
+  int turn = lock_bulletin_writers();
   // One file's text at a time.
-  if (!write_atomically("scores.asc", render(rows, false), error)) return false;
-  if (!write_atomically("scores.ans", render(rows, true), error)) return false;
-  return write_atomically("scores.html", scores_html(pass.records), error);
+  bool ok = write_atomically("scores.asc", render(rows, false), error);
+  if (ok) ok = write_atomically("scores.ans", render(rows, true), error);
+  if (ok) ok = write_atomically("scores.html", scores_html(pass.records), error);
+  if (turn >= 0) ::close(turn);
+  return ok;
 }

@@ -173,8 +173,20 @@ bool burgle_modems() {
   return false;
 }
 
+// Reads the victim's record again from the slot othr was read from; false
+// when it can no longer be read. A victim that was never read from the file
+// stays as it is.
+bool refresh_victim() {
+  if (!othr.as_read.held) return true;
+  return readplyr(&othr, othr.as_read.slot) == 1;
+}
+
 // The thief takes the victim's better item; the victim is left with row 0.
 bool burgle_take(char key) {
+  // The victim may have played on while the take menu waited: what is
+  // taken is what the board holds now, never an item sold since (which the
+  // victim would lose without the thief getting it).
+  if (!refresh_victim()) return false;
   int16_t tUserRecord::*field = nullptr;
   void (*shown)() = nullptr;
   switch (key) {
@@ -309,6 +321,9 @@ void hacking() {
   }
   text("0581");
   char key = od_get_answer("ABCDE");
+  // The victim may have played on while the thief chose: the damage is
+  // done to the board as it is now.
+  refresh_victim();
   static const char* const kChosen[5] = {"0582", "0583", "0584", "0585", "0586"};
   text(kChosen[key - 'A']);
   int16_t r = static_cast<int16_t>(random(add16(whole(plyr.education[0]), whole(plyr.education[1]))));

@@ -51,7 +51,7 @@ PlayerScan show_topten() {
   text("0298");
   // The lines show the records as the ranking read them: one pass.
   PlayerScan pass = ranked_pass();
-  for (int i = 0; i < 10 && i < plyrcnt; ++i) {
+  for (int i = 0; i < 10 && i < ranked_count(); ++i) {
     inum2 = static_cast<int16_t>(i + 1);
     // An unreadable record gives no line; its place is not given to the next.
     if (const tUserRecord* r = pass.at(UsersIdx[i].recno)) {

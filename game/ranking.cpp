@@ -14,8 +14,13 @@
 tUserIdx UsersIdx[255];
 
 namespace {
+// Entries of UsersIdx the last ranking filled.
+int ranked_players = 0;
+}  // namespace
 
-int ranked_count() { return std::min<int>(255, plyrcnt); }
+int ranked_count() { return std::min<int>({255, plyrcnt, ranked_players}); }
+
+namespace {
 
 std::string upper(const char* s) {
   std::string u(s);
@@ -76,13 +81,19 @@ PlayerScan ranked_pass() {
   saveplyr(&plyr, plyr.plyrnum);
   PlayerScan pass = scan_players();
   for (tUserIdx& e : UsersIdx) e.skore = -1;
-  int n = std::min(pass.count(), 255);
-  for (int k = 0; k < n; ++k) {
-    UsersIdx[k].skore = static_cast<int32_t>(pass.records[k].skore_now);
-    UsersIdx[k].recno = pass.records[k].plyrnum;
+  int read = std::min(pass.count(), 255);
+  // A deleted record is gone for the game at once, whether or not the pack
+  // could run.
+  int n = 0;
+  for (int k = 0; k < read; ++k) {
+    if (!counts_as_player(pass.records[k])) continue;
+    UsersIdx[n].skore = static_cast<int32_t>(pass.records[k].skore_now);
+    UsersIdx[n].recno = pass.records[k].plyrnum;
+    ++n;
   }
+  ranked_players = n;
   // othr ends on the last record, where a walk of the file would leave it.
-  if (n > 0) othr = pass.records[n - 1];
+  if (read > 0) othr = pass.records[read - 1];
   for (int p = 0; p + 1 < n; ++p)
     for (int q = p + 1; q < n; ++q)
       if (UsersIdx[q].skore > UsersIdx[p].skore) std::swap(UsersIdx[p], UsersIdx[q]);
@@ -99,7 +110,7 @@ int rankplyr(int plyrno) {
 void bbslist() {
   text("0890");
   PlayerScan pass = ranked_pass();
-  for (inum = 0; inum < 255 && inum < plyrcnt; ++inum) {
+  for (inum = 0; inum < ranked_count(); ++inum) {
     inum2 = static_cast<int16_t>(inum + 1);
     take_record(pass, UsersIdx[inum].recno);
     text("0894");

@@ -20,6 +20,10 @@ void sort_users();
 // records takes them from it, so the rows are the records as ranked and the
 // file is read once per list.
 PlayerScan ranked_pass();
+// How many places a walk of the ranking covers: the players the last
+// ranking found (deleted records are none), at most plyrcnt
+// and 255.
+int ranked_count();
 // The 0-based place of record `plyrno`, or -1.
 int rankplyr(int plyrno);
 void bbslist();

@@ -137,9 +137,17 @@ void log_bulletin_error(const std::string& error) { od_log("score bulletin not w
 }  // namespace
 
 void save_on_exit() {
-  if (plyr_loaded && !saveplyr(&plyr, plyr.plyrnum))
-    od_log(std::string("error: ") + USERS_FILE + ": record " + std::to_string(plyr.plyrnum + 1) + " of '" +
-           plyr.realname + "' not written at the end of the visit");
+  if (plyr_loaded && !saveplyr(&plyr, plyr.plyrnum)) {
+    // The visit's progress is lost: neither the caller nor the BBS may take
+    // the end for a success.
+    int err = record_errno();
+    nl();
+    od_printf("Your game could not be saved: %s.", std::strerror(err));
+    nl();
+    od_log(std::string("record ") + std::to_string(plyr.plyrnum) + " not saved to " + USERS_FILE + ": " +
+           std::strerror(err));
+    od_exit_errorlevel(OD_EXIT_GAME_ERROR);
+  }
   // The BBS shows the bulletins between calls: they follow every visit and
   // every session of the sysop menu.
   std::string error;
@@ -165,6 +173,18 @@ int send_file(const char* filetosend) {
   return 1;
 }
 
+namespace {
+
+[[noreturn]] void unusable_players_file(const std::string& why) {
+  nl();
+  od_printf("Unable to access user file.  File may be locked or full.");
+  od_log("players file unusable or full: " + why);
+  paws();
+  od_exit(OD_EXIT_GAME_ERROR, false);
+}
+
+}  // namespace
+
 void init(int argc, char** argv) {
   fill_control_record();
   od_parse_cmd_line(argc, argv);
@@ -183,11 +203,15 @@ void init(int argc, char** argv) {
   }
 
   banner();
+  // A players file the game cannot write, or a folder without the lock and
+  // log files that keep nodes apart, would play a whole visit for nothing.
+  std::string problem = game_files_problem(od_control.od_logfile_name);
+  if (!problem.empty()) unusable_players_file(problem);
   load_counts();
   // The caller is looked for in the pass that credited the money. Nothing
   // waits between the two: a write that could land between them is no
   // different from one landing just after a second read.
-  bool found;
+  int found;
   {
     PlayerScan pass = credit_waiting_money();
     subscribe_arrive = static_cast<int16_t>(1 - (CONFIG_ACTIONS_PER_DAY / 3));
@@ -195,18 +219,20 @@ void init(int argc, char** argv) {
     // A new player's record carries today's date, so the date is known
     // before the record is made.
     finddate(&today);
-    found = ReadOrAddCurrentUser(pass) == 1;
+    found = ReadOrAddCurrentUser(pass);
   }  // the pass's memory goes before the visit goes on
-  if (!found) {
+  if (found < 0) {
+    // The caller is in the game on another node (the log says which): two
+    // copies of one record would each play the same day's actions.
     nl();
-    od_printf("Unable to access user file.  File may be locked or full.");
-    od_log("players file unusable or full");
-    paws();
-    od_exit(OD_EXIT_GAME_ERROR, false);
+    text("0940");
+    od_exit(OD_EXIT_NORMAL, false);
   }
+  if (found == 0)
+    unusable_players_file(plyrcnt >= MAX_PLAYERS
+                              ? std::string(USERS_FILE) + " is full (" + std::to_string(MAX_PLAYERS) + " players)"
+                              : std::string(USERS_FILE) + ": " + std::strerror(record_errno()));
   plyr_loaded = true;
-  if (!mark_slot_in_use(plyr.plyrnum))
-    od_log("slot " + std::to_string(plyr.plyrnum) + " is already marked in use (the same caller on another node?)");
   welcome_report();
 }
 

@@ -161,34 +161,22 @@ void modify_player() {
 
 // What the editor may do with the record in othr.
 struct EditSlot {
-  bool loaded = false;     // othr holds the record of the slot
-  bool confirmed = false;  // the sysop edits although the player is online
-  bool locked = false;     // view only: the player is online
+  bool loaded = false;  // othr holds the record of the slot
 };
 
 EditSlot load_for_edit(int i) {
   EditSlot s;
   s.loaded = readplyr(&othr, i) == 1;
-  if (s.loaded && slot_in_use_elsewhere(i)) {
-    runmci("~CR~CR%s is online on another node; that game writes its own copy of the record "
-           "over any change made here.~CREdit the record anyway? ",
-           othr.sysopname);
-    if (noyes() == 'Y')
-      s.confirmed = true;
-    else
-      s.locked = true;
-  }
+  // Each save merges only the fields changed here into the record, so the
+  // game on the other node keeps what its player does meanwhile.
+  if (s.loaded && slot_in_use_elsewhere(i))
+    tell("~CR~CR%s is online on another node: a change here moves that game's figures by the same amount.",
+         othr.sysopname);
   return s;
 }
 
 void put_record(EditSlot& s, int i) {
-  if (!s.loaded || s.locked) return;
-  if (!s.confirmed && slot_in_use_elsewhere(i)) {
-    s.locked = true;
-    tell("~CR~CR%s has just come online on another node: the record is no longer written.", othr.sysopname);
-    return;
-  }
-  saveplyr(&othr, i);
+  if (s.loaded) saveplyr(&othr, i);
 }
 
 // The editor's fields by key, as the log shows them; empty for other keys.
@@ -315,6 +303,11 @@ void sysopmenu() {
   finddate(&today);
   CONFIG_ACTIONS_PER_DAY = readapd();
   MAX_CPU = count_cpu();
+  // A delete while someone was online left its pack for now.
+  if (pack_pending() && !any_slot_in_use_elsewhere()) {
+    runmci("~CR~CRPacking %s: players deleted while others were online are removed.", USERS_FILE);
+    pack_plyr();
+  }
   for (;;) {
     nl();
     nl();
@@ -379,11 +372,6 @@ void plyredit(int i) {
     char key = od_get_answer("1ABCDEFGHIJKLMNOPQRSTUVWXYZ[]");
     nl();
     nl();
-    bool field = key == 'B' || key == 'C' || key == 'E' || key == 'H' || key == 'J' || key == 'U' || key == 'V';
-    if (field && s.locked) {
-      tell("~CRThat player is online: the record is not changed.");
-      continue;
-    }
     const char* field_name = nullptr;
     std::string before = field_value(othr, key, field_name);
     switch (key) {
@@ -431,7 +419,7 @@ void plyredit(int i) {
     }
     put_record(s, i);
     std::string after = field_value(othr, key, field_name);
-    if (field_name && after != before && !s.locked)
+    if (field_name && after != before && s.loaded)
       od_log("sysop edit: player " + std::to_string(i + 1) + " '" + othr.realname + "': " + field_name + " " + before +
              " -> " + after);
   }
@@ -500,56 +488,66 @@ bool write_all(int fd, const std::string& bytes) {
   return true;
 }
 
-std::string pack_error(const char* what, const char* file, int err) {
-  return std::string("Cannot ") + what + " " + file + ": " + std::strerror(err) + ". " + USERS_FILE + " is unchanged.";
+std::string failure(const char* what, const char* file, int err) {
+  return std::string("Cannot ") + what + " " + file + ": " + std::strerror(err) + ". " + USERS_FILE +
+         " is unchanged.";
 }
 
-// A shared lock on the whole file, so that no node is halfway through
-// writing a record while it is copied.
-bool lock_whole_file(int fd) {
-  struct flock fl {};
-  fl.l_type = F_RDLCK;
-  fl.l_whence = SEEK_SET;
-  int r;
-  do {
-    r = ::fcntl(fd, F_OFD_SETLKW, &fl);
-  } while (r == -1 && errno == EINTR);
-  return r == 0;
+// The temporary copy: a stale one (an earlier pack that died) is removed,
+// and the new one must be a file of our own making, never a link that
+// leads somewhere else.
+int create_pack_file() {
+  if (::unlink(kPackFile) != 0 && errno != ENOENT) return -1;
+  return ::open(kPackFile, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0664);
 }
 
 }  // namespace
 
 bool pack_pending() {
-  tUserRecord r;
-  for (int slot = 0; slot < MAX_PLAYERS && readplyr(&r, slot); ++slot)
-    if (r.status == STATUS_DELETED) return true;
+  const size_t status_at = field_offset("status");
+  int fd = open_users_locked(O_RDONLY, F_RDLCK, 0, 0);
+  if (fd < 0) return false;
+  std::string file;
+  bool ok = read_all(fd, file);
+  ::close(fd);
+  if (!ok) return false;
+  for (size_t at = 0; at + RECORD_SIZE <= file.size(); at += RECORD_SIZE)
+    if (get_i16(file, at + status_at) == STATUS_DELETED) return true;
   return false;
 }
 
 PackResult pack_players(std::string& error) {
-  // An online player holds a slot number that packing would change.
-  if (any_slot_in_use_elsewhere()) return PackResult::players_online;
-  int in = ::open(USERS_FILE, O_RDONLY | O_CLOEXEC);
+  // The whole file is locked for writing from the read to the rename: no
+  // node writes a record or adds a player in between, and a node that was
+  // waiting for the lock finds the new file afterwards.
+  int in = open_users_locked(O_RDWR, F_WRLCK, 0, 0);
   if (in < 0) {
-    error = pack_error("open", USERS_FILE, errno);
+    error = failure("open", USERS_FILE, errno);
     return PackResult::failed;
+  }
+  // An online player holds a slot number that packing would change. The
+  // marks are looked at under the lock: a new player's slot is marked
+  // under it too.
+  if (any_slot_in_use_elsewhere()) {
+    ::close(in);
+    return PackResult::players_online;
   }
   std::string file;
   struct stat st {};
-  if (!lock_whole_file(in) || ::fstat(in, &st) != 0 || !read_all(in, file)) {
+  if (::fstat(in, &st) != 0 || !read_all(in, file)) {
     int err = errno;
     ::close(in);
-    error = pack_error("read", USERS_FILE, err);
+    error = failure("read", USERS_FILE, err);
     return PackResult::failed;
   }
   int16_t kept = 0;
   std::string packed = packed_records(file, kept);
 
-  int out = ::open(kPackFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0664);
+  int out = create_pack_file();
   if (out < 0) {
     int err = errno;
     ::close(in);
-    error = pack_error("create", kPackFile, err);
+    error = failure("create", kPackFile, err);
     return PackResult::failed;
   }
   // The new file takes the old one's permissions; failing that, it keeps
@@ -566,7 +564,13 @@ PackResult pack_players(std::string& error) {
     step = "write";
     err = errno;
   }
-  if (!step && pack_ops.rename(kPackFile, USERS_FILE) != 0) {
+  if (step) {
+    ::close(in);
+    ::unlink(kPackFile);
+    error = failure(step, kPackFile, err);
+    return PackResult::failed;
+  }
+  if (pack_ops.rename(kPackFile, USERS_FILE) != 0) {
     err = errno;
     ::close(in);
     ::unlink(kPackFile);
@@ -575,11 +579,6 @@ PackResult pack_players(std::string& error) {
     return PackResult::failed;
   }
   ::close(in);
-  if (step) {
-    ::unlink(kPackFile);
-    error = pack_error(step, kPackFile, err);
-    return PackResult::failed;
-  }
   plyrcnt = kept;
   // The rename itself is on disk only once the folder is flushed.
   int dir = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -7,14 +7,9 @@
 void sysopmenu();
 void pickplyr();
 void plyredit(int i);
-// Rewrites users.dat without the records marked deleted (status 3),
-// renumbering the rest. Refused while a player is online on any node. On
-// any failure a message names the file and the reason, and users.dat is
-// left exactly as it was.
-void pack_plyr();
-
-// Packing is pending whenever the file holds a deleted record: a delete
-// while someone was online could not pack.
+// Packing rewrites users.dat without the records marked deleted (status 3),
+// renumbering the rest. It is pending whenever the file holds a deleted
+// record: a delete while someone was online could not pack.
 bool pack_pending();
 
 enum class PackResult {
@@ -23,9 +18,13 @@ enum class PackResult {
   players_online,    // refused: a slot is marked in use on another node
   failed,            // `error` names the file and the reason; users.dat is unchanged
 };
-// The pack itself, with nothing shown: the sysop menu and the nightly
-// maintenance both go through it. Afterwards plyrcnt holds the records kept.
+// Packs users.dat, with the whole file locked from its read to the rename.
+// No screen: the sysop menu and the maintenance run both call it.
+// Afterwards plyrcnt holds the records kept.
 PackResult pack_players(std::string& error);
+// pack_players for the sysop menu: tells the sysop when it could not run,
+// and logs what it did.
+void pack_plyr();
 
 // The file operations packing goes through; tests replace one to make it
 // fail. The defaults are the system calls.

@@ -109,6 +109,8 @@ const ShownKey kSingleKeys[] = {
     {"0895", OT | IN | I2}, {"0896", OT | IN | I2}, {"0897", OT | IN | I2},
     // Top ten: inum is the board's users, inum2 its place.
     {"0901", OT | IN | I2}, {"0902", OT | IN | I2}, {"0904", OT | IN | I2}, {"0905", OT | IN | I2},
+    // Start-up: the caller is in the game on another node (no record loaded).
+    {"0940", NO_PLYR},
     // No working line but some out of order; the staff's pool runs dry.
     {"0950", 0}, {"0951", 0},
     // The league table (N): TS holds the league's name for the heading and

@@ -1,5 +1,6 @@
 #include "e2e/e2e.h"
 
+#include <grp.h>
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -10,10 +11,23 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
 #include "door/charset.h"
+
+namespace {
+bool unprivileged = false;
+
+// In a child before exec.
+void drop_root() {
+  if (!unprivileged || ::geteuid() != 0) return;
+  if (::setgroups(0, nullptr) != 0 || ::setgid(kOtherUid) != 0 || ::setuid(kOtherUid) != 0) _exit(126);
+}
+}  // namespace
+
+void run_unprivileged(bool on) { unprivileged = on; }
 
 Visit run_torval(const std::vector<std::string>& args, const std::string& keys, int timeout_ms) {
   int in[2], out[2], err[2];
@@ -24,6 +38,7 @@ Visit run_torval(const std::vector<std::string>& args, const std::string& keys, 
     dup2(out[1], 1);
     dup2(err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+    drop_root();
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(TORVAL_BINARY));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -207,4 +222,111 @@ bool screen_has(const std::vector<std::string>& screen, const std::string& needl
   for (const std::string& l : screen)
     if (l.find(needle) != std::string::npos) return true;
   return false;
+}
+
+Node::Node(const std::vector<std::string>& args) {
+  int in[2], out[2], err[2];
+  if (pipe(in) || pipe(out) || pipe(err)) return;
+  pid_ = fork();
+  if (pid_ == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+    drop_root();
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(TORVAL_BINARY));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(TORVAL_BINARY, argv.data());
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  signal(SIGPIPE, SIG_IGN);
+  in_ = in[1];
+  out_fd_ = out[0];
+  err_fd_ = err[0];
+}
+
+Node::~Node() {
+  if (exit_code_ == -2 && pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  for (int fd : {in_, out_fd_, err_fd_})
+    if (fd >= 0) close(fd);
+}
+
+void Node::send(const std::string& keys) {
+  size_t done = 0;
+  while (in_ >= 0 && done < keys.size()) {
+    ssize_t n = write(in_, keys.data() + done, keys.size() - done);
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+}
+
+void Node::hang_up() {
+  if (in_ >= 0) close(in_);
+  in_ = -1;
+}
+
+void Node::pump(int timeout_ms) {
+  std::vector<pollfd> fds;
+  if (out_fd_ >= 0) fds.push_back({out_fd_, POLLIN, 0});
+  if (err_fd_ >= 0) fds.push_back({err_fd_, POLLIN, 0});
+  if (fds.empty()) {
+    usleep(static_cast<useconds_t>(std::min(timeout_ms, 10)) * 1000);
+    return;
+  }
+  if (poll(fds.data(), fds.size(), timeout_ms) <= 0) return;
+  for (const pollfd& p : fds) {
+    if (!p.revents) continue;
+    char buf[4096];
+    ssize_t n = read(p.fd, buf, sizeof buf);
+    bool is_out = p.fd == out_fd_;
+    if (n <= 0) {
+      close(p.fd);
+      (is_out ? out_fd_ : err_fd_) = -1;
+      continue;
+    }
+    (is_out ? out_ : err_).append(buf, static_cast<size_t>(n));
+  }
+}
+
+bool Node::wait_for(const std::string& marker, int timeout_ms) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    size_t at = out_.find(marker, seen_);
+    if (at != std::string::npos) {
+      seen_ = at + marker.size();
+      return true;
+    }
+    if (out_fd_ < 0) return false;  // the process has ended
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0) return false;
+    pump(static_cast<int>(std::min<long long>(left, 100)));
+  }
+}
+
+int Node::finish(int timeout_ms) {
+  if (exit_code_ != -2) return exit_code_;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  int status = 0;
+  for (;;) {
+    pump(10);
+    if (waitpid(pid_, &status, WNOHANG) == pid_) break;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, &status, 0);
+      exit_code_ = -1;
+      return exit_code_;
+    }
+  }
+  while (out_fd_ >= 0 || err_fd_ >= 0) pump(100);
+  exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return exit_code_;
 }

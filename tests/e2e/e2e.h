@@ -15,6 +15,14 @@ struct Visit {
 // its stdin and closes it, and waits at most `timeout_ms`.
 Visit run_torval(const std::vector<std::string>& args, const std::string& keys, int timeout_ms = 20000);
 
+// Runs the door as a user who owns nothing here: a test running as root
+// (which every permission lets through) still sees what a door whose user
+// may not write a file or a folder sees. The uid of that user.
+constexpr int kOtherUid = 65534;
+// true: processes started from now on run as kOtherUid when the test runs
+// as root, and as the test's own user otherwise.
+void run_unprivileged(bool on);
+
 // The same as a BBS in ENiGMA's socket mode runs it: listens on a loopback
 // port, starts torval with `args` and "--connect PORT" (stdin /dev/null),
 // takes its connection, writes `keys` there and then ends its side of the
@@ -29,3 +37,35 @@ std::vector<std::string> render(const std::string& bytes, int rows, int cols);
 
 // True when any row holds `needle`.
 bool screen_has(const std::vector<std::string>& screen, const std::string& needle);
+
+// A torval process a test talks to while it runs, as a caller on one node:
+// keys go in when the test sends them, and the test waits for what the
+// process shows. Several of them on one game folder are several nodes.
+class Node {
+ public:
+  explicit Node(const std::vector<std::string>& args);
+  ~Node();  // a process still running is killed
+  Node(const Node&) = delete;
+  Node& operator=(const Node&) = delete;
+
+  void send(const std::string& keys);
+  // The caller's line drops: no more keys ever come.
+  void hang_up();
+  // Waits until the output after the last match holds `marker`; the next
+  // wait looks only after it. False after `timeout_ms`, or when the process
+  // ended without showing it.
+  bool wait_for(const std::string& marker, int timeout_ms = 10000);
+  // Waits for the process to end by itself; its exit code, or -1 when it
+  // had to be killed after `timeout_ms`.
+  int finish(int timeout_ms = 10000);
+  const std::string& output() const { return out_; }
+  const std::string& errors() const { return err_; }
+
+ private:
+  void pump(int timeout_ms);
+  int pid_ = -1;
+  int in_ = -1, out_fd_ = -1, err_fd_ = -1;
+  std::string out_, err_;
+  size_t seen_ = 0;
+  int exit_code_ = -2;  // -2: still running
+};

@@ -1,5 +1,6 @@
 // The score bulletins.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "game/bulletin.h"
 #include "support/harness.h"
@@ -143,6 +144,20 @@ TEST_F(BulletinTest, AFileThatCannotBeWrittenKeepsTheOldOneAndSaysWhy) {
   EXPECT_FALSE(write_bulletins(error));
   EXPECT_NE(error.find("scores.asc.tmp"), std::string::npos) << error;
   EXPECT_EQ(read_file("scores.asc"), "old bulletin");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BulletinTest, AStaleTemporaryLinkIsNeverWrittenThrough) {
+  write_players({make_player("Ann")});
+  write_file("elsewhere", "keep me");
+  ASSERT_EQ(::symlink("elsewhere", "scores.asc.tmp"), 0);
+  std::string error;
+  ASSERT_TRUE(write_bulletins(error)) << error;
+  EXPECT_EQ(read_file("elsewhere"), "keep me");
+  EXPECT_NE(read_file("scores.asc").find("Ann"), std::string::npos);
 }
 
 }  // namespace

@@ -410,10 +410,10 @@ TEST_F(CrimesTest, SecurityAsHighAsTheEducationEndsTheHackUnwritten) {
   EXPECT_EQ(slot(1).users_f, 60);
 }
 
-// Nothing stops a player from hacking their own board: the victim's copy is
-// written last, over the thief's record in the same slot, and the caller's
-// next write of plyr puts the thief's figures back.
-TEST_F(CrimesTest, HackingTheOwnBoardLeavesTheVictimCopyOnFile) {
+// Nothing stops a player from hacking their own board: the thief's and the
+// victim's copies of the one record are both merged into it, and the
+// caller's next save brings the loss of users into plyr as well.
+TEST_F(CrimesTest, HackingTheOwnBoardKeepsBothCopiesChanges) {
   alice.education[0] = 5.3f;
   alice.security = 3;
   alice.users_f = 60;
@@ -424,11 +424,13 @@ TEST_F(CrimesTest, HackingTheOwnBoardLeavesTheVictimCopyOnFile) {
   hack();
   EXPECT_EQ(plyr.skore_now, 18u);
   EXPECT_EQ(plyr.actions, 5);
-  EXPECT_EQ(plyr.users_f, 60);
   tUserRecord own = slot(0);
   EXPECT_EQ(own.users_f, 51);
-  EXPECT_EQ(own.skore_now, 10u);
-  EXPECT_EQ(own.actions, 100);
+  EXPECT_EQ(own.skore_now, 18u);
+  EXPECT_EQ(own.actions, 5);
+  ASSERT_EQ(saveplyr(&plyr, plyr.plyrnum), 1);
+  EXPECT_EQ(plyr.users_f, 51);
+  EXPECT_EQ(slot(0).skore_now, 18u);
 }
 
 // ---- burglary ------------------------------------------------------------

@@ -118,7 +118,7 @@ TEST_F(EventLogTest, ARecordThatCannotBeWrittenAtTheEndOfAVisitIsLogged) {
   plyr_loaded = true;
   save_on_exit();
   plyr_loaded = false;
-  EXPECT_TRUE(logged("error: users.dat: record 5 of 'Ann' not written at the end of the visit\n")) << log();
+  EXPECT_TRUE(logged("record 4 not saved to users.dat: ")) << log();
 }
 
 }  // namespace

@@ -151,17 +151,20 @@ TEST_F(ScanTest, EveryWalkGivesWhatRecordByRecordReadsGive) {
     sort_users();
     const std::vector<tUserRecord> ranked = walk();
     const int m = static_cast<int>(ranked.size());
+    // A deleted record is no player: it is not ranked.
     std::vector<tUserIdx> expected;
-    for (const tUserRecord& r : ranked) expected.push_back({static_cast<int32_t>(r.skore_now), r.plyrnum});
-    for (int p = 0; p + 1 < m; ++p)
-      for (int q = p + 1; q < m; ++q)
+    for (const tUserRecord& r : ranked)
+      if (r.status != STATUS_DELETED) expected.push_back({static_cast<int32_t>(r.skore_now), r.plyrnum});
+    const int live = static_cast<int>(expected.size());
+    for (int p = 0; p + 1 < live; ++p)
+      for (int q = p + 1; q < live; ++q)
         if (expected[q].skore > expected[p].skore) std::swap(expected[p], expected[q]);
-    for (int i = 0; i < m; ++i) {
+    for (int i = 0; i < live; ++i) {
       EXPECT_EQ(UsersIdx[i].skore, expected[i].skore) << i;
       EXPECT_EQ(UsersIdx[i].recno, expected[i].recno) << i;
     }
-    if (m < 255) {
-      EXPECT_EQ(UsersIdx[m].skore, -1);
+    if (live < 255) {
+      EXPECT_EQ(UsersIdx[live].skore, -1);
     }
     if (m > 0) {
       EXPECT_EQ(encode_record(othr), encode_record(ranked.back()));
@@ -183,14 +186,14 @@ TEST_F(ScanTest, EveryWalkGivesWhatRecordByRecordReadsGive) {
     };
     clear_output();
     bbslist();
-    EXPECT_EQ(rows("<0894> "), expected_rows(std::min<int>(plyrcnt, 255)));
+    EXPECT_EQ(rows("<0894> "), expected_rows(std::min<int>({plyrcnt, 255, live})));
 
     clear_output();
     topten();
     std::vector<std::string> top;
     for (std::string row : rows("<0902> ")) top.push_back(row.erase(0, row.find_first_not_of(' ')));
     std::vector<std::string> want;  // "place board"; an unreadable record keeps its place
-    for (int i = 0; i < std::min<int>(plyrcnt, 10); ++i) {
+    for (int i = 0; i < std::min<int>({plyrcnt, 10, live}); ++i) {
       tUserRecord r;
       if (readplyr(&r, UsersIdx[i].recno)) want.push_back(std::to_string(i + 1) + " " + r.bbsname);
     }

@@ -350,20 +350,14 @@ TEST_F(SysopTest, DeletingAnOnlinePlayerIsRefused) {
   EXPECT_EQ(read_file(USERS_FILE), before);
 }
 
-TEST_F(SysopTest, EditorOnAnOnlinePlayerWritesOnlyWhenConfirmed) {
+// The editor's saves merge, so the other node's game keeps its player's
+// own changes beside the sysop's (the processes are tested end to end).
+TEST_F(SysopTest, EditorOnAnOnlinePlayerSaysSoAndWrites) {
   write_players(numbered(3));
-  const std::string before = read_file(USERS_FILE);
   OnlineNode node(1);
-
-  keys("\rB ]Q");  // Enter is no: view only
+  keys(" B5\rQ");
   plyredit(1);
   EXPECT_NE(output().find("Player 02 is online on another node"), std::string::npos);
-  EXPECT_NE(output().find("<0082>"), std::string::npos);
-  EXPECT_NE(output().find("the record is not changed"), std::string::npos);
-  EXPECT_EQ(read_file(USERS_FILE), before);
-
-  keys("YB5\rQ");
-  plyredit(1);
   EXPECT_EQ(rec(1).skill_lev, 5);
 }
 
@@ -512,6 +506,26 @@ TEST_F(SysopTest, ModifyOpensTheEditorOnTheNumberShown) {
   pickplyr();
   EXPECT_EQ(rec(2).skill_lev, 4);
   EXPECT_EQ(rec(1).skill_lev, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A stale users.out that is a link (a pack that died, or a planted one)
+// is never written through: the pack makes its own file.
+TEST_F(SysopTest, PackNeverWritesThroughALinkNamedUsersOut) {
+  auto players = numbered(3);
+  players[1].status = STATUS_DELETED;
+  write_players(players);
+  write_file("elsewhere", "keep me");
+  ASSERT_EQ(::symlink("elsewhere", "users.out"), 0);
+  EXPECT_TRUE(pack_pending());
+  std::string error;
+  EXPECT_EQ(pack_players(error), PackResult::packed) << error;
+  EXPECT_EQ(read_file("elsewhere"), "keep me");
+  EXPECT_EQ(read_file(USERS_FILE).size(), 2 * RECORD_SIZE);
+  EXPECT_FALSE(pack_pending());
 }
 
 }  // namespace

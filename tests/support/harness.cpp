@@ -91,6 +91,8 @@ void GameTest::SetUp() {
 }
 
 void GameTest::TearDown() {
+  // A slot this process marked belongs to this test's users.lck only.
+  unmark_slot();
   od_reset_for_tests();
   rng_unscript();
   dir_.reset();

@@ -1,0 +1,372 @@
+// Several nodes on one game folder: real torval processes, each a caller
+// on its own node, meeting in one users.dat. Locks belong to open files, so
+// only separate processes show what nodes do to each other.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <ctime>
+#include <memory>
+
+#include "e2e/e2e.h"
+#include "game/catalog.h"
+#include "game/record.h"
+#include "support/harness.h"
+
+namespace {
+
+constexpr const char* kMenu = "Command (? = menu";
+constexpr const char* kPersonal = "Use your skills";
+constexpr const char* kAnyKey = "[Press any key]";
+
+dt today_dt() {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  return dt{static_cast<int16_t>(tm.tm_year + 1900), static_cast<int16_t>(tm.tm_mon + 1),
+            static_cast<int16_t>(tm.tm_mday)};
+}
+
+class NodesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* f : {"text.dat", "msgsa.dat", "msgsv.dat", "msgsr.dat", "virus.dat", "mainmenu.ans",
+                          "mainmenu.asc", "torval.doc"})
+      copy_data_file(f);
+  }
+
+  // A player who was on today already: no roll-over gets in the way.
+  static tUserRecord player(const std::string& name, const std::string& board, const std::string& handle) {
+    tUserRecord r = make_player(name, board, handle);
+    r.laston = today_dt();
+    return r;
+  }
+
+  // A caller on node `node`, with a drop file of their own.
+  std::unique_ptr<Node> caller(const std::string& name, int node, int seed = 1) {
+    std::string folder = "node" + std::to_string(node);
+    ::mkdir(folder.c_str(), 0755);
+    write_file(folder + "/DOOR32.SYS", "0\r\n0\r\n38400\r\nMystic 1.12\r\n1\r\n" + name + "\r\n" + name +
+                                           "\r\n100\r\n60\r\n1\r\n" + std::to_string(node) + "\r\n");
+    return std::make_unique<Node>(std::vector<std::string>{"-D", folder + "/DOOR32.SYS", "--no-delay", "--seed",
+                                                           std::to_string(seed)});
+  }
+
+  // The sysop menu in a shell beside the nodes.
+  static std::unique_ptr<Node> sysop() {
+    return std::make_unique<Node>(std::vector<std::string>{"CONFIG", "--no-delay", "-U", "The Sysop"});
+  }
+
+  static void at_menu(Node& n) { ASSERT_TRUE(n.wait_for(kMenu)) << n.output() << n.errors(); }
+
+  static void quit(Node& n) {
+    n.send("QY");
+    ASSERT_TRUE(n.wait_for(kAnyKey)) << n.output();
+    n.send(" ");
+    ASSERT_TRUE(n.wait_for(kAnyKey)) << n.output();
+    n.send(" ");
+    EXPECT_EQ(n.finish(), 0) << n.output() << n.errors();
+  }
+
+  static tUserRecord on_file(int slot) {
+    tUserRecord r;
+    EXPECT_EQ(readplyr(&r, slot), 1);
+    return r;
+  }
+
+  static int records() { return static_cast<int>(read_file(USERS_FILE).size() / RECORD_SIZE); }
+
+  TempDir dir_;
+};
+
+// ---- crimes on a player who is online --------------------------------------
+
+// Bob picks Ann's board at the crime's board prompt and answers yes.
+void pick_ann(Node& bob) {
+  ASSERT_TRUE(bob.wait_for("Board name (? lists")) << bob.output();
+  bob.send("Ann Board\r");
+  ASSERT_TRUE(bob.wait_for("You mean")) << bob.output();
+  bob.send("Y");
+}
+
+void to_skills(Node& bob) {
+  bob.send("P");
+  ASSERT_TRUE(bob.wait_for(kPersonal)) << bob.output();
+  bob.send("U");
+  ASSERT_TRUE(bob.wait_for("Rob a bank")) << bob.output();
+}
+
+TEST_F(NodesTest, BurglaryOfAnOnlineVictimHoldsAfterBothQuit) {
+  tUserRecord ann = player("Ann Able", "Ann Board", "Ann");
+  ann.cpu = 5;
+  tUserRecord bob = player("Bob Baker", "Bob Board", "Bob");
+  bob.education[1] = 9.0f;
+  write_players({ann, bob});
+
+  auto a = caller("Ann Able", 1);
+  at_menu(*a);
+  a->send("W");  // Ann plays on meanwhile: one move of work
+  at_menu(*a);
+
+  auto b = caller("Bob Baker", 2);
+  at_menu(*b);
+  to_skills(*b);
+  b->send("B");
+  ASSERT_TRUE(b->wait_for("Burgle another board?"));
+  b->send("Y");
+  pick_ann(*b);
+  ASSERT_TRUE(b->wait_for("Which? (A-D")) << b->output();
+  b->send("B");  // the computer
+  ASSERT_TRUE(b->wait_for(kPersonal)) << b->output();
+  b->send("Q");
+  at_menu(*b);
+  quit(*b);
+
+  quit(*a);
+  tUserRecord ann_now = on_file(0), bob_now = on_file(1);
+  EXPECT_EQ(ann_now.cpu, 0) << "the victim's save gave the computer back";
+  EXPECT_EQ(bob_now.cpu, 5);
+  EXPECT_LT(ann_now.actions, 100) << "the victim's own move is kept";
+}
+
+TEST_F(NodesTest, HackOfAnOnlineVictimHoldsAfterBothQuit) {
+  tUserRecord ann = player("Ann Able", "Ann Board", "Ann");
+  ann.users_f = 600;
+  ann.mspeed.low = 10;  // no overload: her own screens leave the users alone
+  tUserRecord bob = player("Bob Baker", "Bob Board", "Bob");
+  bob.education[0] = 9.0f;
+  bob.education[1] = 9.0f;
+  write_players({ann, bob});
+
+  auto a = caller("Ann Able", 1);
+  at_menu(*a);
+  a->send("W");  // Ann plays on meanwhile; her report writes her record
+  at_menu(*a);
+  a->send("R");
+  at_menu(*a);
+  auto b = caller("Bob Baker", 2, 5);
+  at_menu(*b);
+  to_skills(*b);
+  b->send("H");
+  ASSERT_TRUE(b->wait_for("Hack into another board?"));
+  b->send("Y");
+  pick_ann(*b);
+  ASSERT_TRUE(b->wait_for("Delete free user accounts")) << b->output();
+  b->send("A");
+  ASSERT_TRUE(b->wait_for("free user(s) vanish")) << b->output();
+  ASSERT_TRUE(b->wait_for(kPersonal)) << b->output();
+  const int16_t after_hack = on_file(0).users_f;
+  ASSERT_LT(after_hack, 600);
+  b->send("Q");
+  at_menu(*b);
+  quit(*b);
+
+  quit(*a);
+  EXPECT_EQ(on_file(0).users_f, after_hack) << "the victim's save brought the users back";
+  EXPECT_LT(on_file(0).actions, 100) << "the victim's own move is kept";
+  EXPECT_GT(on_file(1).skore_now, 0u);
+}
+
+// Bob has read Ann's record and waits at the take menu; Ann renames her
+// board, buys a better computer and quits; then Bob takes. Ann's names
+// stay, and Bob takes the computer she has now.
+TEST_F(NodesTest, AStaleCopyKeepsTheVictimsLaterProgress) {
+  tUserRecord ann = player("Ann Able", "Ann Board", "Ann");
+  ann.cpu = 3;
+  ann.funds = 100000.0f;
+  tUserRecord bob = player("Bob Baker", "Bob Board", "Bob");
+  bob.education[1] = 9.0f;
+  write_players({ann, bob});
+
+  auto a = caller("Ann Able", 1);
+  at_menu(*a);
+  auto b = caller("Bob Baker", 2);
+  at_menu(*b);
+  to_skills(*b);
+  b->send("B");
+  ASSERT_TRUE(b->wait_for("Burgle another board?"));
+  b->send("Y");
+  pick_ann(*b);
+  ASSERT_TRUE(b->wait_for("Which? (A-D")) << b->output();
+
+  a->send("TY");
+  ASSERT_TRUE(a->wait_for("Name of your board:")) << a->output();
+  a->send("Annex\r");
+  ASSERT_TRUE(a->wait_for("Your sysop handle:")) << a->output();
+  a->send("Queen Ann\r");
+  at_menu(*a);
+  a->send("SB");
+  ASSERT_TRUE(a->wait_for("Buy which computer")) << a->output();
+  a->send("E");
+  ASSERT_TRUE(a->wait_for(kAnyKey)) << a->output();
+  a->send(" ");
+  ASSERT_TRUE(a->wait_for("The Byte Barn")) << a->output();
+  a->send("Q");
+  at_menu(*a);
+  quit(*a);
+  ASSERT_EQ(on_file(0).cpu, 4);
+
+  b->send("B");
+  ASSERT_TRUE(b->wait_for(kPersonal)) << b->output();
+  b->send("Q");
+  at_menu(*b);
+  quit(*b);
+
+  tUserRecord ann_now = on_file(0);
+  EXPECT_STREQ(ann_now.bbsname, "Annex");
+  EXPECT_STREQ(ann_now.sysopname, "Queen Ann");
+  EXPECT_EQ(ann_now.cpu, 0);
+  EXPECT_EQ(on_file(1).cpu, 4);
+}
+
+// ---- the sysop beside a node -----------------------------------------------
+
+TEST_F(NodesTest, TheEditorsFundsAndThePlayersPurchaseAreBothKept) {
+  tUserRecord ann = player("Ann Able", "Ann Board", "Ann");
+  ann.funds = 1000.0f;
+  write_players({ann});
+
+  auto a = caller("Ann Able", 1);
+  at_menu(*a);
+  auto s = sysop();
+  ASSERT_TRUE(s->wait_for("Command: ")) << s->output() << s->errors();
+  s->send("AM1\r");
+  ASSERT_TRUE(s->wait_for("online on another node")) << s->output();
+  s->send(" ");
+  ASSERT_TRUE(s->wait_for("Edit which field?")) << s->output();
+  s->send("J5000\r");
+  ASSERT_TRUE(s->wait_for("Edit which field?")) << s->output();
+
+  a->send("SB");
+  ASSERT_TRUE(a->wait_for("Buy which computer")) << a->output();
+  a->send("B");
+  ASSERT_TRUE(a->wait_for(kAnyKey)) << a->output();
+  a->send(" ");
+  ASSERT_TRUE(a->wait_for("The Byte Barn")) << a->output();
+  a->send("Q");
+  at_menu(*a);
+  quit(*a);
+
+  s->send("QQQ ");
+  EXPECT_EQ(s->finish(), 0) << s->output();
+  tUserRecord now = on_file(0);
+  EXPECT_EQ(now.cpu, 1);
+  EXPECT_FLOAT_EQ(now.funds, 5000.0f - static_cast<float>(computer_at(1).cost));
+}
+
+// The sysop deletes Bob while Ann plays: the pack must wait, but Bob is
+// gone for the game at once.
+TEST_F(NodesTest, APlayerDeletedWhileAnotherIsOnlineIsGoneForTheGame) {
+  tUserRecord bob = player("Bob Baker", "Bob Board", "Bob");
+  bob.skore_now = 500;  // would top the list
+  write_players({player("Ann Able", "Ann Board", "Ann"), bob});
+  auto a = caller("Ann Able", 1);
+  at_menu(*a);
+
+  auto s = sysop();
+  ASSERT_TRUE(s->wait_for("Command: ")) << s->output() << s->errors();
+  s->send("AD2\rY");
+  ASSERT_TRUE(s->wait_for("is not packed now")) << s->output();
+  s->send(" QQ ");
+  EXPECT_EQ(s->finish(), 0) << s->output();
+  ASSERT_EQ(on_file(1).status, STATUS_DELETED);
+
+  const size_t from = a->output().size();
+  a->send("L");
+  at_menu(*a);
+  auto b = caller("Bob Baker", 2);
+  ASSERT_TRUE(b->wait_for("Name of your board:")) << b->output();  // a new player
+  b->send("Bob Again\rBobby\r");
+  at_menu(*b);
+  quit(*b);
+  quit(*a);
+
+  const std::string seen = a->output().substr(from);
+  EXPECT_NE(seen.find("Ann Board"), std::string::npos);
+  EXPECT_NE(seen.find("Bob Again"), std::string::npos);
+  EXPECT_EQ(seen.find("Bob Board"), std::string::npos) << "listed or ranked after the delete";
+  EXPECT_EQ(read_file("scores.asc").find("Bob Board"), std::string::npos);
+  ASSERT_EQ(records(), 3);
+  EXPECT_EQ(on_file(1).status, STATUS_DELETED);
+  EXPECT_STREQ(on_file(2).bbsname, "Bob Again");
+}
+
+// ---- one caller, one node --------------------------------------------------
+
+TEST_F(NodesTest, TheSameCallerOnASecondNodeIsRefused) {
+  write_players({player("Ann Able", "Ann Board", "Ann")});
+  auto a = caller("Ann Able", 1);
+  at_menu(*a);
+  a->send("W");
+  at_menu(*a);
+
+  auto again = caller("Ann Able", 2);
+  EXPECT_EQ(again->finish(), 0) << again->output();
+  EXPECT_TRUE(screen_has(render(again->output(), 60, 80), "You are already playing Torval III on another node."))
+      << again->output();
+  EXPECT_EQ(again->output().find(kMenu), std::string::npos);
+  EXPECT_NE(read_file("torval.log").find("caller 'Ann Able' refused: already in the game on node 1"),
+            std::string::npos)
+      << read_file("torval.log");
+
+  quit(*a);
+  EXPECT_EQ(records(), 1);
+  EXPECT_LT(on_file(0).actions, 100);
+}
+
+// ---- a new player at the naming prompts ------------------------------------
+
+TEST_F(NodesTest, APackWhileANewPlayerNamesMakesNoDuplicate) {
+  write_players({player("Ann Able", "Ann Board", "Ann"), player("Bob Baker", "Bob Board", "Bob")});
+  auto c = caller("Cy Clone", 3);
+  ASSERT_TRUE(c->wait_for("Name of your board:")) << c->output();
+  ASSERT_EQ(records(), 3) << "the new slot is taken before the prompts";
+
+  auto s = sysop();
+  ASSERT_TRUE(s->wait_for("Command: ")) << s->output() << s->errors();
+  s->send("AD1\rY");  // delete Ann: the file would be packed
+  ASSERT_TRUE(s->wait_for("is not packed now")) << s->output();
+  s->send(" QQ ");
+  EXPECT_EQ(s->finish(), 0) << s->output();
+
+  c->send("Cy Board\rCy\r");
+  at_menu(*c);
+  quit(*c);
+  ASSERT_EQ(records(), 3);
+  EXPECT_EQ(on_file(0).status, STATUS_DELETED);
+  tUserRecord cy = on_file(2);
+  EXPECT_STREQ(cy.realname, "Cy Clone");
+  EXPECT_STREQ(cy.bbsname, "Cy Board");
+  EXPECT_EQ(cy.plyrnum, 2);
+
+  // With nobody online the sysop menu runs the pack that was left.
+  auto later = sysop();
+  ASSERT_TRUE(later->wait_for("Command: ")) << later->output();
+  later->send("Q ");
+  EXPECT_EQ(later->finish(), 0) << later->output();
+  ASSERT_EQ(records(), 2);
+  EXPECT_STREQ(on_file(1).realname, "Cy Clone");
+  EXPECT_EQ(on_file(1).plyrnum, 1);
+}
+
+TEST_F(NodesTest, ALineDroppedAtTheNamingPromptsAsksTheNamesNextVisit) {
+  auto c = caller("Cy Clone", 3);
+  ASSERT_TRUE(c->wait_for("Name of your board:")) << c->output();
+  c->send("Cy Board\r");
+  ASSERT_TRUE(c->wait_for("Your sysop handle:")) << c->output();
+  c->hang_up();
+  EXPECT_EQ(c->finish(), 3) << c->output();
+  ASSERT_EQ(records(), 1);
+  EXPECT_STREQ(on_file(0).sysopname, "");
+
+  auto again = caller("Cy Clone", 3);
+  ASSERT_TRUE(again->wait_for("Name of your board:")) << again->output();
+  again->send("Cy Board\rCy\r");
+  at_menu(*again);
+  quit(*again);
+  ASSERT_EQ(records(), 1);
+  EXPECT_STREQ(on_file(0).bbsname, "Cy Board");
+  EXPECT_STREQ(on_file(0).sysopname, "Cy");
+}
+
+}  // namespace

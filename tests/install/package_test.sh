@@ -9,6 +9,10 @@ command -v dpkg-deb >/dev/null || { echo "no dpkg-deb: skipped"; exit 77; }
 if [ -n "$system" ]; then
   [ "$(id -u)" = 0 ] || { echo "not root: skipped"; exit 77; }
   command -v dpkg >/dev/null || { echo "no dpkg: skipped"; exit 77; }
+  # Other checkouts on this machine may run this test at the same time: one
+  # at a time installs the package (ctest's own lock covers one run only).
+  exec 9>/tmp/torval-package-test.lock
+  flock -w 600 9 || { echo "FAIL: another package test holds the lock" >&2; exit 1; }
   # A torval the sysop installed is not ours to replace.
   if dpkg-query -W -f='${Status}' torval 2>/dev/null | grep -q "install ok installed"; then
     echo "a torval package is installed already: skipped"; exit 77
@@ -17,7 +21,9 @@ fi
 tmp=$(mktemp -d)
 installed=
 cleanup() {
-  if [ -n "$installed" ]; then dpkg -r torval >/dev/null 2>&1 || true; fi
+  if [ -n "$installed" ]; then
+    for _ in $(seq 60); do dpkg -r torval >/dev/null 2>&1 && break; sleep 1; done
+  fi
   rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -50,7 +56,16 @@ done
 
 if [ -n "$system" ]; then
   installed=yes
-  dpkg -i "$deb" >"$tmp/dpkg.log" 2>&1 || { cat "$tmp/dpkg.log"; fail "dpkg -i"; }
+  # dpkg does not wait for its lock (an apt-get elsewhere): try again a while.
+  dpkg_wait() {
+    for _ in $(seq 120); do
+      "$@" >"$tmp/dpkg.log" 2>&1 && return 0
+      grep -q "lock" "$tmp/dpkg.log" || return 1
+      sleep 1
+    done
+    return 1
+  }
+  dpkg_wait dpkg -i "$deb" || { cat "$tmp/dpkg.log"; fail "dpkg -i"; }
   /usr/games/torval --version | grep -q "Torval III" || fail "torval --version after dpkg -i"
   /usr/games/torval --init "$tmp/game" >/dev/null || fail "torval --init from the package"
   cmp -s /usr/share/torval/text.dat "$tmp/game/text.dat" || fail "--init did not use /usr/share/torval"
@@ -58,7 +73,7 @@ if [ -n "$system" ]; then
   if command -v man >/dev/null && [ -f /usr/share/man/man6/torval.6 ]; then
     man -w torval >/dev/null 2>&1 || fail "man torval finds no page"
   fi
-  dpkg -r torval >"$tmp/dpkg.log" 2>&1 || { cat "$tmp/dpkg.log"; fail "dpkg -r"; }
+  dpkg_wait dpkg -r torval || { cat "$tmp/dpkg.log"; fail "dpkg -r"; }
   installed=
   [ ! -e /usr/games/torval ] || fail "/usr/games/torval is left after dpkg -r"
 fi

@@ -8,6 +8,7 @@
 #include "door/od.h"
 #include "game/crimes.h"
 #include "game/globals.h"
+#include "game/players.h"
 #include "game/startup.h"
 #include "game/sysop.h"
 #include "support/harness.h"
@@ -109,6 +110,20 @@ TEST_F(EventLogTest, SysopEditsAddsAndDeletesAreLoggedWithOldAndNewValues) {
   EXPECT_TRUE(logged("sysop add: player 4 'Dee'\n")) << log();
   EXPECT_TRUE(logged("sysop delete: player 2 'Bob' (Bobs BBS)\n")) << log();
   EXPECT_TRUE(logged("pack: 1 deleted record(s) dropped, 3 kept\n")) << log();
+}
+
+TEST_F(EventLogTest, ANewPlayerIsLoggedOnceNamed) {
+  write_file("text.dat", "0005 new~CR\n0401 board?\n0404 handle?\n");
+  write_players({make_player("Ann")});
+  std::snprintf(od_control.user_name, sizeof od_control.user_name, "Neo Caller");
+  keys("Matrix BBS\rNeo\r");
+  ASSERT_EQ(ReadOrAddCurrentUser(), 1);
+  EXPECT_TRUE(logged("new player: 'Neo Caller', board 'Matrix BBS', handle 'Neo', player 2\n")) << log();
+  // Ann's return visit writes nothing.
+  std::string before = log();
+  std::snprintf(od_control.user_name, sizeof od_control.user_name, "Ann");
+  ASSERT_EQ(ReadOrAddCurrentUser(), 1);
+  EXPECT_EQ(log(), before);
 }
 
 TEST_F(EventLogTest, ARecordThatCannotBeWrittenAtTheEndOfAVisitIsLogged) {

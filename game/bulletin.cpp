@@ -63,7 +63,11 @@ bool write_atomically(const std::string& name, const std::string& bytes, std::st
     ok = n > 0;
     if (ok) done += static_cast<size_t>(n);
   }
-  ok = ok && ::fsync(fd) == 0;
+  // No flush to disk before the rename: a bulletin is made again from
+  // users.dat by every visit that moves the standings, so a crash costs at
+  // most a stale or empty bulletin until the next one, while a flush would
+  // keep every caller waiting on the disk at Q. The rename still means a
+  // reader sees the old file or the new one, never half of one.
   int saved = errno;
   ok = (::close(fd) == 0) && ok;
   if (ok && std::rename(tmp.c_str(), name.c_str()) != 0) {

@@ -187,6 +187,12 @@ const OptionSpec kOptions[] = {
        return set_int(o.inactivity_seconds, v, 10, 86400, "inactivity");
      },
      "SEC", "idle seconds before the caller is warned (default 300)"},
+    {0, "log-max-kb", Arg::value, true,
+     [](KitOptions& o, std::string_view v) { return set_int(o.log_max_kb, v, 1, 1048576, "log-max-kb"); },
+     "KB", "torval.log moves to torval.log.1 past this size (default 1024)"},
+    {0, "purge-days", Arg::value, true,
+     [](KitOptions& o, std::string_view v) { return set_int(o.purge_days, v, 0, 36500, "purge-days"); },
+     "DAYS", "--maintenance removes players idle this many days (default 0: never)"},
     {'h', "help", Arg::none, false,
      [](KitOptions& o, std::string_view) -> std::string {
        o.help = true;
@@ -328,6 +334,8 @@ KitOptions merge_kit_options(const KitOptions& base, const KitOptions& over) {
   lay(m.no_delay, over.no_delay);
   lay(m.seed, over.seed);
   lay(m.inactivity_seconds, over.inactivity_seconds);
+  lay(m.log_max_kb, over.log_max_kb);
+  lay(m.purge_days, over.purge_days);
   m.help = base.help || over.help;
   m.version = base.version || over.version;
   return m;
@@ -345,8 +353,11 @@ std::string kit_usage() {
     u += left + o.help + "\n";
   }
   u += "  --check                   check text.dat and the data files in this folder, then exit\n";
-  u += "  --bulletin                write the score bulletins scores.asc/.ans, then exit\n";
+  u += "  --bulletin                write the score bulletins scores.asc/.ans/.html, then exit\n";
   u += "  --league                  exchange league netmail (after the tosser), then exit\n";
+  u += "  --init DIR                lay out a game folder in DIR (nothing there is overwritten)\n";
+  u += "  --maintenance             nightly event: pack, purge, bulletins (nobody may be online)\n";
+  u += "  --new-game [--yes]        keep users.dat as users-DATE-TIME.dat and start an empty one\n";
   u += "An argument CONFIG opens the sysop menu. Options may also be set in torval.cfg\n"
        "in the current folder (\"node 2\", \"charset utf8\", ...); the command line wins.\n";
   return u;
@@ -394,6 +405,7 @@ void od_parse_cmd_line(int argc, char** argv) {
   if (g_options.time_minutes) od_control.time_limit_minutes = *g_options.time_minutes;
   if (g_options.inactivity_seconds) od_control.inactivity_seconds = *g_options.inactivity_seconds;
   if (g_options.charset) od_control.charset = *g_options.charset;
+  if (g_options.log_max_kb) od_control.log_max_kb = *g_options.log_max_kb;
 }
 
 void od_kit_reset_options() {

@@ -4,6 +4,7 @@
 #include "door/od.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdarg>
@@ -20,6 +21,8 @@
 #include "door/kit_internal.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 tODControl od_control;
@@ -451,20 +454,65 @@ void od_sleep(int ms) {
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+namespace {
+
+// Opens the log for appending with an exclusive lock, moving it to
+// <name>.1 first when `adding` bytes would take it past the limit. Another
+// node may have moved the file while this one waited for the lock: the
+// descriptor is only used once it is locked and still is the file at `name`.
+int open_log_locked(const char* name, size_t adding) {
+  const off_t limit = static_cast<off_t>(od_control.log_max_kb > 0 ? od_control.log_max_kb : 1024) * 1024;
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    int fd = ::open(name, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0664);
+    if (fd < 0) return -1;
+    int r;
+    do {
+      r = ::flock(fd, LOCK_EX);
+    } while (r != 0 && errno == EINTR);
+    struct stat mine {}, there {};
+    if (r != 0 || ::fstat(fd, &mine) != 0) return fd;  // unlocked, but the line still goes in
+    if (::stat(name, &there) != 0 || there.st_ino != mine.st_ino || there.st_dev != mine.st_dev) {
+      ::close(fd);
+      continue;
+    }
+    if (mine.st_size == 0 || mine.st_size + static_cast<off_t>(adding) <= limit) return fd;
+    std::string old = std::string(name) + ".1";
+    bool moved = ::rename(name, old.c_str()) == 0;
+    ::close(fd);
+    if (!moved) return ::open(name, O_WRONLY | O_APPEND | O_CLOEXEC);
+  }
+  return -1;
+}
+
+}  // namespace
+
 void od_log(const std::string& line) {
   const char* name = od_control.od_logfile_name[0] ? od_control.od_logfile_name : "torval.log";
-  std::FILE* f = std::fopen(name, "a");
-  if (!f) {
-    std::fprintf(stderr, "torval: %s (log %s: %s)\n", line.c_str(), name, std::strerror(errno));
-    return;
-  }
   std::time_t now = std::time(nullptr);
   std::tm tm{};
   localtime_r(&now, &tm);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &tm);
-  std::fprintf(f, "%s node %d: %s\n", stamp, od_control.od_node, line.c_str());
-  std::fclose(f);
+  // One line, whatever the text holds: a name with a line break in it
+  // cannot forge a second entry.
+  std::string text = line;
+  for (char& c : text)
+    if (c == '\n' || c == '\r') c = ' ';
+  std::string entry = std::string(stamp) + " node " + std::to_string(od_control.od_node) + ": " + text + "\n";
+  int fd = open_log_locked(name, entry.size());
+  if (fd < 0) {
+    // The line still reaches the BBS's own log through standard error.
+    std::fprintf(stderr, "torval: %s (log %s: %s)\n", text.c_str(), name, std::strerror(errno));
+    return;
+  }
+  size_t done = 0;
+  while (done < entry.size()) {
+    ssize_t n = ::write(fd, entry.data() + done, entry.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  ::close(fd);  // drops the lock
 }
 
 const char* od_kit_stderr_prefix() { return ::isatty(STDERR_FILENO) ? "torval: " : ""; }

@@ -61,6 +61,8 @@ struct tODControl {
   CharsetMode charset = CharsetMode::cp437;
   bool seed_given = false;
   uint32_t seed = 0;
+  // torval.log is moved to torval.log.1 when a line would take it past this.
+  int log_max_kb = 1024;
 };
 
 extern tODControl od_control;
@@ -118,7 +120,10 @@ void od_sleep(int ms);
 void od_exit_errorlevel(int errorlevel);
 
 // Appends one line to the log (date, time, node, text); also used by the
-// game for its own events. A line the log cannot take goes to stderr.
+// game for its own events. Nodes append at once: the line is written in one
+// write under a lock of the file, and the one node that finds the log past
+// od_control.log_max_kb moves it to <log>.1 (replacing the older one) first.
+// When the log cannot be opened the line goes to standard error instead.
 void od_log(const std::string& line);
 
 // Tests replace the process exit: the function is called instead of

@@ -1,4 +1,4 @@
-// scores.asc and scores.ans.
+// scores.asc, scores.ans and scores.html.
 #include "game/bulletin.h"
 
 #include <fcntl.h>
@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+
+#include "door/charset.h"
 
 namespace {
 
@@ -61,7 +63,11 @@ bool write_atomically(const std::string& name, const std::string& bytes, std::st
     ok = n > 0;
     if (ok) done += static_cast<size_t>(n);
   }
-  ok = ok && ::fsync(fd) == 0;
+  // No flush to disk before the rename: a bulletin is made again from
+  // users.dat by every visit that moves the standings, so a crash costs at
+  // most a stale or empty bulletin until the next one, while a flush would
+  // keep every caller waiting on the disk at Q. The rename still means a
+  // reader sees the old file or the new one, never half of one.
   int saved = errno;
   ok = (::close(fd) == 0) && ok;
   if (ok && std::rename(tmp.c_str(), name.c_str()) != 0) {
@@ -157,7 +163,75 @@ std::string render(const std::vector<Row>& rows, bool ansi) {
   return out;
 }
 
+std::vector<const tUserRecord*> ranked_live(const std::vector<tUserRecord>& players) {
+  std::vector<const tUserRecord*> ranked;
+  for (const tUserRecord& p : players)
+    if (p.status != STATUS_DELETED) ranked.push_back(&p);
+  std::stable_sort(ranked.begin(), ranked.end(),
+                   [](const tUserRecord* a, const tUserRecord* b) { return a->skore_now > b->skore_now; });
+  return ranked;
+}
+
+// A name as the page shows it: bare of control bytes, CP437 read as
+// Unicode, and every character that means something to HTML written as an
+// entity, so a board called "<script>" is text and nothing else.
+std::string html_text(const char* cp437) {
+  std::string bare;
+  for (const char* p = cp437; *p; ++p) {
+    unsigned char c = static_cast<unsigned char>(*p);
+    bare += (c < 32 || c == 127) ? ' ' : static_cast<char>(c);
+  }
+  std::string out;
+  for (char c : cp437_to_utf8(bare)) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+void html_table(std::string& out, const std::vector<const tUserRecord*>& rows, size_t limit) {
+  out += "<table>\n<thead><tr><th class=\"n\">Place</th><th>Board</th><th>Sysop</th>"
+         "<th class=\"n\">Score</th><th class=\"n\">Users</th></tr></thead>\n<tbody>\n";
+  for (size_t i = 0; i < rows.size() && i < limit; ++i) {
+    const tUserRecord* p = rows[i];
+    long users = static_cast<long>(p->users_f) + p->users_p;
+    out += "<tr><td class=\"n\">" + std::to_string(i + 1) + "</td><td>" + html_text(p->bbsname) + "</td><td>" +
+           html_text(p->sysopname) + "</td><td class=\"n\">" + std::to_string(p->skore_now) +
+           "</td><td class=\"n\">" + std::to_string(users) + "</td></tr>\n";
+  }
+  out += "</tbody>\n</table>\n";
+}
+
 }  // namespace
+
+std::string scores_html(const std::vector<tUserRecord>& players) {
+  std::vector<const tUserRecord*> ranked = ranked_live(players);
+  std::string out =
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+      "<title>Torval III: the boards of this BBS</title>\n<style>\n"
+      "body{background:#000;color:#aaa;font-family:monospace;margin:2em auto;max-width:60em;padding:0 1em}\n"
+      "h1{color:#fff;font-size:1.4em}h2{color:#5ff;font-size:1.1em;margin-top:2em}\n"
+      "table{border-collapse:collapse;width:100%}th{color:#55f;text-align:left;border-bottom:1px solid #55f}\n"
+      "td,th{padding:.2em .6em}td{color:#5f5}.n{text-align:right}td.n{color:#5ff}\n"
+      "p{color:#888}\n</style>\n</head>\n<body>\n<h1>Torval III: the boards of this BBS</h1>\n";
+  if (ranked.empty()) {
+    out += "<p>No boards yet. Be the first sysop in town!</p>\n";
+  } else {
+    out += "<h2>Top ten</h2>\n";
+    html_table(out, ranked, 10);
+    out += "<h2>Every board</h2>\n";
+    html_table(out, ranked, ranked.size());
+  }
+  out += "</body>\n</html>\n";
+  return out;
+}
 
 std::string bulletin_text(const std::vector<tUserRecord>& players, bool ansi) {
   return render(ranked_rows(players), ansi);
@@ -173,6 +247,7 @@ bool write_bulletins(const PlayerScan& pass, std::string& error) {
   // One file's text at a time.
   bool ok = write_atomically("scores.asc", render(rows, false), error);
   if (ok) ok = write_atomically("scores.ans", render(rows, true), error);
+  if (ok) ok = write_atomically("scores.html", scores_html(pass.records), error);
   if (turn >= 0) ::close(turn);
   return ok;
 }

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 #include "door/od.h"
 #include "game/catalog.h"
@@ -42,6 +44,31 @@ int32_t free_slots(const tUserRecord& r) {
   return bbssw_at(r.bbs_sw).numlines - (static_cast<int32_t>(r.mspeed.low) + r.mspeed.high);
 }
 
+std::string money(float f) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%.0f", static_cast<double>(f));
+  return b;
+}
+
+// One line in torval.log per crime: who, against whom, what it did or cost.
+void crime_log(const char* crime, const tUserRecord* victim, const std::string& what) {
+  std::string line = std::string("crime: ") + crime + " by '" + plyr.realname + "' (" + plyr.bbsname + ")";
+  if (victim) line += std::string(" against '") + victim->realname + "' (" + victim->bbsname + ")";
+  od_log(line + ": " + what);
+}
+
+// What the thief holds of the kind taken with `key` (the take menu's).
+std::string now_holding(char key) {
+  switch (key) {
+    case 'A':
+      return "modems, now " + std::to_string(plyr.mspeed.low) + " low-speed and " + std::to_string(plyr.mspeed.high) +
+             " high-speed";
+    case 'B': return std::string("the computer, now a ") + computer_at(plyr.cpu).cpuname;
+    case 'C': return std::string("the hard drive, now a ") + harddrive_at(plyr.hd_size).hdsize;
+    default: return std::string("the BBS software, now ") + bbssw_at(plyr.bbs_sw).bbsname;
+  }
+}
+
 void better_already() {
   runmci("~CRYou already have better than what you can find in here.");
   runmci("~CRBetter try something else.~CR");
@@ -73,15 +100,19 @@ char take_menu() {
 
 // Shows the take menu until `take` (given the key) says the visit is over.
 template <typename Take>
-void take_loop(Take take) {
+void take_loop(Take take, const char* crime, const tUserRecord* victim) {
   runmci("~CR~CRCongratulations!  You made it in!");
   for (;;) {
     char key = take_menu();
     if (key == 'Q') {
       nothing_of_value();
+      crime_log(crime, victim, "got in and took nothing");
       return;
     }
-    if (take(key)) return;
+    if (take(key)) {
+      crime_log(crime, victim, "took " + now_holding(key));
+      return;
+    }
     better_already();
   }
 }
@@ -216,12 +247,16 @@ void shoplift() {
     text("0516");
   } else if (static_cast<ext>(random(10)) > static_cast<ext>(plyr.education[1])) {
     text("0515");
-    plyr.actions = static_cast<int16_t>(plyr.actions - mul16(plyr.rapsheet + 1, 150));
+    float before = plyr.funds;
+    int16_t cost = mul16(plyr.rapsheet + 1, 150);
+    plyr.actions = static_cast<int16_t>(plyr.actions - cost);
     plyr.rapsheet = add16(plyr.rapsheet, 1);
     plyr.funds = half_lost(plyr.funds);
+    crime_log("shoplifting", nullptr,
+              "caught, " + std::to_string(cost) + " actions and money " + money(before) + " -> " + money(plyr.funds));
     paws();
   } else {
-    take_loop(shoplift_take);
+    take_loop(shoplift_take, "shoplifting", nullptr);
   }
   // Every trip to the store, even a refused or failed one, gives an action.
   plyr.actions = add16(plyr.actions, 1);
@@ -231,6 +266,7 @@ void robbank() {
   text("0520");
   if (noyes() == 'Y') {
     plyr.actions = static_cast<int16_t>(-CONFIG_ACTIONS_PER_DAY);
+    crime_log("bank robbery", nullptr, "caught, actions set to " + std::to_string(plyr.actions));
     text("0521");
     paws();
   } else {
@@ -243,9 +279,13 @@ void hack() {
   if (yesno() != 'Y') return;
   if (findBBS() == -1) return;
   if (static_cast<ext>(plyr.education[0]) + static_cast<ext>(plyr.education[1]) < static_cast<ext>(1.0f)) {
+    float before = plyr.funds;
     plyr.rapsheet = add16(plyr.rapsheet, 1);
     plyr.actions = static_cast<int16_t>(plyr.actions - mul16(plyr.rapsheet, 50));
     plyr.funds = half_lost(plyr.funds);
+    crime_log("hacking", &othr,
+              "caught without an education, " + std::to_string(mul16(plyr.rapsheet, 50)) + " actions and money " +
+                  money(before) + " -> " + money(plyr.funds));
     TFloat = static_cast<float>(static_cast<ext>(plyr.funds) / static_cast<ext>(2.0f));
     text("0531");
     paws();
@@ -256,6 +296,7 @@ void hack() {
   if (add16(whole(plyr.education[0]), whole(plyr.education[1])) > r) {
     hacking();
   } else {
+    crime_log("hacking", &othr, "failed against the board's security");
     runmci("~CR~CRSorry.  You failed to hack into this BBS.~CR");
     runmci("Their security is just to good for your~CR");
     runmci("level of education.~CR~CR");
@@ -274,8 +315,10 @@ void drive_users_away(int16_t& users, const char* key) {
 
 void hacking() {
   text("0580");
-  if (static_cast<ext>(othr.security) >= static_cast<ext>(plyr.education[0]) + static_cast<ext>(plyr.education[1]))
+  if (static_cast<ext>(othr.security) >= static_cast<ext>(plyr.education[0]) + static_cast<ext>(plyr.education[1])) {
+    crime_log("hacking", &othr, "could not get past security " + std::to_string(othr.security));
     return;
+  }
   text("0581");
   char key = od_get_answer("ABCDE");
   // The victim may have played on while the thief chose: the damage is
@@ -284,18 +327,23 @@ void hacking() {
   static const char* const kChosen[5] = {"0582", "0583", "0584", "0585", "0586"};
   text(kChosen[key - 'A']);
   int16_t r = static_cast<int16_t>(random(add16(whole(plyr.education[0]), whole(plyr.education[1]))));
+  std::string done = "choice " + std::string(1, key) + " failed";
   if (r > othr.security) {
     text("0587");
     plyr.actions = static_cast<int16_t>(plyr.actions - 95);
+    done = "choice " + std::string(1, key) + " worked, 95 actions";
     switch (key) {
       case 'A':
         drive_users_away(othr.users_f, "0590");
+        done += ", " + std::to_string(inum) + " free users driven away";
         break;
       case 'B':
         drive_users_away(othr.users_p, "0591");
+        done += ", " + std::to_string(inum) + " paying users driven away";
         break;
       case 'C':
         othr.security = static_cast<int16_t>(std::max(0, othr.security - 1));
+        done += ", security down to " + std::to_string(othr.security);
         break;
       default:
         break;
@@ -303,6 +351,7 @@ void hacking() {
   } else {
     text("0588");
   }
+  crime_log("hacking", &othr, done + ", score +" + std::to_string(mul16(2, r)));
   upskore(mul16(2, r));
   saveplyr(&plyr, plyr.plyrnum);
   saveplyr(&othr, othr.plyrnum);
@@ -318,10 +367,11 @@ void burgle() {
   if (!(plyr.education[1] > 4.0f && static_cast<ext>(othr.security) < static_cast<ext>(plyr.education[1]))) {
     plyr.actions = static_cast<int16_t>(plyr.actions - 75);
     plyr.funds = static_cast<float>(static_cast<ext>(plyr.funds) - static_cast<ext>(180.0f));
+    crime_log("burglary", &othr, "caught, 75 actions and 180 money");
     text("0536");
     return;
   }
-  take_loop(burgle_take);
+  take_loop(burgle_take, "burglary", &othr);
 }
 
 void inspect() {

@@ -1,11 +1,13 @@
 // The door's entry: start-up, then the main menu until the caller leaves.
 // `torval --check` checks the game folder, `torval --bulletin` writes the
 // score bulletins, `torval --league` runs the league exchange and
-// `torval --version` says what this is, instead of
-// starting a visit.
+// `torval --version` says what this is, instead of starting a visit;
+// `--init`, `--maintenance` and `--new-game` are the sysop's tools
+// (game/admin.h).
 #include <cstring>
 #include <iostream>
 
+#include "game/admin.h"
 #include "game/bulletin.h"
 #include "game/check.h"
 #include "game/standings.h"
@@ -26,6 +28,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  if (tool_requested(argc, argv)) return run_tool(argc, argv);
   init(argc, argv);
   main_menu();
 }

@@ -43,7 +43,10 @@ bool name_new_player() {
   text("0005");
   change_title();
   change_handle();
-  return saveplyr(&plyr, plyr.plyrnum) == 1;
+  if (saveplyr(&plyr, plyr.plyrnum) != 1) return false;
+  od_log("new player: '" + std::string(plyr.realname) + "', board '" + plyr.bbsname + "', handle '" + plyr.sysopname +
+         "', player " + std::to_string(plyr.plyrnum + 1));
+  return true;
 }
 
 // The slot of the caller's record in `pass` (the last live one with the

@@ -128,6 +128,8 @@ void rename_board() {
 
 }  // namespace
 
+void program_identity() { fill_control_record(); }
+
 bool bulletins_written = false;
 
 namespace {

@@ -120,6 +120,7 @@ void add_player() {
     return;
   }
   plyrcnt = static_cast<int16_t>(slot + 1);
+  od_log("sysop add: player " + std::to_string(slot + 1) + " '" + plyr.realname + "'");
 }
 
 void delete_player() {
@@ -150,6 +151,7 @@ void delete_player() {
   // land on another player's slot.
   saveplyr(&othr, n);
   if (marked) unmark_slot();
+  od_log("sysop delete: player " + std::to_string(n + 1) + " '" + othr.realname + "' (" + othr.bbsname + ")");
   pack_plyr();
 }
 
@@ -184,6 +186,21 @@ EditSlot load_for_edit(int i) {
 
 void put_record(EditSlot& s, int i) {
   if (s.loaded) saveplyr(&othr, i);
+}
+
+// The editor's fields by key, as the log shows them; empty for other keys.
+std::string field_value(const tUserRecord& r, char key, const char*& name) {
+  char b[32];
+  switch (key) {
+    case 'B': name = "skill_lev"; return std::to_string(r.skill_lev);
+    case 'C': name = "cpu"; return std::to_string(r.cpu);
+    case 'E': name = "bbs_sw"; return std::to_string(r.bbs_sw);
+    case 'H': name = "actions"; return std::to_string(r.actions);
+    case 'J': name = "funds"; std::snprintf(b, sizeof b, "%.2f", static_cast<double>(r.funds)); return b;
+    case 'U': name = "education[0]"; std::snprintf(b, sizeof b, "%.2f", static_cast<double>(r.education[0])); return b;
+    case 'V': name = "education[1]"; std::snprintf(b, sizeof b, "%.2f", static_cast<double>(r.education[1])); return b;
+    default: name = nullptr; return "";
+  }
 }
 
 void show_banner() {
@@ -364,6 +381,8 @@ void plyredit(int i) {
     char key = od_get_answer("1ABCDEFGHIJKLMNOPQRSTUVWXYZ[]");
     nl();
     nl();
+    const char* field_name = nullptr;
+    std::string before = field_value(othr, key, field_name);
     switch (key) {
       case 'B':
         edit_skill();
@@ -408,6 +427,10 @@ void plyredit(int i) {
         break;
     }
     put_record(s, i);
+    std::string after = field_value(othr, key, field_name);
+    if (field_name && after != before && s.loaded)
+      od_log("sysop edit: player " + std::to_string(i + 1) + " '" + othr.realname + "': " + field_name + " " + before +
+             " -> " + after);
   }
 }
 
@@ -580,17 +603,23 @@ PackResult pack_players(std::string& error) {
 
 void pack_plyr() {
   std::string error;
+  int before = count_records();
   switch (pack_players(error)) {
-    case PackResult::packed:
-      break;
     case PackResult::players_online:
+      od_log("pack: not now, a player is online");
       tell("~CR~CRA player is online on another node, so %s is not packed now; the deleted record "
            "goes at the next pack.",
            USERS_FILE);
-      break;
-    case PackResult::packed_unflushed:
+      return;
     case PackResult::failed:
+      od_log("pack failed: " + error);
       tell("~CR~CR%s", error.c_str());
-      break;
+      return;
+    case PackResult::packed:
+    case PackResult::packed_unflushed:
+      od_log("pack: " + std::to_string(before - plyrcnt) + " deleted record(s) dropped, " + std::to_string(plyrcnt) +
+             " kept" + (error.empty() ? "" : "; " + error));
+      if (!error.empty()) tell("~CR~CR%s", error.c_str());
+      return;
   }
 }

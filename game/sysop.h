@@ -20,8 +20,10 @@ enum class PackResult {
 };
 // Packs users.dat, with the whole file locked from its read to the rename.
 // No screen: the sysop menu and the maintenance run both call it.
+// Afterwards plyrcnt holds the records kept.
 PackResult pack_players(std::string& error);
-// pack_players for the sysop menu: tells the sysop when it could not run.
+// pack_players for the sysop menu: tells the sysop when it could not run,
+// and logs what it did.
 void pack_plyr();
 
 // The file operations packing goes through; tests replace one to make it

@@ -3,8 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
-#include <strings.h>
+#include <string_view>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "text/text.h"
 
@@ -16,25 +21,60 @@ constexpr size_t kPiece = 160;  // characters of one read, line end included
 
 // The file as the text-mode read sees it: Ctrl-Z ends it (DOS editors put
 // one at the end, and the byte must never reach the caller), and CR LF
-// becomes one line feed.
-bool load_text_file(std::string& out) {
-  std::FILE* f = std::fopen(TEXT_FILE, "rb");
-  if (!f) return false;
-  out.clear();
-  char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-    const void* eof = std::memchr(buf, '\x1a', n);
-    out.append(buf, eof ? static_cast<size_t>(static_cast<const char*>(eof) - buf) : n);
-    if (eof) break;
+// becomes one line feed. This runs for every text shown, so it is one open
+// and one read into storage nobody clears first.
+class TextFile {
+ public:
+  bool load() {
+    int fd = ::open(TEXT_FILE, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    size_t cap = (::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0) + 1;
+    std::unique_ptr<char[]> buf(new char[cap]);
+    size_t got = 0;
+    for (;;) {
+      if (got == cap) {  // the file grew while we read it
+        std::unique_ptr<char[]> bigger(new char[cap * 2]);
+        std::memcpy(bigger.get(), buf.get(), got);
+        buf.swap(bigger);
+        cap *= 2;
+      }
+      ssize_t n = ::read(fd, buf.get() + got, cap - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    if (const void* eof = std::memchr(buf.get(), '\x1a', got))
+      got = static_cast<size_t>(static_cast<const char*>(eof) - buf.get());
+    raw_ = std::move(buf);
+    view_ = std::string_view(raw_.get(), got);
+    if (view_.find("\r\n") != std::string_view::npos) {
+      text_mode_.reserve(got);
+      for (size_t i = 0; i < got; ++i)
+        if (!(view_[i] == '\r' && i + 1 < got && view_[i + 1] == '\n')) text_mode_ += view_[i];
+      view_ = text_mode_;
+    }
+    return true;
   }
-  std::fclose(f);
-  if (out.find("\r\n") == std::string::npos) return true;
-  std::string text_mode;
-  text_mode.reserve(out.size());
-  for (size_t i = 0; i < out.size(); ++i)
-    if (!(out[i] == '\r' && i + 1 < out.size() && out[i + 1] == '\n')) text_mode += out[i];
-  out.swap(text_mode);
+  std::string_view bytes() const { return view_; }
+
+ private:
+  std::unique_ptr<char[]> raw_;
+  std::string text_mode_;
+  std::string_view view_;
+};
+
+// strncasecmp of the C locale, inline: the key test runs on every piece of
+// the file for every text shown.
+bool same_key(const char* piece, const char* key, size_t k) {
+  for (size_t i = 0; i < k; ++i) {
+    unsigned char a = static_cast<unsigned char>(piece[i]), b = static_cast<unsigned char>(key[i]);
+    if (a == b) continue;
+    if (a >= 'A' && a <= 'Z') a = static_cast<unsigned char>(a + 32);
+    if (b >= 'A' && b <= 'Z') b = static_cast<unsigned char>(b + 32);
+    if (a != b) return false;
+  }
   return true;
 }
 
@@ -42,7 +82,7 @@ bool load_text_file(std::string& out) {
 // is copied out only when asked for.
 class PieceReader {
  public:
-  explicit PieceReader(const std::string& data) : data_(data) {}
+  explicit PieceReader(std::string_view data) : data_(data) {}
   bool next() {
     if (pos_ >= data_.size()) return false;
     start_ = pos_;
@@ -53,9 +93,8 @@ class PieceReader {
     pos_ += len_;
     return true;
   }
-  bool starts_with_key(const char* lnum) const {
-    size_t k = std::strlen(lnum);
-    return k <= len_ && strncasecmp(data_.data() + start_, lnum, k) == 0;
+  bool starts_with_key(const char* lnum, size_t k) const {
+    return k <= len_ && same_key(data_.data() + start_, lnum, k);
   }
   void copy(char* piece) const {
     std::memcpy(piece, data_.data() + start_, len_);
@@ -63,7 +102,7 @@ class PieceReader {
   }
 
  private:
-  const std::string& data_;
+  std::string_view data_;
   size_t pos_ = 0, start_ = 0, len_ = 0;
 };
 
@@ -89,15 +128,16 @@ void open_failed() {
 }  // namespace
 
 void text(const char* lnum) {
-  std::string data;
-  if (!load_text_file(data)) {
+  TextFile file;
+  if (!file.load()) {
     open_failed();
     return;
   }
-  PieceReader reader(data);
+  PieceReader reader(file.bytes());
   char ttxt[kPiece + 1];
+  size_t k = std::strlen(lnum);
   while (reader.next()) {
-    if (!reader.starts_with_key(lnum)) continue;
+    if (!reader.starts_with_key(lnum, k)) continue;
     reader.copy(ttxt);
     strip_key(ttxt);
     show_line(ttxt);
@@ -105,16 +145,17 @@ void text(const char* lnum) {
 }
 
 void gettext(const char* lnum, char* outtext) {
-  std::string data;
-  if (!load_text_file(data)) {
+  TextFile file;
+  if (!file.load()) {
     open_failed();
     return;
   }
   // A key that no line carries leaves the caller's buffer as it was, so a
   // caller's default (the list's fill character) holds.
-  PieceReader reader(data);
+  PieceReader reader(file.bytes());
+  size_t k = std::strlen(lnum);
   while (reader.next()) {
-    if (reader.starts_with_key(lnum)) {
+    if (reader.starts_with_key(lnum, k)) {
       reader.copy(outtext);
       strip_key(outtext);
       return;

@@ -81,6 +81,43 @@ TEST_F(BulletinTest, WritesBothFilesWholeAndLeavesNoTemporaryFile) {
   struct stat st;
   EXPECT_NE(stat("scores.asc.tmp", &st), 0);
   EXPECT_NE(stat("scores.ans.tmp", &st), 0);
+  EXPECT_NE(read_file("scores.html").find("<td>Bob Board</td>"), std::string::npos);
+  EXPECT_NE(stat("scores.html.tmp", &st), 0);
+}
+
+size_t count(const std::string& s, const std::string& what) {
+  size_t n = 0;
+  for (size_t p = s.find(what); p != std::string::npos; p = s.find(what, p + 1)) ++n;
+  return n;
+}
+
+TEST_F(BulletinTest, TheWebPageEscapesEveryNameAndReadsCp437AsUtf8) {
+  tUserRecord evil = scored("Eve", 9);
+  set_record_string(evil.bbsname, "<script>x</script> & \"Co\" 'x'");
+  set_record_string(evil.sysopname, "J\x84rg \xC4\xC4 <b>");  // CP437: a-umlaut, box line
+  std::string page = scores_html({evil, scored("Ann", 5)});
+  EXPECT_EQ(page.find("<script"), std::string::npos);
+  EXPECT_EQ(page.find("<b>"), std::string::npos);
+  EXPECT_NE(page.find("&lt;script&gt;x&lt;/script&gt; &amp; &quot;Co&quot; &#39;x&#39;"), std::string::npos)
+      << page;
+  EXPECT_NE(page.find("J\xC3\xA4rg \xE2\x94\x80\xE2\x94\x80 &lt;b&gt;"), std::string::npos);
+  EXPECT_NE(page.find("<meta charset=\"utf-8\">"), std::string::npos);
+  // Self-contained: nothing is fetched from elsewhere.
+  for (const char* ref : {"src=", "href=", "url(", "@import", "http"}) EXPECT_EQ(page.find(ref), std::string::npos) << ref;
+}
+
+TEST_F(BulletinTest, TheWebPageHasTheTopTenAndEveryBoard) {
+  std::vector<tUserRecord> players;
+  for (int i = 0; i < 12; ++i) players.push_back(scored(("P" + std::to_string(i)).c_str(), 100 + i));
+  players.push_back(scored("Gone", 999, STATUS_DELETED));
+  std::string page = scores_html(players);
+  size_t every = page.find("<h2>Every board</h2>");
+  ASSERT_NE(every, std::string::npos);
+  EXPECT_EQ(count(page.substr(0, every), "<tr><td"), 10u);
+  EXPECT_EQ(count(page.substr(every), "<tr><td"), 12u);
+  EXPECT_LT(page.find("<td>P11 Board</td>"), page.find("<td>P10 Board</td>"));
+  EXPECT_EQ(page.find("Gone"), std::string::npos);
+  EXPECT_NE(scores_html({}).find("No boards yet"), std::string::npos);
 }
 
 TEST_F(BulletinTest, StandingsThatDidNotMoveLeaveTheFilesAlone) {

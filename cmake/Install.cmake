@@ -1,0 +1,53 @@
+# Where `cmake --install` puts the door, and the Debian package CPack makes.
+#
+#   bin/torval (games/torval in the package)   the door
+#   share/torval/                              the shipped game folder (data/)
+#   share/doc/torval/                          README, the sysop's guide, the texts guide
+#   share/man/man6/torval.6                    the manual page
+#
+# The binary finds share/torval next to itself (../share/torval), so an
+# install under any prefix or DESTDIR works with `torval --init`.
+include(GNUInstallDirs)
+
+# Debian puts games in /usr/games; `cmake --install` keeps the usual bin/.
+# The binary goes in as two components: `program` (bin/) for an install,
+# `games` (games/, left out of a plain install) for the package.
+install(TARGETS torval RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
+install(TARGETS torval RUNTIME DESTINATION games COMPONENT games EXCLUDE_FROM_ALL)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/ DESTINATION ${CMAKE_INSTALL_DATADIR}/torval COMPONENT share)
+install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/SYSOP.md ${CMAKE_SOURCE_DIR}/docs/TEXTS.md
+        DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT share)
+install(FILES ${CMAKE_SOURCE_DIR}/docs/torval.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6 COMPONENT share)
+
+target_compile_definitions(torvalcore PRIVATE
+  TORVAL_INSTALL_DATADIR="${CMAKE_INSTALL_FULL_DATADIR}/torval"
+  TORVAL_INSTALL_DOCDIR="${CMAKE_INSTALL_FULL_DOCDIR}"
+  TORVAL_BUILD_DIR="${CMAKE_BINARY_DIR}"
+  TORVAL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME torval)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "The Torval III developers <torval@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "BBS door game: build the best bulletin board in town")
+set(CPACK_PACKAGE_DESCRIPTION "Torval III is a door game for bulletin board systems on Linux: the caller \
+plays a would-be sysop who builds a board of their own, with a fixed number of actions a day, \
+ranked by score against the other players of the BBS. It runs under Synchronet, Mystic, ENiGMA, \
+WWIV and other BBS software over telnet, with several nodes sharing one players file.")
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+# What the binary links against, found by dpkg-shlibdeps (libtelnet2, libc6,
+# libstdc++6 ...); without dpkg-dev the known list is declared by hand.
+find_program(TORVAL_DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(TORVAL_DPKG_SHLIBDEPS)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+else()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libtelnet2, libc6, libstdc++6, libgcc-s1")
+endif()
+set(CPACK_INSTALL_CMAKE_PROJECTS
+  "${CMAKE_BINARY_DIR};${PROJECT_NAME};share;/"
+  "${CMAKE_BINARY_DIR};${PROJECT_NAME};games;/")
+include(CPack)

@@ -1,0 +1,88 @@
+// torval.log: one whole line per event from any number of nodes, and the
+// move to torval.log.1 at log-max-kb.
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "door/od.h"
+#include "support/harness.h"
+
+namespace {
+
+class LogTest : public GameTest {};
+
+std::vector<std::string> lines_of(const std::string& name) {
+  std::vector<std::string> lines;
+  std::istringstream in(read_file(name));
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  return lines;
+}
+
+long size_of(const std::string& name) {
+  struct stat st;
+  return ::stat(name.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : -1;
+}
+
+TEST_F(LogTest, ALineHasDateTimeAndNodeAndNeverSpansTwoLines) {
+  od_control.od_node = 3;
+  od_log("new player: 'Eve\n2026-01-01 00:00:00 node 1: forged', board 'x'");
+  std::vector<std::string> lines = lines_of("torval.log");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d node 3: new player: 'Eve .*)")))
+      << lines[0];
+}
+
+TEST_F(LogTest, PastLogMaxKbTheLogMovesToLogDotOne) {
+  od_control.log_max_kb = 1;
+  const std::string pad(70, '.');
+  for (int i = 0; i < 40; ++i) od_log("line " + std::to_string(i) + " " + pad);
+  EXPECT_LE(size_of("torval.log"), 1024);
+  EXPECT_LE(size_of("torval.log.1"), 1024);
+  EXPECT_GT(size_of("torval.log.1"), 900);
+  // The two files hold the newest lines, in order, none cut.
+  std::vector<std::string> all = lines_of("torval.log.1");
+  for (const std::string& l : lines_of("torval.log")) all.push_back(l);
+  ASSERT_FALSE(all.empty());
+  EXPECT_NE(all.back().find("line 39 " + pad), std::string::npos);
+  int first = std::stoi(all.front().substr(all.front().find("line ") + 5));
+  for (size_t k = 0; k < all.size(); ++k)
+    EXPECT_NE(all[k].find("line " + std::to_string(first + static_cast<int>(k)) + " " + pad), std::string::npos)
+        << all[k];
+}
+
+TEST_F(LogTest, NodesWritingAndMovingAtOnceLeaveOnlyWholeLines) {
+  od_control.log_max_kb = 2;
+  const int kNodes = 4, kLines = 150;
+  std::vector<pid_t> nodes;
+  for (int n = 1; n <= kNodes; ++n) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      od_control.od_node = n;
+      for (int i = 0; i < kLines; ++i) od_log("event " + std::to_string(i) + " of node " + std::to_string(n));
+      ::_exit(0);
+    }
+    nodes.push_back(pid);
+  }
+  for (pid_t pid : nodes) {
+    int st = 0;
+    ::waitpid(pid, &st, 0);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+  }
+  const std::regex whole(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d node (\d): event \d+ of node \1)");
+  size_t seen = 0;
+  for (const char* f : {"torval.log", "torval.log.1"}) {
+    EXPECT_LE(size_of(f), 2048) << f;
+    for (const std::string& l : lines_of(f)) {
+      EXPECT_TRUE(std::regex_match(l, whole)) << f << ": " << l;
+      ++seen;
+    }
+  }
+  EXPECT_GT(seen, 20u);
+}
+
+}  // namespace

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# The Debian package CPack makes from the build: its name, control fields
+# and files. With --system, when run as root with dpkg, it is also installed
+# on this machine, run, and removed again.
+# Usage: package_test.sh BUILD_DIR VERSION [--system]
+set -euo pipefail
+build=$1 version=$2 system=${3:-}
+command -v dpkg-deb >/dev/null || { echo "no dpkg-deb: skipped"; exit 77; }
+if [ -n "$system" ]; then
+  [ "$(id -u)" = 0 ] || { echo "not root: skipped"; exit 77; }
+  command -v dpkg >/dev/null || { echo "no dpkg: skipped"; exit 77; }
+  # Other checkouts on this machine may run this test at the same time: one
+  # at a time installs the package (ctest's own lock covers one run only).
+  exec 9>/tmp/torval-package-test.lock
+  flock -w 600 9 || { echo "FAIL: another package test holds the lock" >&2; exit 1; }
+  # A torval the sysop installed is not ours to replace.
+  if dpkg-query -W -f='${Status}' torval 2>/dev/null | grep -q "install ok installed"; then
+    echo "a torval package is installed already: skipped"; exit 77
+  fi
+fi
+tmp=$(mktemp -d)
+installed=
+cleanup() {
+  if [ -n "$installed" ]; then
+    for _ in $(seq 60); do dpkg -r torval >/dev/null 2>&1 && break; sleep 1; done
+  fi
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+(cd "$tmp" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$tmp/out" >"$tmp/cpack.log" 2>&1) ||
+  { cat "$tmp/cpack.log"; fail "cpack"; }
+arch=$(dpkg --print-architecture)
+deb="$tmp/out/torval_${version}_${arch}.deb"
+[ -f "$deb" ] || fail "no $(basename "$deb"): $(ls "$tmp/out")"
+
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = torval ] || fail "Package: $(field Package)"
+[ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
+[ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
+[ "$(field Section)" = games ] || fail "Section: $(field Section)"
+field Maintainer | grep -q . || fail "no Maintainer"
+field Description | grep -q . || fail "no Description"
+depends=$(field Depends)
+for d in libtelnet2 libc6 libstdc++6; do
+  grep -q "$d" <<<"$depends" || fail "Depends lacks $d: $depends"
+done
+
+dpkg-deb -c "$deb" | awk '{print $6}' >"$tmp/files"
+for f in ./usr/games/torval ./usr/share/torval/text.dat ./usr/share/torval/examples/apd.dat \
+         ./usr/share/doc/torval/SYSOP.md ./usr/share/man/man6/torval.6; do
+  grep -qx -- "$f" "$tmp/files" || fail "$f is not in the package"
+done
+! grep -q '^./usr/bin/' "$tmp/files" || fail "the package has /usr/bin"
+
+if [ -n "$system" ]; then
+  installed=yes
+  # dpkg does not wait for its lock (an apt-get elsewhere): try again a while.
+  dpkg_wait() {
+    for _ in $(seq 120); do
+      "$@" >"$tmp/dpkg.log" 2>&1 && return 0
+      grep -q "lock" "$tmp/dpkg.log" || return 1
+      sleep 1
+    done
+    return 1
+  }
+  dpkg_wait dpkg -i "$deb" || { cat "$tmp/dpkg.log"; fail "dpkg -i"; }
+  /usr/games/torval --version | grep -q "Torval III" || fail "torval --version after dpkg -i"
+  /usr/games/torval --init "$tmp/game" >/dev/null || fail "torval --init from the package"
+  cmp -s /usr/share/torval/text.dat "$tmp/game/text.dat" || fail "--init did not use /usr/share/torval"
+  # (dpkg may be set to leave manual pages out, as in container images.)
+  if command -v man >/dev/null && [ -f /usr/share/man/man6/torval.6 ]; then
+    man -w torval >/dev/null 2>&1 || fail "man torval finds no page"
+  fi
+  dpkg_wait dpkg -r torval || { cat "$tmp/dpkg.log"; fail "dpkg -r"; }
+  installed=
+  [ ! -e /usr/games/torval ] || fail "/usr/games/torval is left after dpkg -r"
+fi
+echo "package ok"

@@ -312,10 +312,12 @@ TEST_F(RecordTest, SlotMarksAreSeenByOtherProcessesOnly) {
 // len) until it sees this process waiting for that lock (a blocked entry
 // on the file in /proc/locks); then it runs `before_release` on its
 // descriptor, writes a marker to a pipe and releases. A holder that sees
-// nobody waiting within `timeout_ms` releases anyway and exits 1.
+// nobody waiting within `timeout_ms` releases anyway and exits 1. The bound
+// only ends a failing case: a passing one goes on as soon as it is seen
+// waiting, so it may be long enough for a busy two-core machine.
 class LockHolder {
  public:
-  LockHolder(short type, off_t start, off_t len, std::function<void(int)> before_release, int timeout_ms = 2000) {
+  LockHolder(short type, off_t start, off_t len, std::function<void(int)> before_release, int timeout_ms = 20000) {
     int ready[2];
     if (::pipe(ready) != 0 || ::pipe(released_) != 0) ADD_FAILURE() << "pipe";
     pid_ = ::fork();

@@ -65,8 +65,7 @@ int find_caller(const PlayerScan& pass) {
 
 int ReadOrAddCurrentUser() { return ReadOrAddCurrentUser(scan_players()); }
 
-int ReadOrAddCurrentUser(const PlayerScan& first) {
-  PlayerScan pass = first;
+int ReadOrAddCurrentUser(PlayerScan pass) {
   // A pack may renumber the file between the scan and the mark; once the
   // mark is ours no pack runs, so the slot is read again under it.
   for (int tries = 0; tries < 10; ++tries, pass = scan_players()) {

@@ -13,6 +13,6 @@
 int ReadOrAddCurrentUser();
 // The same, looking for the caller in `pass`, a pass just taken (start-up
 // takes it while crediting the waiting money) instead of a new one.
-int ReadOrAddCurrentUser(const PlayerScan& pass);
+int ReadOrAddCurrentUser(PlayerScan pass);
 // Fills plyr's fields with a new player's defaults (slot plyrcnt, today).
 void new_user();

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <utility>
 
 #include "door/od.h"
 #include "game/bank.h"
@@ -219,7 +220,7 @@ void init(int argc, char** argv) {
     // A new player's record carries today's date, so the date is known
     // before the record is made.
     finddate(&today);
-    found = ReadOrAddCurrentUser(pass);
+    found = ReadOrAddCurrentUser(std::move(pass));
   }  // the pass's memory goes before the visit goes on
   if (found < 0) {
     // The caller is in the game on another node (the log says which): two

@@ -116,9 +116,9 @@ const OptionSpec kOptions[] = {
        o.user = std::string(v);
        return "";
      },
-     "NAME", "the caller's name (local mode asks for it otherwise)"},
+     "NAME", "the caller's name (local mode asks otherwise)"},
     {0, "alias", Arg::none, false, [](KitOptions& o, std::string_view v) { return set_flag(o.alias, v); },
-     nullptr, "name the player by the drop file's alias, not the real name"},
+     nullptr, "name the player by the drop file's alias"},
     {0, "player-name", Arg::value, true,
      [](KitOptions& o, std::string_view v) -> std::string {
        std::string s;
@@ -128,16 +128,16 @@ const OptionSpec kOptions[] = {
        else return "player-name '" + std::string(v) + "' is not real or alias";
        return "";
      },
-     "real|alias", "which drop-file name names the player (real unless asked)"},
+     "real|alias", "drop-file name naming the player (default real)"},
     {'D', "dropfile", Arg::value, true,
      [](KitOptions& o, std::string_view v) -> std::string {
        if (v.empty()) return "the drop file's path is empty";
        o.dropfile = std::string(v);
        return "";
      },
-     "PATH", "the BBS drop file: DOOR32.SYS, DOOR.SYS, DORINFOn.DEF or CHAIN.TXT"},
+     "PATH", "DOOR32.SYS, DOOR.SYS, DORINFOn.DEF or CHAIN.TXT"},
     {0, "stdio", Arg::none, true, [](KitOptions& o, std::string_view v) { return set_flag(o.stdio, v); },
-     nullptr, "the caller is on standard input and output (the BBS does the telnet)"},
+     nullptr, "caller on stdin/stdout (the BBS does the telnet)"},
     {'S', "socket", Arg::value, false,
      [](KitOptions& o, std::string_view v) { return set_int(o.socket_fd, v, 0, INT_MAX, "socket"); }, "FD",
      "the caller is on this inherited socket"},
@@ -146,7 +146,7 @@ const OptionSpec kOptions[] = {
     {0, "telnet", Arg::none, true, [](KitOptions& o, std::string_view v) { return set_flag(o.telnet, v); },
      nullptr, "the socket carries telnet (negotiate at once)"},
     {0, "connect", Arg::value, false, set_connect, "[HOST:]PORT",
-     "connect to this port for the caller (ENiGMA socket mode; host 127.0.0.1)"},
+     "connect back to PORT (ENiGMA socket; 127.0.0.1)"},
     {'N', "node", Arg::value, true,
      [](KitOptions& o, std::string_view v) { return set_int(o.node, v, 1, 65535, "node"); }, "N",
      "node number"},
@@ -163,7 +163,7 @@ const OptionSpec kOptions[] = {
        else return "charset '" + std::string(v) + "' is not cp437, utf8 or ascii";
        return "";
      },
-     "cp437|utf8|ascii", "bytes sent to the caller (CP437 unless asked)"},
+     "cp437|utf8|ascii", "bytes sent to the caller (default cp437)"},
     {0, "bbs-name", Arg::value, true,
      [](KitOptions& o, std::string_view v) -> std::string {
        if (v.empty()) return "the BBS name is empty";
@@ -186,13 +186,13 @@ const OptionSpec kOptions[] = {
      [](KitOptions& o, std::string_view v) {
        return set_int(o.inactivity_seconds, v, 10, 86400, "inactivity");
      },
-     "SEC", "idle seconds before the caller is warned (default 300)"},
+     "SEC", "idle seconds before a warning (default 300)"},
     {0, "log-max-kb", Arg::value, true,
      [](KitOptions& o, std::string_view v) { return set_int(o.log_max_kb, v, 1, 1048576, "log-max-kb"); },
-     "KB", "torval.log moves to torval.log.1 past this size (default 1024)"},
+     "KB", "torval.log to torval.log.1 past this (default 1024)"},
     {0, "purge-days", Arg::value, true,
      [](KitOptions& o, std::string_view v) { return set_int(o.purge_days, v, 0, 36500, "purge-days"); },
-     "DAYS", "--maintenance removes players idle this many days (default 0: never)"},
+     "DAYS", "idle days before --maintenance purges (0: never)"},
     {'h', "help", Arg::none, false,
      [](KitOptions& o, std::string_view) -> std::string {
        o.help = true;
@@ -204,7 +204,7 @@ const OptionSpec kOptions[] = {
        o.version = true;
        return "";
      },
-     nullptr, "what this program is and which game release it plays"},
+     nullptr, "the program and the game release it plays"},
 };
 
 const OptionSpec* find_long(std::string_view name) {
@@ -352,12 +352,12 @@ std::string kit_usage() {
     else left += "  ";
     u += left + o.help + "\n";
   }
-  u += "  --check                   check text.dat and the data files in this folder, then exit\n";
-  u += "  --bulletin                write the score bulletins scores.asc/.ans/.html, then exit\n";
-  u += "  --league                  exchange league netmail (after the tosser), then exit\n";
-  u += "  --init DIR                lay out a game folder in DIR (nothing there is overwritten)\n";
-  u += "  --maintenance             nightly event: pack, purge, bulletins (nobody may be online)\n";
-  u += "  --new-game [--yes]        keep users.dat as users-DATE-TIME.dat and start an empty one\n";
+  u += "  --check                   check text.dat and the data files here, then exit\n";
+  u += "  --bulletin                write scores.asc, .ans and .html, then exit\n";
+  u += "  --league                  exchange league netmail (after the tosser), exit\n";
+  u += "  --init DIR                lay out a game folder in DIR (overwrites nothing)\n";
+  u += "  --maintenance             nightly: pack, purge, bulletins (nobody online)\n";
+  u += "  --new-game [--yes]        keep users.dat as users-DATE-TIME.dat, start anew\n";
   u += "An argument CONFIG opens the sysop menu. Options may also be set in torval.cfg\n"
        "in the current folder (\"node 2\", \"charset utf8\", ...); the command line wins.\n";
   return u;

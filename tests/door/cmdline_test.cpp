@@ -189,6 +189,13 @@ TEST(Binary, UnknownOptionExitsTwoWithOneLineAndUsage) {
                           "--alias", "--player-name", "--node", "--time",
                           "--charset", "--bbs-name", "--no-delay", "--seed", "--help", "--version"})
     EXPECT_NE(read_file("out.txt").find(opt), std::string::npos) << opt;
+  // A sysop reads it in an 80-column terminal.
+  std::string help = read_file("out.txt");
+  for (size_t at = 0, nl; at < help.size(); at = nl + 1) {
+    nl = help.find('\n', at);
+    if (nl == std::string::npos) nl = help.size();
+    EXPECT_LE(nl - at, 79u) << help.substr(at, nl - at);
+  }
 }
 
 }  // namespace

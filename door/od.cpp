@@ -44,6 +44,9 @@ struct KitState {
   int hook_errorlevel = -1;  // set by the before-exit hook, -1: keep od_exit's
   od_exit_function exit_fn = nullptr;
   od_clock_function clock_fn = nullptr;
+  // A terminal without ANSI: the column the cursor is in, the one the
+  // text's cursor moves have asked for, and the one ESC[s saved.
+  int plain_col = 0, plain_target = 0, plain_saved = 0;
 };
 
 KitState& kit() {
@@ -70,22 +73,57 @@ const char* exit_reason(int errorlevel) {
   return "exit";
 }
 
-// Drops ANSI escape sequences for a caller whose terminal has none.
+// A caller whose terminal has no ANSI gets the text without its escape
+// sequences. Texts line up columns with the cursor (ESC[s, ESC[u, ESC[nC:
+// the hard-drive list puts every price in one column whatever the drive's
+// name), so the column those would reach is kept, and the next character
+// that shows is preceded by the blanks that take the cursor there. A move
+// back (ESC[u after the text it saved, ESC[nD) cannot be shown on such a
+// terminal: the text goes on where the cursor is.
+constexpr int kPlainWidth = 255;  // no move takes the cursor past this column
+
 std::string strip_ansi(std::string_view text) {
+  KitState& k = kit();
   std::string plain;
   plain.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\x1b') {
-      plain += text[i];
+    char c = text[i];
+    if (c == '\x1b') {
+      if (i + 1 < text.size() && text[i + 1] == '[') {
+        size_t j = i + 2;
+        while (j < text.size() && !(text[j] >= 0x40 && text[j] <= 0x7e)) ++j;
+        if (j < text.size()) {
+          // A move's count: absent or 0 means 1, as on an ANSI terminal.
+          int n = 0;
+          for (size_t d = i + 2; d < j && text[d] >= '0' && text[d] <= '9' && n < 1000; ++d) n = n * 10 + (text[d] - '0');
+          n = std::max(n, 1);
+          switch (text[j]) {
+            case 's': k.plain_saved = k.plain_target; break;
+            case 'u': k.plain_target = k.plain_saved; break;
+            case 'C': k.plain_target = std::min(k.plain_target + n, kPlainWidth); break;
+            case 'D': k.plain_target = std::max(0, k.plain_target - n); break;
+            default: break;
+          }
+        }
+        i = j;  // the final byte is dropped too
+      } else {
+        ++i;  // ESC and one following byte
+      }
       continue;
     }
-    if (i + 1 < text.size() && text[i + 1] == '[') {
-      size_t j = i + 2;
-      while (j < text.size() && !(text[j] >= 0x40 && text[j] <= 0x7e)) ++j;
-      i = j;  // the final byte is dropped too
-    } else {
-      ++i;  // ESC and one following byte
+    if (c == '\r' || c == '\x0c') {
+      k.plain_col = k.plain_target = 0;
+    } else if (c == '\b') {
+      if (k.plain_col > 0) --k.plain_col;
+      k.plain_target = k.plain_col;
+    } else if (static_cast<unsigned char>(c) >= 0x20 && c != '\x7f') {
+      if (k.plain_target > k.plain_col) {
+        plain.append(static_cast<size_t>(k.plain_target - k.plain_col), ' ');
+        k.plain_col = k.plain_target;
+      }
+      k.plain_target = ++k.plain_col;
     }
+    plain += c;
   }
   return plain;
 }
@@ -284,6 +322,7 @@ void od_reset_for_tests() {
   k.exiting = false;
   k.hook_errorlevel = -1;
   k.clock_fn = nullptr;
+  k.plain_col = k.plain_target = k.plain_saved = 0;
   pending_signal = 0;
   od_kit_drain_wake();
   od_kit_reset_options();

@@ -71,4 +71,33 @@ TEST_F(CharsetKitTest, AsciiCallersAndCallersWithoutAnsiGetNoHighBytes) {
   }
 }
 
+TEST_F(CharsetKitTest, CallersWithoutAnsiGetTheColumnsTheCursorMovesMake) {
+  od_control.user_ansi = false;
+  // The hard-drive list's row: the price goes 30 columns past the name's start.
+  const char* row = "\x1b[0;32m  [A] \x1b[s\x1b[1;37m%s\x1b[u\x1b[30C\x1b[1;36m $%d";
+  struct {
+    std::string shown;
+    std::string want;
+  } cases[] = {
+      {"10MB", "  [A] 10MB" + std::string(26, ' ') + " $500\r\n"},
+      {"1.2GB SCSI", "  [A] 1.2GB SCSI" + std::string(20, ' ') + " $500\r\n"},
+      // Longer than the column: nothing can go back, so the price follows.
+      {std::string(31, 'x'), "  [A] " + std::string(31, 'x') + " $500\r\n"},
+      {"", "  [A] " + std::string(30, ' ') + " $500\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    clear_output();
+    char line[200];
+    std::snprintf(line, sizeof line, row, c.shown.c_str(), 500);
+    od_disp_emu(line, true);
+    od_disp_emu("\r\n", true);
+    EXPECT_EQ(output(), c.want);
+  }
+  // A move with no count is one column; a line end starts again at the left.
+  clear_output();
+  od_disp_emu("a\x1b[Cb\x1b[0Cc\r\n\x1b[3Cd\x1b[2De\r\n", true);
+  EXPECT_EQ(output(), "a b c\r\n   de\r\n");
+}
+
 }  // namespace

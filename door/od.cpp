@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "door/charset.h"
+#include "door/fileio.h"
 #include "door/connection.h"
 #include "door/kit_internal.h"
 
@@ -544,13 +545,7 @@ void od_log(const std::string& line) {
     std::fprintf(stderr, "torval: %s (log %s: %s)\n", text.c_str(), name, std::strerror(errno));
     return;
   }
-  size_t done = 0;
-  while (done < entry.size()) {
-    ssize_t n = ::write(fd, entry.data() + done, entry.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
+  write_whole(fd, entry);  // a line the disk refuses has nowhere better to go
   ::close(fd);  // drops the lock
 }
 

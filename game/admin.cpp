@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "door/cmdline.h"
+#include "door/fileio.h"
 #include "door/od.h"
 #include "game/bulletin.h"
 #include "game/globals.h"
@@ -327,15 +328,7 @@ bool read_whole_locked(int fd, std::string& out) {
   do {
     r = ::fcntl(fd, F_OFD_SETLKW, &fl);
   } while (r == -1 && errno == EINTR);
-  if (r != 0) return false;
-  char buf[8192];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) return true;
-    out.append(buf, static_cast<size_t>(n));
-  }
+  return r == 0 && read_to_end(fd, out);
 }
 
 // Writes `bytes` to `name`, which must not exist yet (O_EXCL), and flushes
@@ -348,15 +341,7 @@ bool write_flushed(const std::string& name, const std::string& bytes, mode_t mod
   }
   if (::fchmod(fd, mode) != 0) {
   }
-  size_t done = 0;
-  bool ok = true;
-  while (ok && done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<size_t>(n);
-  }
-  ok = ok && ::fsync(fd) == 0;
+  bool ok = write_whole(fd, bytes) && ::fsync(fd) == 0;
   int err = errno;
   ok = ::close(fd) == 0 && ok;
   if (!ok) {

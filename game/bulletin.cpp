@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "door/charset.h"
+#include "door/fileio.h"
 
 namespace {
 
@@ -55,14 +56,7 @@ bool write_atomically(const std::string& name, const std::string& bytes, std::st
     error = tmp + ": " + std::strerror(errno);
     return false;
   }
-  size_t done = 0;
-  bool ok = true;
-  while (ok && done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<size_t>(n);
-  }
+  bool ok = write_whole(fd, bytes);
   // No flush to disk before the rename: a bulletin is made again from
   // users.dat by every visit that moves the standings, so a crash costs at
   // most a stale or empty bulletin until the next one, while a flush would

@@ -18,6 +18,7 @@
 #include <iterator>
 #include <string>
 
+#include "door/fileio.h"
 #include "door/od.h"
 #include "game/catalog.h"
 #include "game/globals.h"
@@ -472,31 +473,6 @@ std::string packed_records(const std::string& file, int16_t& kept) {
   return out;
 }
 
-bool read_all(int fd, std::string& out) {
-  char buf[8192];
-  for (;;) {
-    ssize_t r = ::read(fd, buf, sizeof buf);
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) return false;
-    if (r == 0) return true;
-    out.append(buf, static_cast<size_t>(r));
-  }
-}
-
-bool write_all(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t r = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) {
-      if (r == 0) errno = EIO;
-      return false;
-    }
-    done += static_cast<size_t>(r);
-  }
-  return true;
-}
-
 std::string failure(const char* what, const char* file, int err) {
   return std::string("Cannot ") + what + " " + file + ": " + std::strerror(err) + ". " + USERS_FILE +
          " is unchanged.";
@@ -517,7 +493,7 @@ bool pack_pending() {
   int fd = open_users_locked(O_RDONLY, F_RDLCK, 0, 0);
   if (fd < 0) return false;
   std::string file;
-  bool ok = read_all(fd, file);
+  bool ok = read_to_end(fd, file);
   ::close(fd);
   if (!ok) return false;
   for (size_t at = 0; at + RECORD_SIZE <= file.size(); at += RECORD_SIZE)
@@ -543,7 +519,7 @@ PackResult pack_players(std::string& error) {
   }
   std::string file;
   struct stat st {};
-  if (::fstat(in, &st) != 0 || !read_all(in, file)) {
+  if (::fstat(in, &st) != 0 || !read_to_end(in, file)) {
     int err = errno;
     ::close(in);
     error = failure("read", USERS_FILE, err);
@@ -564,7 +540,7 @@ PackResult pack_players(std::string& error) {
   if (::fchmod(out, st.st_mode & 07777) != 0) {
   }
   const char* step = nullptr;
-  if (!write_all(out, packed))
+  if (!write_whole(out, packed))
     step = "write";
   else if (pack_ops.fsync(out) != 0)
     step = "flush";

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "door/fileio.h"
 #include "league/league.h"
 #include "league/state.h"
 
@@ -94,17 +95,6 @@ bool read_capped(int dirfd, const std::string& name, size_t cap, std::string& by
   return true;
 }
 
-bool write_all(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 bool set_recd(int dirfd, const std::string& name, uint16_t attr, std::string& why) {
   int fd = ::openat(dirfd, name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
@@ -155,7 +145,7 @@ bool write_msg(int dirfd, const std::string& bytes, std::string& name, std::stri
     why = tmp + ": " + errno_text();
     return false;
   }
-  bool ok = write_all(fd, bytes) && ::fsync(fd) == 0;
+  bool ok = write_whole(fd, bytes) && ::fsync(fd) == 0;
   if (!ok) why = tmp + ": " + errno_text();
   ::close(fd);
   std::vector<std::pair<uint32_t, std::string>> present;
@@ -226,7 +216,7 @@ bool save_state(const LeagueState& s, std::string& why) {
     why = tmp + ": " + errno_text();
     return false;
   }
-  bool ok = write_all(fd, encode_state(s)) && ::fsync(fd) == 0;
+  bool ok = write_whole(fd, encode_state(s)) && ::fsync(fd) == 0;
   int saved = errno;
   ok = ::close(fd) == 0 && ok;
   if (ok && std::rename(tmp.c_str(), LEAGUE_FILE) != 0) {

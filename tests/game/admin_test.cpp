@@ -22,42 +22,6 @@ class AdminTest : public GameTest {
   std::ostringstream out, err;
 };
 
-// Another process with a player online in `slot`, until it is destroyed.
-class NodeOnline {
- public:
-  explicit NodeOnline(int slot) {
-    int ready[2], release[2];
-    if (::pipe(ready) != 0 || ::pipe(release) != 0) ADD_FAILURE() << "pipe";
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(ready[0]);
-      ::close(release[1]);
-      char ok = mark_slot_in_use(slot) ? 'y' : 'n';
-      if (::write(ready[1], &ok, 1) != 1) ::_exit(2);
-      char c;
-      while (::read(release[0], &c, 1) > 0) {
-      }
-      ::_exit(0);
-    }
-    ::close(ready[1]);
-    ::close(release[0]);
-    release_ = release[1];
-    char ok = 0;
-    EXPECT_EQ(::read(ready[0], &ok, 1), 1);
-    EXPECT_EQ(ok, 'y');
-    ::close(ready[0]);
-  }
-  ~NodeOnline() {
-    ::close(release_);
-    int st = 0;
-    ::waitpid(pid_, &st, 0);
-  }
-
- private:
-  pid_t pid_ = -1;
-  int release_ = -1;
-};
-
 bool exists(const std::string& name) {
   struct stat st;
   return ::stat(name.c_str(), &st) == 0;
@@ -204,7 +168,7 @@ TEST_F(AdminTest, MaintenanceWithANodeOnlineChangesNothing) {
   gone.status = STATUS_DELETED;
   write_players({idle_for("Ann", 400), gone, idle_for("Cy", 0)});
   std::string bytes = read_file("users.dat");
-  NodeOnline node(2);
+  OnlineNode node(2);
   EXPECT_EQ(run_maintenance(30, kToday, out, err), 0);
   EXPECT_EQ(read_file("users.dat"), bytes);
   EXPECT_FALSE(exists("scores.asc"));
@@ -250,7 +214,7 @@ std::vector<std::string> kept_games() {
 TEST_F(AdminTest, NewGameIsRefusedWhileANodeIsOnline) {
   write_players({make_player("Ann"), make_player("Bob")});
   std::string bytes = read_file("users.dat");
-  NodeOnline node(1);
+  OnlineNode node(1);
   std::istringstream in;
   EXPECT_EQ(run_new_game(true, kNow, in, out, err), 1);
   EXPECT_EQ(read_file("users.dat"), bytes);

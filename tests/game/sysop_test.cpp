@@ -76,47 +76,6 @@ class SysopTest : public GameTest {
   }
 };
 
-// A node with a player online: another process that marks `slot` in
-// users.lck until it is released.
-class OnlineNode {
- public:
-  explicit OnlineNode(int slot) {
-    int ready[2], release[2];
-    if (::pipe(ready) != 0 || ::pipe(release) != 0) ADD_FAILURE() << "pipe";
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(ready[0]);
-      ::close(release[1]);
-      char ok = mark_slot_in_use(slot) ? 'y' : 'n';
-      if (::write(ready[1], &ok, 1) != 1) ::_exit(2);
-      char c;
-      while (::read(release[0], &c, 1) > 0) {
-      }
-      ::_exit(0);
-    }
-    ::close(ready[1]);
-    ::close(release[0]);
-    release_ = release[1];
-    char ok = 0;
-    EXPECT_EQ(::read(ready[0], &ok, 1), 1);
-    EXPECT_EQ(ok, 'y');
-    ::close(ready[0]);
-  }
-  ~OnlineNode() { leave(); }
-  // The player leaves: the process ends and its mark goes with it.
-  void leave() {
-    if (pid_ <= 0) return;
-    ::close(release_);
-    int st = 0;
-    ::waitpid(pid_, &st, 0);
-    pid_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int release_ = -1;
-};
-
 // ------------------------------------------------------------ menu, list
 
 TEST_F(SysopTest, MenuShowsItsLiteralsAndLeavesOnQ) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 #include <memory>
 #include <string>
@@ -39,6 +40,22 @@ tUserRecord make_player(const std::string& realname, const std::string& bbsname 
                         const std::string& sysopname = "");
 // Writes the records to users.dat as slots 0, 1, ... (plyrnum set).
 void write_players(std::vector<tUserRecord> players);
+
+// Another node with a player online: a forked process that marks `slot` in
+// users.lck (its mark is seen as another node's) until it leaves.
+class OnlineNode {
+ public:
+  explicit OnlineNode(int slot);
+  ~OnlineNode() { leave(); }
+  OnlineNode(const OnlineNode&) = delete;
+  OnlineNode& operator=(const OnlineNode&) = delete;
+  // The player leaves: the process ends and its mark goes with it.
+  void leave();
+
+ private:
+  pid_t pid_ = -1;
+  int release_ = -1;
+};
 
 // Base fixture: temp folder, fresh globals and catalogs, kit on a script.
 class GameTest : public ::testing::Test {

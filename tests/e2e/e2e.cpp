@@ -25,13 +25,13 @@ void drop_root() {
   if (!unprivileged || ::geteuid() != 0) return;
   if (::setgroups(0, nullptr) != 0 || ::setgid(kOtherUid) != 0 || ::setuid(kOtherUid) != 0) _exit(126);
 }
-}  // namespace
 
-void run_unprivileged(bool on) { unprivileged = on; }
-
-Visit run_torval(const std::vector<std::string>& args, const std::string& keys, int timeout_ms) {
+// Starts the door with `args`, its standard input, output and error on
+// pipes whose other ends come back in `in`, `out` and `err`; -1 when the
+// pipes cannot be made.
+pid_t spawn_torval(const std::vector<std::string>& args, int& in_fd, int& out_fd, int& err_fd) {
   int in[2], out[2], err[2];
-  if (pipe(in) || pipe(out) || pipe(err)) return {};
+  if (pipe(in) || pipe(out) || pipe(err)) return -1;
   pid_t pid = fork();
   if (pid == 0) {
     dup2(in[0], 0);
@@ -50,15 +50,27 @@ Visit run_torval(const std::vector<std::string>& args, const std::string& keys, 
   close(out[1]);
   close(err[1]);
   signal(SIGPIPE, SIG_IGN);
+  in_fd = in[1];
+  out_fd = out[0];
+  err_fd = err[0];
+  return pid;
+}
+}  // namespace
+
+void run_unprivileged(bool on) { unprivileged = on; }
+
+Visit run_torval(const std::vector<std::string>& args, const std::string& keys, int timeout_ms) {
+  int in_fd, out_fd, err_fd;
+  pid_t pid = spawn_torval(args, in_fd, out_fd, err_fd);
+  if (pid < 0) return {};
   size_t written = 0;
   Visit v;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   bool out_open = true, err_open = true;
-  int in_fd = in[1];
   while (out_open || err_open) {
     std::vector<pollfd> fds;
-    if (out_open) fds.push_back({out[0], POLLIN, 0});
-    if (err_open) fds.push_back({err[0], POLLIN, 0});
+    if (out_open) fds.push_back({out_fd, POLLIN, 0});
+    if (err_open) fds.push_back({err_fd, POLLIN, 0});
     if (in_fd >= 0) fds.push_back({in_fd, POLLOUT, 0});
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
     if (left <= 0) break;
@@ -77,10 +89,10 @@ Visit run_torval(const std::vector<std::string>& args, const std::string& keys, 
       char buf[4096];
       ssize_t n = read(p.fd, buf, sizeof buf);
       if (n <= 0) {
-        (p.fd == out[0] ? out_open : err_open) = false;
+        (p.fd == out_fd ? out_open : err_open) = false;
         continue;
       }
-      (p.fd == out[0] ? v.output : v.errors).append(buf, static_cast<size_t>(n));
+      (p.fd == out_fd ? v.output : v.errors).append(buf, static_cast<size_t>(n));
     }
     if (in_fd >= 0 && keys.empty()) {
       close(in_fd);
@@ -88,8 +100,8 @@ Visit run_torval(const std::vector<std::string>& args, const std::string& keys, 
     }
   }
   if (in_fd >= 0) close(in_fd);
-  close(out[0]);
-  close(err[0]);
+  close(out_fd);
+  close(err_fd);
   int status = 0;
   if (waitpid(pid, &status, WNOHANG) == 0) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
@@ -224,31 +236,7 @@ bool screen_has(const std::vector<std::string>& screen, const std::string& needl
   return false;
 }
 
-Node::Node(const std::vector<std::string>& args) {
-  int in[2], out[2], err[2];
-  if (pipe(in) || pipe(out) || pipe(err)) return;
-  pid_ = fork();
-  if (pid_ == 0) {
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
-    drop_root();
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(TORVAL_BINARY));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(TORVAL_BINARY, argv.data());
-    _exit(127);
-  }
-  close(in[0]);
-  close(out[1]);
-  close(err[1]);
-  signal(SIGPIPE, SIG_IGN);
-  in_ = in[1];
-  out_fd_ = out[0];
-  err_fd_ = err[0];
-}
+Node::Node(const std::vector<std::string>& args) { pid_ = spawn_torval(args, in_, out_fd_, err_fd_); }
 
 Node::~Node() {
   if (exit_code_ == -2 && pid_ > 0) {

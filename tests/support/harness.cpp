@@ -16,6 +16,7 @@
 #include "game/globals.h"
 #include "game/rng.h"
 #include "game/startup.h"
+#include "world/gamedb.h"
 
 TempDir::TempDir() {
   char cwd[4096];
@@ -78,6 +79,8 @@ namespace {
 }  // namespace
 
 void GameTest::SetUp() {
+  gamedb_close();
+  gamedb_set_clock(nullptr);
   dir_ = std::make_unique<TempDir>();
   od_reset_for_tests();
   od_set_exit_function(throw_exit);
@@ -94,6 +97,8 @@ void GameTest::SetUp() {
 void GameTest::TearDown() {
   // A slot this process marked belongs to this test's users.lck only.
   unmark_slot();
+  gamedb_close();
+  gamedb_set_clock(nullptr);
   od_reset_for_tests();
   rng_unscript();
   dir_.reset();

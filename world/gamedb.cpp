@@ -13,7 +13,7 @@
 
 #include "door/dropfile.h"
 #include "door/od.h"
-#include "game/record.h"
+#include "records/record.h"
 
 const char* GAMEDB_FILE = "torval.db";
 

@@ -7,8 +7,8 @@
 #include <ctime>
 #include <string>
 
-#include "game/globals.h"
-#include "game/rng.h"
+#include "world/globals.h"
+#include "world/rng.h"
 #include "text/text.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "game/record.h"
+#include "records/record.h"
 
 // Actions per day from apd.dat; 100 when it cannot be opened.
 int16_t readapd();

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "game/record.h"
+#include "records/record.h"
 
 // Fills the kit's control record, starts the kit, shows the banner, loads
 // the data-file counts, credits waiting money, finds or creates the caller's

@@ -12,6 +12,7 @@
 #include "sysop/check.h"
 #include "players/standings.h"
 #include "game/startup.h"
+#include "world/identity.h"
 
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {

@@ -20,9 +20,8 @@
 #include "door/od.h"
 #include "sysop/bulletin.h"
 #include "world/globals.h"
+#include "world/identity.h"
 #include "records/record.h"
-#include "game/rollover.h"
-#include "game/startup.h"
 #include "sysop/sysop.h"
 
 namespace fs = std::filesystem;
@@ -494,7 +493,7 @@ int run_tool(int argc, char** argv) {
 
   // The game folder's torval.cfg holds purge-days and log-max-kb; the kit's
   // options (-N, --purge-days ...) may be given too.
-  program_identity();
+  program_names();
   rest.push_back(nullptr);
   od_parse_cmd_line(static_cast<int>(rest.size()) - 1, rest.data());
   // Run from the wrong folder, a tool would start a game of its own there.

@@ -24,7 +24,7 @@
 #include "world/globals.h"
 #include "players/players.h"
 #include "records/record.h"
-#include "game/rollover.h"
+#include "world/apd.h"
 #include "text/text.h"
 
 PackOps pack_ops = {::rename, ::fsync};

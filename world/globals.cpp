@@ -1,6 +1,7 @@
 #include "world/globals.h"
 
 #include <cstdio>
+#include <ctime>
 
 tUserRecord plyr;
 tUserRecord othr;
@@ -43,4 +44,13 @@ void reset_globals() {
   TS[0] = '\0';
   TFloat = 0;
   TLong = 0;
+}
+
+void finddate(dt* tday) {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  tday->yr = static_cast<int16_t>(tm.tm_year + 1900);
+  tday->mn = static_cast<int16_t>(tm.tm_mon + 1);
+  tday->dy = static_cast<int16_t>(tm.tm_mday);
 }

@@ -33,6 +33,9 @@ extern char TS[81];
 extern float TFloat;
 extern int32_t TLong;
 
+// Today's date from the system clock (local time).
+void finddate(dt* tday);
+
 // Sets TS from `s`, cut to its 80 characters.
 void set_TS(const char* s);
 

@@ -9,6 +9,7 @@
 #include "players/players.h"
 #include "world/rng.h"
 #include "game/rollover.h"
+#include "world/apd.h"
 #include "support/harness.h"
 
 namespace {

@@ -27,6 +27,7 @@
 #include "board/store.h"
 #include "sysop/sysop.h"
 #include "text/text.h"
+#include "records/usersfile.h"
 
 bool plyr_loaded = false;
 
@@ -126,6 +127,9 @@ void log_bulletin_error(const std::string& error) { od_log("score bulletin not w
 }  // namespace
 
 void save_on_exit() {
+  // The log's "end:" line names the board as it is now (T renames it).
+  if (plyr_loaded)
+    od_control.log_who = std::string("board '") + plyr.bbsname + "', handle '" + plyr.sysopname + "'";
   if (plyr_loaded && !saveplyr(&plyr, plyr.plyrnum)) {
     // The visit's progress is lost: neither the caller nor the BBS may take
     // the end for a success.

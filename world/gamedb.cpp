@@ -14,6 +14,7 @@
 #include "door/dropfile.h"
 #include "door/od.h"
 #include "records/record.h"
+#include "records/usersfile.h"
 
 const char* GAMEDB_FILE = "torval.db";
 

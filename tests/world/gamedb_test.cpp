@@ -8,6 +8,7 @@
 
 #include <set>
 
+#include "records/usersfile.h"
 #include "support/harness.h"
 
 namespace {

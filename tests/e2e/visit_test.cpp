@@ -6,7 +6,7 @@
 #include <regex>
 
 #include "e2e/e2e.h"
-#include "game/record.h"
+#include "records/record.h"
 #include "support/harness.h"
 
 namespace {

@@ -126,6 +126,9 @@ void log_bulletin_error(const std::string& error) { od_log("score bulletin not w
 }  // namespace
 
 void save_on_exit() {
+  // The log's "end:" line names the board as it is now (T renames it).
+  if (plyr_loaded)
+    od_control.log_who = std::string("board '") + plyr.bbsname + "', handle '" + plyr.sysopname + "'";
   if (plyr_loaded && !saveplyr(&plyr, plyr.plyrnum)) {
     // The visit's progress is lost: neither the caller nor the BBS may take
     // the end for a success.

@@ -99,6 +99,7 @@ std::string config_template() {
          "# node        1           ; node number, when the drop file has none\n"
          "# player-name real        ; real: the drop file's real name names the player; alias: the handle\n"
          "# log-max-kb  1024        ; torval.log moves to torval.log.1 past this size\n"
+         "# log-keep    5           ; old logs kept, torval.log.1 to torval.log.5\n"
          "# purge-days  0           ; --maintenance removes players idle this many days (0: never)\n";
 }
 

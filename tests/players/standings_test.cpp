@@ -44,9 +44,11 @@ TEST_F(StandingsTest, NShowsTheLeagueTableWithTheCallersBoardMarked) {
   write_file("torval.cfg", kMemberCfg);
   write_standings();
   plyr.actions = 3;
+  keys("SQ");
   menu_command('N');
-  EXPECT_EQ(shown_keys(), (std::vector<std::string>{"0057", "0970", "0971", "0972", "0973", "0974", "0976", "0971",
-                                                    "0972", "0973", "0974", "0975", "0978"}));
+  EXPECT_EQ(shown_keys(), (std::vector<std::string>{"0057", "1125", "1126", "1127", "0970", "0971", "0972", "0973",
+                                                    "0974", "0976", "0971", "0972", "0973", "0974", "0975", "0978",
+                                                    "1125", "1126", "1127"}));
   EXPECT_TRUE(contains("<0970>TORVAL01"));
   EXPECT_TRUE(contains("<0971>  1"));
   EXPECT_TRUE(contains("<0972>[Hub Castle                    ]"));
@@ -58,22 +60,24 @@ TEST_F(StandingsTest, NShowsTheLeagueTableWithTheCallersBoardMarked) {
 
 TEST_F(StandingsTest, NBeforeAnyStandingsSaysSo) {
   write_file("torval.cfg", kMemberCfg);
+  const std::vector<std::string> shown = {"0057", "1125", "1126", "1127", "0970", "0977", "1125", "1126", "1127"};
+  keys("SQ");
   menu_command('N');
-  EXPECT_EQ(shown_keys(), (std::vector<std::string>{"0057", "0970", "0977"}));
+  EXPECT_EQ(shown_keys(), shown);
   // A league.dat that cannot be read is logged, and the caller sees the same.
   write_file(LEAGUE_FILE, "not a league file\n");
-  clear_output();
+  keys("SQ");
   menu_command('N');
-  EXPECT_EQ(shown_keys(), (std::vector<std::string>{"0057", "0970", "0977"}));
+  EXPECT_EQ(shown_keys(), shown);
   EXPECT_NE(read_file("torval.log").find("league: league.dat line 1"), std::string::npos);
 }
 
-TEST_F(StandingsTest, WithoutALeagueKeyNIsTheNotice) {
+TEST_F(StandingsTest, WithoutALeagueKeyNHasNoStandingsEntry) {
   write_file("torval.cfg", "node 1\nbbs-name League Of Our Own\n");
   write_standings();
+  keys("SQ");
   menu_command('N');
-  EXPECT_EQ(shown_keys(), (std::vector<std::string>{"0057"}));
-  EXPECT_TRUE(contains("This option is option is one of them."));
+  EXPECT_EQ(shown_keys(), (std::vector<std::string>{"0057", "1125", "1127"}));
 }
 
 TEST(LeagueConfigKeys, TheKitLeavesThemToTheLeague) {

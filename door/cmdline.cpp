@@ -43,6 +43,15 @@ bool parse_yes_no(std::string_view text, bool& out) {
   return false;
 }
 
+// An error quotes what it was given; a control character in that (a line
+// break inside an argument, a stray CR) would break the one line the
+// sysop's terminal and the log show, so it is shown as '?'.
+std::string one_line(std::string text) {
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == '\x7f') c = '?';
+  return text;
+}
+
 enum class Arg { none, value };
 
 // How one option stores its value; returns an error text, empty when fine.
@@ -278,6 +287,7 @@ CmdLineResult parse_kit_options(int argc, const char* const* argv) {
     }
   }
   if (std::string err = check_socket_mode(r.options); !err.empty()) r.error = "options --" + err;
+  r.error = one_line(std::move(r.error));
   return r;
 }
 
@@ -303,7 +313,10 @@ ConfigResult parse_kit_config(std::string_view bytes, std::string_view file_name
     }
     return true;
   });
-  if (!r.error.empty()) return r;
+  if (!r.error.empty()) {
+    r.error = one_line(std::move(r.error));
+    return r;
+  }
   if (std::string err = check_socket_mode(r.options); !err.empty()) r.error = std::string(file_name) + ": " + err;
   return r;
 }

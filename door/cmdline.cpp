@@ -236,7 +236,9 @@ KitOptions g_options;
 
 }  // namespace
 
-CmdLineResult parse_kit_options(int argc, const char* const* argv) {
+namespace {
+
+CmdLineResult parse_options(int argc, const char* const* argv) {
   CmdLineResult r;
   bool options_done = false;
   for (int i = 1; i < argc; ++i) {
@@ -290,6 +292,13 @@ CmdLineResult parse_kit_options(int argc, const char* const* argv) {
     }
   }
   if (std::string err = check_socket_mode(r.options); !err.empty()) r.error = "options --" + err;
+  return r;
+}
+
+}  // namespace
+
+CmdLineResult parse_kit_options(int argc, const char* const* argv) {
+  CmdLineResult r = parse_options(argc, argv);
   r.error = one_line(std::move(r.error));
   return r;
 }

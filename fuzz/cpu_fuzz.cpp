@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "game/catalog.h"
+#include "world/catalog.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   reset_catalogs();

@@ -12,10 +12,10 @@
 
 #include "door/od.h"
 #include "door/scripted_connection.h"
-#include "game/catalog.h"
-#include "game/globals.h"
-#include "game/record.h"
-#include "game/sysop.h"
+#include "world/catalog.h"
+#include "world/globals.h"
+#include "records/record.h"
+#include "sysop/sysop.h"
 
 namespace {
 

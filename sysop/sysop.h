@@ -26,8 +26,8 @@ PackResult pack_players(std::string& error);
 // and logs what it did.
 void pack_plyr();
 
-// The file operations packing goes through; tests replace one to make it
-// fail. The defaults are the system calls.
+// The file operations packing and the new game go through; tests replace
+// one to make it fail or to pause it. The defaults are the system calls.
 struct PackOps {
   int (*rename)(const char* from, const char* to);
   int (*fsync)(int fd);

@@ -15,6 +15,7 @@
 #include "world/catalog.h"
 #include "world/globals.h"
 #include "records/record.h"
+#include "records/usersfile.h"
 #include "sysop/sysop.h"
 
 namespace {

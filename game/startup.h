@@ -1,9 +1,13 @@
 // Start-up and the main menu: the shell every visit runs in.
+// A players file that cannot be used, or is full, ends the visit with
+// error level 1; a caller already playing on another node is refused with
+// error level 0.
 #pragma once
 
 #include <string>
 
 #include "records/record.h"
+#include "records/usersfile.h"
 
 // Fills the kit's control record, starts the kit, shows the banner, loads
 // the data-file counts, credits waiting money, finds or creates the caller's

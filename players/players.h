@@ -1,7 +1,10 @@
 // Finding the caller's record, and the defaults of a new player.
+// Gives 0 when the players file cannot be used or is full, and -1 when the
+// caller is in the game on another node; start-up ends the visit on either.
 #pragma once
 
 #include "records/record.h"
+#include "records/usersfile.h"
 
 // Scans the players file for the caller (the last live record whose
 // realname is the kit's user_name, exactly); creates the record when there

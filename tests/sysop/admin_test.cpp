@@ -15,6 +15,7 @@
 
 #include "door/cmdline.h"
 #include "support/harness.h"
+#include "records/nodemarks.h"
 #include "records/usersfile.h"
 #include "sysop/sysop.h"
 

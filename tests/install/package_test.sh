@@ -43,7 +43,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 field Maintainer | grep -q . || fail "no Maintainer"
 field Description | grep -q . || fail "no Description"
 depends=$(field Depends)
-for d in libtelnet2 libc6 libstdc++6; do
+for d in libtelnet2 libsqlite3-0 libc6 libstdc++6; do
   grep -q "$d" <<<"$depends" || fail "Depends lacks $d: $depends"
 done
 

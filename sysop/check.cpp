@@ -289,6 +289,7 @@ int run_check(std::ostream& out) {
   else
     report.add("virus.dat", 0, "cannot be opened");
   if (auto bytes = load_file("cpu.dat")) check_cpu_dat(*bytes, report);  // optional
+  if (auto bytes = load_file("torval.cfg")) check_torval_cfg(*bytes, report);  // optional
   for (const std::string& p : report.problems) out << p << "\n";
   out << (report.problems.empty() ? "torval --check: no problems found\n"
                                   : "torval --check: " + std::to_string(report.problems.size()) + " problem(s)\n");

@@ -22,7 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "game/record.h"
+#include "records/record.h"
+#include "records/usersfile.h"
 #include "league/league.h"
 #include "league/state.h"
 

@@ -230,6 +230,18 @@ TEST_F(CheckTest, MissingFilesAreProblems) {
   EXPECT_NE(out.str().find("virus.dat:0: cannot be opened"), std::string::npos);
 }
 
+TEST_F(CheckTest, ADamagedStoreIsAProblemAndIsLeftAsItIs) {
+  for (const char* f : {"text.dat", "msgsa.dat", "msgsv.dat", "msgsr.dat", "virus.dat"}) copy_data_file(f);
+  std::ostringstream sound;
+  EXPECT_EQ(run_check(sound), 0) << "no store yet is no problem: " << sound.str();
+  std::string junk(8192, 'j');
+  write_file("torval.db", junk);
+  std::ostringstream out;
+  EXPECT_EQ(run_check(out), 1);
+  EXPECT_NE(out.str().find("torval.db: file is not a database"), std::string::npos) << out.str();
+  EXPECT_EQ(read_file("torval.db"), junk);
+}
+
 // The keys named in the code are the keys of the list: a key shown but not
 // listed would go unchecked, a key listed but never shown asks sysops for a
 // text nobody sees.

@@ -297,6 +297,7 @@ int run_check(std::ostream& out) {
   else
     report.add("virus.dat", 0, "cannot be opened");
   if (auto bytes = load_text_file("cpu.dat")) check_cpu_dat(*bytes, report);  // optional
+  if (auto bytes = load_file("torval.cfg")) check_torval_cfg(*bytes, report);  // optional
   // The netmail and news store: read-only, so a check never changes it.
   if (std::string db = gamedb_quick_check(GAMEDB_FILE); !db.empty()) report.problems.push_back(db);
   for (const std::string& p : report.problems) out << p << "\n";

@@ -63,6 +63,9 @@ int16_t count_pieces(std::string_view bytes, size_t max_piece);
 // line when the list is shorter; nothing when it holds no line at all.
 std::optional<std::string> virus_name(std::string_view bytes, int k);
 
+// The whole file `name` in the current folder, every byte (torval.cfg's
+// check); nothing when it cannot be opened.
+std::optional<std::string> load_file(const char* name);
 // What a DOS text-mode read of `bytes` sees: everything before the first
 // Ctrl-Z (DOS editors end files with one; the byte is never data).
 std::string_view before_ctrl_z(std::string_view bytes);

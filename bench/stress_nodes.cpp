@@ -26,7 +26,9 @@
 #include <string>
 #include <vector>
 
-#include "game/record.h"
+#include "records/record.h"
+#include "records/usersfile.h"
+#include "records/nodemarks.h"
 
 namespace {
 

@@ -10,9 +10,10 @@
 
 #include "door/od.h"
 #include "door/scripted_connection.h"
-#include "game/globals.h"
-#include "game/record.h"
+#include "world/globals.h"
+#include "records/record.h"
 #include "text/text.h"
+#include "records/usersfile.h"
 
 namespace {
 

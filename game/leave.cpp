@@ -5,10 +5,11 @@
 #include <cstring>
 
 #include "door/od.h"
-#include "game/globals.h"
-#include "game/ranking.h"
+#include "world/globals.h"
+#include "players/ranking.h"
 #include "game/startup.h"
 #include "text/text.h"
+#include "records/usersfile.h"
 
 void q2bbs() {
   text("0009");

@@ -64,36 +64,19 @@ bool list_msgs(int dirfd, std::vector<std::pair<uint32_t, std::string>>& out, st
   return true;
 }
 
-// Reads at most `cap` + 1 bytes of a regular file (never through a link).
-bool read_capped(int dirfd, const std::string& name, size_t cap, std::string& bytes, std::string& why) {
-  int fd = ::openat(dirfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    why = errno_text();
-    return false;
+// A message file open for reading: a regular file, never reached through a
+// link.
+struct MsgFile {
+  int fd = -1;
+  ~MsgFile() {
+    if (fd >= 0) ::close(fd);
   }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    why = "not a regular file";
-    ::close(fd);
-    return false;
+  bool open(int dirfd, const std::string& name) {
+    fd = ::openat(dirfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    struct stat st {};
+    return fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   }
-  bytes.assign(cap + 1, '\0');
-  size_t got = 0;
-  while (got < bytes.size()) {
-    ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      why = errno_text();
-      ::close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    got += static_cast<size_t>(n);
-  }
-  ::close(fd);
-  bytes.resize(got);
-  return true;
-}
+};
 
 bool set_recd(int dirfd, const std::string& name, uint16_t attr, std::string& why) {
   int fd = ::openat(dirfd, name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -134,10 +117,12 @@ bool move_aside(int dirfd, const std::string& name, std::string& where, std::str
   return ok;
 }
 
-// Creates the message as the next free N.msg (at least 2: crashmail keeps
-// 1.msg for itself), whole or not at all: the bytes go to a temporary name
-// that a tosser does not read, then are linked in under a name nobody has.
-bool write_msg(int dirfd, const std::string& bytes, std::string& name, std::string& why) {
+// Creates the message as the free N.msg from `next` on (the caller starts
+// one above the highest in the folder, and at least 2: crashmail keeps 1.msg
+// for itself), whole or not at all: the bytes go to a temporary name that a
+// tosser does not read, then are linked in under a name nobody has; a name
+// a tosser took meanwhile is passed over. `next` moves past the name used.
+bool write_msg(int dirfd, const std::string& bytes, uint32_t& next, std::string& name, std::string& why) {
   std::string tmp = ".torval-" + std::to_string(::getpid()) + ".tmp";
   ::unlinkat(dirfd, tmp.c_str(), 0);  // left by a run that died with this pid
   int fd = ::openat(dirfd, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
@@ -148,13 +133,10 @@ bool write_msg(int dirfd, const std::string& bytes, std::string& name, std::stri
   bool ok = write_whole(fd, bytes) && ::fsync(fd) == 0;
   if (!ok) why = tmp + ": " + errno_text();
   ::close(fd);
-  std::vector<std::pair<uint32_t, std::string>> present;
-  if (ok && !list_msgs(dirfd, present, why)) ok = false;
   if (ok) {
-    uint32_t n = std::max<uint32_t>(2, present.empty() ? 2 : present.back().first + 1);
     ok = false;
-    for (int tries = 0; tries < 1000 && !ok; ++tries, ++n) {
-      name = std::to_string(n) + ".msg";
+    for (int tries = 0; tries < 1000 && !ok; ++tries, ++next) {
+      name = std::to_string(next) + ".msg";
       if (::linkat(dirfd, tmp.c_str(), dirfd, name.c_str(), 0) == 0) ok = true;
       else if (errno != EEXIST) break;
     }
@@ -238,7 +220,10 @@ std::string today(std::time_t now) {
   return buf;
 }
 
-NetMsg league_msg(const LeagueConfig& c, const FtnAddress& to, const LeagueBody& body, std::time_t now) {
+// The message that carries `text` (a written body, the same for every
+// recipient) to `to`.
+NetMsg league_msg(const LeagueConfig& c, const FtnAddress& to, const std::string& text, uint32_t sequence,
+                  std::time_t now) {
   std::tm tm{};
   localtime_r(&now, &tm);
   NetMsg m;
@@ -255,9 +240,9 @@ NetMsg league_msg(const LeagueConfig& c, const FtnAddress& to, const LeagueBody&
   m.dest_node = to.node;
   m.dest_point = to.point;
   m.attr = MSG_PRIVATE | MSG_LOCAL;
-  std::string id = format_address(c.address) + " " + std::to_string(body.sequence) + " " + format_address(to) +
-                   " " + std::to_string(static_cast<long long>(now));
-  m.body = route_kludges(to, c.address, crc32(id)) + write_body(body);
+  std::string id = format_address(c.address) + " " + std::to_string(sequence) + " " + format_address(to) + " " +
+                   std::to_string(static_cast<long long>(now));
+  m.body = route_kludges(to, c.address, crc32(id)) + text;
   return m;
 }
 
@@ -368,18 +353,23 @@ bool league_exchange(const LeagueRunInput& in, std::string& why) {
   }
 
   std::vector<std::pair<std::string, uint16_t>> taken;  // file, its attribute
+  std::vector<uint32_t> moved;                           // numbers moved to bad/
+  const std::string subject = "TORVAL " + c.league;
   bool new_scores = false;
   for (const auto& [number, name] : names) {
+    // The header tells whether a message may be ours and unread; only those
+    // are read on, so old mail left in the folder costs one short read each.
+    MsgFile f;
     std::string bytes, problem;
-    if (!read_capped(folder.fd, name, LEAGUE_MSG_MAX, bytes, problem)) continue;  // vanished, or no file
     NetMsg m;
-    if (!decode_msg(bytes, m, problem)) continue;
-    FtnAddress dest, orig;
+    if (!f.open(folder.fd, name) || !read_to_end(f.fd, bytes, MSG_HEADER_SIZE) || !decode_msg(bytes, m, problem))
+      continue;  // vanished, no file, or too short to be anything
     // Another league's mail may share the folder (a second game folder on
     // the same address): only our own subject makes a message ours.
-    if (m.subject != "TORVAL " + c.league || (m.attr & (MSG_LOCAL | MSG_RECD)) || !msg_route(m.body, dest, orig) ||
-        !(dest == c.address))
-      continue;  // not league mail for us: never touched
+    if (m.subject != subject || (m.attr & (MSG_LOCAL | MSG_RECD))) continue;
+    if (!read_to_end(f.fd, bytes, LEAGUE_MSG_MAX + 1) || !decode_msg(bytes, m, problem)) continue;
+    FtnAddress dest, orig;
+    if (!msg_route(m.body, dest, orig) || !(dest == c.address)) continue;  // not for us: never touched
     LeagueBody b;
     std::string refusal;
     if (bytes.size() > LEAGUE_MSG_MAX) refusal = "larger than " + std::to_string(LEAGUE_MSG_MAX / 1024) + " KB";
@@ -396,9 +386,10 @@ bool league_exchange(const LeagueRunInput& in, std::string& why) {
       refusal = "old sequence " + std::to_string(b.sequence) + " (last taken " + std::to_string(last_taken(s, orig)) + ")";
     if (!refusal.empty()) {
       std::string where, err;
-      if (move_aside(folder.fd, name, where, err))
+      if (move_aside(folder.fd, name, where, err)) {
+        moved.push_back(number);
         log("refused " + name + " from " + format_address(orig) + ": " + refusal + "; moved to " + where);
-      else
+      } else
         log("refused " + name + " from " + format_address(orig) + ": " + refusal + "; not moved aside: " + err);
       continue;
     }
@@ -417,31 +408,31 @@ bool league_exchange(const LeagueRunInput& in, std::string& why) {
     log("read " + name + " from " + format_address(orig) + ": " + summary(b));
   }
 
-  // What is due; sequence numbers are saved before any message carries them,
-  // so a crash can skip a number but never send one twice.
-  std::vector<std::pair<FtnAddress, LeagueBody>> out;
+  // What is due: one body, to the hub or to every member; sequence numbers
+  // are saved before any message carries them, so a crash can skip a
+  // number but never send one twice.
+  LeagueBody due;
+  std::vector<FtnAddress> recipients;
   if (c.is_hub()) {
     build_standings(in, listed, s);
     if (new_scores) {
-      LeagueBody b;
-      b.kind = BodyKind::standings;
-      b.league = c.league;
-      b.from = c.address;
-      b.sequence = s.next_sequence++;
-      b.boards = s.boards;
-      b.members = s.bbses;
-      for (const MemberLine& m : listed) out.emplace_back(m.address, b);
+      due.kind = BodyKind::standings;
+      due.league = c.league;
+      due.from = c.address;
+      due.sequence = s.next_sequence++;
+      due.boards = s.boards;
+      due.members = s.bbses;
+      for (const MemberLine& m : listed) recipients.push_back(m.address);
     }
   } else if (s.scores_sent != today(in.now)) {
-    LeagueBody b;
-    b.kind = BodyKind::scores;
-    b.league = c.league;
-    b.from = c.address;
-    b.sequence = s.next_sequence++;
-    b.scores.assign(in.local.begin(), in.local.begin() + std::min(in.local.size(), LEAGUE_SCORES_MAX));
-    b.date = today(in.now);
-    s.scores_sent = b.date;
-    out.emplace_back(c.hub, b);
+    due.kind = BodyKind::scores;
+    due.league = c.league;
+    due.from = c.address;
+    due.sequence = s.next_sequence++;
+    due.scores.assign(in.local.begin(), in.local.begin() + std::min(in.local.size(), LEAGUE_SCORES_MAX));
+    due.date = today(in.now);
+    s.scores_sent = due.date;
+    recipients.push_back(c.hub);
   }
   if (!save_state(s, why)) return false;
 
@@ -449,13 +440,24 @@ bool league_exchange(const LeagueRunInput& in, std::string& why) {
     std::string err;
     if (!set_recd(folder.fd, name, attr, err)) log("could not mark " + name + " received: " + err);
   }
-  for (const auto& [to, b] : out) {
+  if (recipients.empty()) return true;
+  // The folder was listed once: new names go on from the highest number
+  // still there (a tosser's new mail meanwhile is passed over when linking).
+  uint32_t next = 2;
+  for (auto it = names.rbegin(); it != names.rend(); ++it)
+    if (std::find(moved.begin(), moved.end(), it->first) == moved.end()) {
+      next = std::max(next, it->first + 1);
+      break;
+    }
+  // The body is the same for every recipient: only the addressing differs.
+  const std::string text = write_body(due), what = summary(due);
+  for (const FtnAddress& to : recipients) {
     std::string name;
-    if (!write_msg(folder.fd, encode_msg(league_msg(c, to, b, in.now)), name, why)) {
+    if (!write_msg(folder.fd, encode_msg(league_msg(c, to, text, due.sequence, in.now)), next, name, why)) {
       why = c.netmail + "/" + why;
       return false;
     }
-    log("wrote " + name + " to " + format_address(to) + ": " + summary(b));
+    log("wrote " + name + " to " + format_address(to) + ": " + what);
   }
   return true;
 }

@@ -3,6 +3,9 @@
 // A text is formatted (printf style), its substitution codes are expanded
 // (mci), and the kit displays it. Numbered texts live in text.dat, read
 // afresh at every call so a sysop's edit shows at once.
+//
+// A text.dat that cannot be opened shows "Unable to open text.dat" in the
+// text's place; nothing here ends the visit.
 #pragma once
 
 // The name of the text database ("text.dat" in the current folder).

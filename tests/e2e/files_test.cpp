@@ -10,8 +10,9 @@
 #include <functional>
 
 #include "e2e/e2e.h"
-#include "game/record.h"
+#include "records/record.h"
 #include "support/harness.h"
+#include "records/usersfile.h"
 
 namespace {
 

@@ -16,8 +16,9 @@
 #include <thread>
 
 #include "e2e/e2e.h"
-#include "game/record.h"
+#include "records/record.h"
 #include "support/harness.h"
+#include "records/usersfile.h"
 
 namespace {
 

@@ -3,10 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "game/globals.h"
+#include "world/globals.h"
 #include "game/leave.h"
-#include "game/ranking.h"
+#include "players/ranking.h"
 #include "support/harness.h"
+#include "records/usersfile.h"
 
 namespace {
 

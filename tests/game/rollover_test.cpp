@@ -5,11 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "game/globals.h"
-#include "game/players.h"
-#include "game/rng.h"
+#include "world/globals.h"
+#include "players/players.h"
+#include "world/rng.h"
 #include "game/rollover.h"
+#include "world/apd.h"
 #include "support/harness.h"
+#include "records/usersfile.h"
+#include "records/nodemarks.h"
 
 namespace {
 

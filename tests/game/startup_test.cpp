@@ -3,9 +3,10 @@
 #include <string>
 
 #include "door/od.h"
-#include "game/globals.h"
+#include "world/globals.h"
 #include "game/startup.h"
 #include "support/harness.h"
+#include "records/usersfile.h"
 
 namespace {
 

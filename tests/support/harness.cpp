@@ -12,10 +12,12 @@
 #include <stdexcept>
 
 #include "door/od.h"
-#include "game/catalog.h"
-#include "game/globals.h"
-#include "game/rng.h"
+#include "world/catalog.h"
+#include "world/globals.h"
+#include "world/rng.h"
 #include "game/startup.h"
+#include "records/usersfile.h"
+#include "records/nodemarks.h"
 
 TempDir::TempDir() {
   char cwd[4096];

@@ -9,7 +9,9 @@
 #include <set>
 
 #include "world/datafile.h"
+#include "world/gamedb.h"
 #include "sysop/textkeys.h"
+#include "text/builtin_texts.h"
 #include "text/text.h"
 
 namespace {
@@ -207,8 +209,14 @@ void check_text_dat(std::string_view bytes, CheckReport& report) {
       widths[key].line(file, n, body, key, report);
     }
   }
-  for (const std::string& key : shown_text_keys())
-    if (!present.count(key)) report.add(file, 0, "key " + key + " is missing");
+  for (const std::string& key : shown_text_keys()) {
+    if (present.count(key)) continue;
+    if (builtin_text(key.c_str()).empty())
+      report.add(file, 0, "key " + key + " is missing");
+    else
+      report.add(file, 0, "key " + key + " is missing: the door shows its built-in English; copy the key's "
+                          "lines from data/text.dat to change them");
+  }
 }
 
 void check_record_file(const std::string& name, std::string_view bytes, CheckReport& report) {
@@ -289,6 +297,9 @@ int run_check(std::ostream& out) {
   else
     report.add("virus.dat", 0, "cannot be opened");
   if (auto bytes = load_file("cpu.dat")) check_cpu_dat(*bytes, report);  // optional
+  if (auto bytes = load_file("torval.cfg")) check_torval_cfg(*bytes, report);  // optional
+  // The netmail and news store: read-only, so a check never changes it.
+  if (std::string db = gamedb_quick_check(GAMEDB_FILE); !db.empty()) report.problems.push_back(db);
   for (const std::string& p : report.problems) out << p << "\n";
   out << (report.problems.empty() ? "torval --check: no problems found\n"
                                   : "torval --check: " + std::to_string(report.problems.size()) + " problem(s)\n");

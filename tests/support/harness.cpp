@@ -18,6 +18,8 @@
 #include "game/startup.h"
 #include "records/usersfile.h"
 #include "records/nodemarks.h"
+#include "world/gamedb.h"
+#include "text/builtin_texts.h"
 
 TempDir::TempDir() {
   char cwd[4096];
@@ -80,6 +82,8 @@ namespace {
 }  // namespace
 
 void GameTest::SetUp() {
+  gamedb_close();
+  gamedb_set_clock(nullptr);
   dir_ = std::make_unique<TempDir>();
   od_reset_for_tests();
   od_set_exit_function(throw_exit);
@@ -96,6 +100,8 @@ void GameTest::SetUp() {
 void GameTest::TearDown() {
   // A slot this process marked belongs to this test's users.lck only.
   unmark_slot();
+  gamedb_close();
+  gamedb_set_clock(nullptr);
   od_reset_for_tests();
   rng_unscript();
   dir_.reset();
@@ -123,7 +129,11 @@ void GameTest::draws(std::vector<int> d) { rng_script(std::move(d)); }
 void GameTest::use_marker_texts(const std::vector<std::pair<std::string, std::string>>& extra) {
   std::string dat;
   char key[8];
-  for (int k = 1; k <= 1041; ++k) {
+  std::vector<int> numbers;
+  for (int k = 1; k <= 1041; ++k) numbers.push_back(k);
+  for (const BuiltinText& row : builtin_texts())
+    if (int k = std::atoi(row.key); k > 1041 && (numbers.empty() || numbers.back() != k)) numbers.push_back(k);
+  for (int k : numbers) {
     std::snprintf(key, sizeof key, "%04d", k);
     std::string line = std::string(key) + " <" + key + ">";
     for (const auto& [ek, codes] : extra)

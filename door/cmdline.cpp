@@ -289,25 +289,24 @@ ConfigResult parse_kit_config(std::string_view bytes, std::string_view file_name
   each_cfg_setting(bytes, [&](int line_no, const std::string& keyword, std::string_view value) {
     // The league's keys are the league's to read (league/config.cpp).
     if (keyword.rfind("league", 0) == 0) return true;
-    auto where = [&] { return std::string(file_name) + " line " + std::to_string(line_no) + ": "; };
+    // Every bad line is noted (--check lists them all); the door stops at
+    // the first.
+    auto bad = [&](const std::string& message) {
+      r.problems.push_back({line_no, message});
+      if (r.error.empty()) r.error = std::string(file_name) + " line " + std::to_string(line_no) + ": " + message;
+      return true;
+    };
     const OptionSpec* found = find_long(keyword);
-    if (!found || !found->in_config) {
-      r.error = where() + "unknown keyword '" + keyword + "'";
-      return false;
-    }
-    if (found->arg == Arg::value && value.empty()) {
-      r.error = where() + "'" + keyword + "' needs a value";
-      return false;
-    }
+    if (!found || !found->in_config) return bad("unknown keyword '" + keyword + "'");
+    if (found->arg == Arg::value && value.empty()) return bad("'" + keyword + "' needs a value");
     std::string err = found->apply(r.options, value);
-    if (!err.empty()) {
-      r.error = where() + err;
-      return false;
-    }
+    if (!err.empty()) return bad(err);
     return true;
   });
-  if (!r.error.empty()) return r;
-  if (std::string err = check_socket_mode(r.options); !err.empty()) r.error = std::string(file_name) + ": " + err;
+  if (std::string err = check_socket_mode(r.options); !err.empty()) {
+    r.problems.push_back({0, err});
+    if (r.error.empty()) r.error = std::string(file_name) + ": " + err;
+  }
   return r;
 }
 
@@ -356,7 +355,7 @@ std::string kit_usage() {
     else left += "  ";
     u += left + o.help + "\n";
   }
-  u += "  --check                   check text.dat and the data files here, then exit\n";
+  u += "  --check                   check torval.cfg, text.dat and the data files, exit\n";
   u += "  --bulletin                write scores.asc, .ans and .html, then exit\n";
   u += "  --league                  exchange league netmail (after the tosser), exit\n";
   u += "  --init DIR                lay out a game folder in DIR (overwrites nothing)\n";

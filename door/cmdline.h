@@ -59,6 +59,12 @@ struct ConfigResult {
   KitOptions options;
   // Empty on success; otherwise "<file> line N: ..." for the first bad line.
   std::string error;
+  // Every problem, by line (0: the file as a whole), for torval --check.
+  struct Problem {
+    int line;
+    std::string message;
+  };
+  std::vector<Problem> problems;
 };
 
 // Reads a torval.cfg: one `keyword value` per line (an `=` between them is

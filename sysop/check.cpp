@@ -9,6 +9,7 @@
 #include <set>
 
 #include "world/datafile.h"
+#include "world/gamedb.h"
 #include "sysop/textkeys.h"
 #include "text/builtin_texts.h"
 #include "text/text.h"
@@ -296,6 +297,9 @@ int run_check(std::ostream& out) {
   else
     report.add("virus.dat", 0, "cannot be opened");
   if (auto bytes = load_file("cpu.dat")) check_cpu_dat(*bytes, report);  // optional
+  if (auto bytes = load_file("torval.cfg")) check_torval_cfg(*bytes, report);  // optional
+  // The netmail and news store: read-only, so a check never changes it.
+  if (std::string db = gamedb_quick_check(GAMEDB_FILE); !db.empty()) report.problems.push_back(db);
   for (const std::string& p : report.problems) out << p << "\n";
   out << (report.problems.empty() ? "torval --check: no problems found\n"
                                   : "torval --check: " + std::to_string(report.problems.size()) + " problem(s)\n");

@@ -45,9 +45,13 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
 [ "$(field Section)" = games ] || fail "Section: $(field Section)"
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
-[ -n "$(field Description)" ] || fail "no Description"
+description=$(field Description)
+[ -n "$description" ] || fail "no Description"
+# apt show and dpkg -s print it as it stands: wrapped lines, none past 80.
+[ "$(wc -l <<<"$description")" -gt 2 ] || fail "Description is not wrapped: $description"
+awk 'length > 80 { exit 1 }' <<<"$description" || fail "a Description line past 80 columns"
 depends=$(field Depends)
-for d in libtelnet2 libc6 libstdc++6; do
+for d in libtelnet2 libsqlite3-0 libc6 libstdc++6; do
   grep -q "$d" <<<"$depends" || fail "Depends lacks $d: $depends"
 done
 

@@ -419,7 +419,8 @@ TEST_F(Visit, StdioAsToldLeavesTheDropFilesSocketAlone) {
   ::close(out[1]);
   EXPECT_NE(read_until(out[0], "Name: ").find("conn=stdio "), std::string::npos);
   send_all(in[1], "Max\r");
-  EXPECT_NE(read_until(out[0], "<Max>").find("<Max>"), std::string::npos);
+  EXPECT_NE(read_until(out[0], "[Press any key]").find("<Max>"), std::string::npos);
+  send_all(in[1], " ");
   EXPECT_EQ(wait_door(pid), 0);
   char buf[8] = {};
   EXPECT_EQ(::recv(sv[1], buf, sizeof buf, MSG_DONTWAIT), 2);  // still there

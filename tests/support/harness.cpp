@@ -200,14 +200,6 @@ bool GameTest::showed(const std::string& key) const {
   return std::find(k.begin(), k.end(), key) != k.end();
 }
 
-bool lock_waited_for(ino_t ino) {
-  std::ifstream locks("/proc/locks");
-  const std::string file = ":" + std::to_string(ino) + " ";
-  for (std::string line; std::getline(locks, line);)
-    if (line.find("->") != std::string::npos && line.find(file) != std::string::npos) return true;
-  return false;
-}
-
 OnlineNode::OnlineNode(int slot) {
   int ready[2], release[2];
   if (::pipe(ready) != 0 || ::pipe(release) != 0) ADD_FAILURE() << "pipe";

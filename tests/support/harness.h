@@ -72,11 +72,6 @@ class OnlineNode {
   int release_ = -1;
 };
 
-// Whether some process waits for a lock on the file of inode `ino` (a
-// blocked entry in /proc/locks): tests order processes by it instead of by
-// sleeping.
-bool lock_waited_for(ino_t ino);
-
 // Base fixture: temp folder, fresh globals and catalogs, kit on a script.
 class GameTest : public ::testing::Test {
  protected:

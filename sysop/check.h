@@ -19,6 +19,11 @@ void check_record_file(const std::string& name, std::string_view bytes, CheckRep
 void check_virus_dat(std::string_view bytes, CheckReport& report);
 void check_cpu_dat(std::string_view bytes, CheckReport& report);
 
+// torval.cfg's bytes, by the start-up's own parser: unknown keys, bad
+// values, settings that exclude each other; with a league set, its keys,
+// its netmail folder, the hub's league.members and league.dat too.
+void check_torval_cfg(std::string_view bytes, CheckReport& report);
+
 // Checks every file of the game folder, prints the problems and a summary
 // to `out`, and returns the exit code: 0 when clean, 1 otherwise.
 int run_check(std::ostream& out);

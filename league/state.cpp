@@ -15,11 +15,12 @@ bool parse_lines_as(BodyKind kind, const std::string& league, const std::string&
   head.from = FtnAddress{1, 0, 0, 0};
   head.sequence = 1;
   head.date = "2000-01-01";
-  std::string text = write_body(head);
+  std::string text = write_body(head, LeagueKey{});
   text = text.substr(0, text.find('\r') + 1);  // the first line only
   text += lines;
   if (kind == BodyKind::scores) text += "D 2000-01-01\r";
-  std::string whole = text;
+  // The parser wants an authenticator's place; nobody checks this one.
+  std::string whole = text + "AUTH " + std::string(64, '0') + "\r";
   char end[24];
   std::snprintf(end, sizeof end, "END %08x\r", crc32(whole));
   return parse_body(whole + end, b, why);
@@ -60,7 +61,7 @@ std::string encode_state(const LeagueState& s) {
     b.scores = m.scores;
     b.date = m.date;
     out += "C " + format_address(m.address) + " " + m.date + "\n";
-    std::string body = write_body(b);
+    std::string body = write_body(b, LeagueKey{});
     // The S lines of the body, as they travel.
     size_t at = body.find('\r') + 1;
     while (at < body.size() && body.compare(at, 2, "S ") == 0) {
@@ -76,12 +77,23 @@ std::string encode_state(const LeagueState& s) {
   st.sequence = 1;
   st.boards = s.boards;
   st.members = s.bbses;
-  std::string body = write_body(st);
+  std::string body = write_body(st, LeagueKey{});
   size_t at = body.find('\r') + 1;
-  while (at < body.size() && body.compare(at, 4, "END ") != 0) {
+  while (at < body.size() && body.compare(at, 5, "AUTH ") != 0) {
     size_t end = body.find('\r', at);
     out += body.substr(at, end - at) + "\n";
     at = end + 1;
+  }
+  // Messages written but not yet in the netmail folder: each body's lines
+  // as they will travel.
+  for (const PendingMsg& p : s.outbox) {
+    out += "Q " + format_address(p.to) + "\n";
+    for (size_t from = 0; from < p.body.size();) {
+      size_t end = p.body.find('\r', from);
+      if (end == std::string::npos) end = p.body.size();
+      out += "q " + p.body.substr(from, end - from) + "\n";
+      from = end + 1;
+    }
   }
   return out;
 }
@@ -128,6 +140,15 @@ bool decode_state(std::string_view bytes, LeagueState& s, std::string& why) {
       score_lines.back() += std::string(line) + "\r";
     } else if (tag == "B" || tag == "M") {
       standings_lines += std::string(line) + "\r";
+    } else if (tag == "Q") {
+      std::optional<FtnAddress> a = parse_address(rest);
+      if (!a || s.outbox.size() >= LEAGUE_OUTBOX_MAX) return fail("bad pending message");
+      s.outbox.push_back({*a, ""});
+    } else if (tag == "q") {
+      if (s.outbox.empty() || rest.size() > 2 + LEAGUE_TEXT_MAX) return fail("bad pending line");
+      for (unsigned char c : rest)
+        if (c < 32 || c == 127) return fail("bad pending line");
+      s.outbox.back().body += std::string(rest) + "\r";
     } else {
       return fail("unknown line");
     }

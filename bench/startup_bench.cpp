@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "game/record.h"
+#include "records/record.h"
 
 namespace {
 

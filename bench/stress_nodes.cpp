@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "game/record.h"
+#include "records/record.h"
 
 namespace {
 

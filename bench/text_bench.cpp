@@ -10,8 +10,8 @@
 
 #include "door/od.h"
 #include "door/scripted_connection.h"
-#include "game/globals.h"
-#include "game/record.h"
+#include "world/globals.h"
+#include "records/record.h"
 #include "text/text.h"
 
 namespace {

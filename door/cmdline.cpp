@@ -189,7 +189,10 @@ const OptionSpec kOptions[] = {
      "SEC", "idle seconds before a warning (default 300)"},
     {0, "log-max-kb", Arg::value, true,
      [](KitOptions& o, std::string_view v) { return set_int(o.log_max_kb, v, 1, 1048576, "log-max-kb"); },
-     "KB", "torval.log to torval.log.1 past this (default 1024)"},
+     "KB", "a new torval.log past this size (default 1024)"},
+    {0, "log-keep", Arg::value, true,
+     [](KitOptions& o, std::string_view v) { return set_int(o.log_keep, v, 0, 99, "log-keep"); }, "N",
+     "old logs kept, torval.log.1 to .N (default 5)"},
     {0, "purge-days", Arg::value, true,
      [](KitOptions& o, std::string_view v) { return set_int(o.purge_days, v, 0, 36500, "purge-days"); },
      "DAYS", "idle days before --maintenance purges (0: never)"},
@@ -335,6 +338,7 @@ KitOptions merge_kit_options(const KitOptions& base, const KitOptions& over) {
   lay(m.seed, over.seed);
   lay(m.inactivity_seconds, over.inactivity_seconds);
   lay(m.log_max_kb, over.log_max_kb);
+  lay(m.log_keep, over.log_keep);
   lay(m.purge_days, over.purge_days);
   m.help = base.help || over.help;
   m.version = base.version || over.version;
@@ -406,6 +410,7 @@ void od_parse_cmd_line(int argc, char** argv) {
   if (g_options.inactivity_seconds) od_control.inactivity_seconds = *g_options.inactivity_seconds;
   if (g_options.charset) od_control.charset = *g_options.charset;
   if (g_options.log_max_kb) od_control.log_max_kb = *g_options.log_max_kb;
+  if (g_options.log_keep) od_control.log_keep = *g_options.log_keep;
 }
 
 void od_kit_reset_options() {

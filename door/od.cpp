@@ -43,6 +43,7 @@ struct KitState {
   int minutes_warned = 99;  // smallest "minutes left" already announced
   bool exiting = false;
   int hook_errorlevel = -1;  // set by the before-exit hook, -1: keep od_exit's
+  std::string end_note;      // why, beside the exit reason ("signal 1")
   od_exit_function exit_fn = nullptr;
   od_clock_function clock_fn = nullptr;
   // A terminal without ANSI: the column the cursor is in, the one the
@@ -172,7 +173,7 @@ void handle_pending_signal() {
   int sig = pending_signal;
   if (!sig) return;
   pending_signal = 0;
-  od_log(std::string("signal ") + std::to_string(sig) + " received");
+  kit().end_note = "signal " + std::to_string(sig);
   // Hang-up, terminate and interrupt all mean the caller is gone.
   od_exit(OD_EXIT_CARRIER_LOST, false);
 }
@@ -232,10 +233,8 @@ void wait_for_keys() {
     std::string raw;
     Connection::Status st = k.conn->receive(raw, timeout);
     note_screen_size();
-    if (st == Connection::Status::closed) {
-      od_log("carrier lost");
-      od_exit(OD_EXIT_CARRIER_LOST, false);
-    }
+    // The "end:" line says it: one line per lost carrier.
+    if (st == Connection::Status::closed) od_exit(OD_EXIT_CARRIER_LOST, false);
     if (st == Connection::Status::data) {
       decode_keys(raw);
       if (!k.keys.empty()) {
@@ -322,6 +321,7 @@ void od_reset_for_tests() {
   k.keys.clear();
   k.exiting = false;
   k.hook_errorlevel = -1;
+  k.end_note.clear();
   k.clock_fn = nullptr;
   k.plain_col = k.plain_target = k.plain_saved = 0;
   pending_signal = 0;
@@ -496,6 +496,16 @@ void od_sleep(int ms) {
 
 namespace {
 
+// <name>.keep-1 ... <name>.1 move up one (the oldest goes), then <name>
+// becomes <name>.1; with `keep` 0 the full log is simply removed.
+bool rotate_logs(const char* name, int keep) {
+  if (keep <= 0) return ::unlink(name) == 0;
+  auto numbered = [&](int k) { return std::string(name) + "." + std::to_string(k); };
+  ::unlink(numbered(keep).c_str());
+  for (int k = keep - 1; k >= 1; --k) ::rename(numbered(k).c_str(), numbered(k + 1).c_str());
+  return ::rename(name, numbered(1).c_str()) == 0;
+}
+
 // Opens the log for appending with an exclusive lock, moving it to
 // <name>.1 first when `adding` bytes would take it past the limit. Another
 // node may have moved the file while this one waited for the lock: the
@@ -516,8 +526,8 @@ int open_log_locked(const char* name, size_t adding) {
       continue;
     }
     if (mine.st_size == 0 || mine.st_size + static_cast<off_t>(adding) <= limit) return fd;
-    std::string old = std::string(name) + ".1";
-    bool moved = ::rename(name, old.c_str()) == 0;
+    // Under the lock of the full log: no other node moves the old ones now.
+    bool moved = rotate_logs(name, od_control.log_keep);
     ::close(fd);
     if (!moved) return ::open(name, O_WRONLY | O_APPEND | O_CLOEXEC);
   }
@@ -568,7 +578,11 @@ void od_exit(int errorlevel, bool /*hangup*/) {
     if (k.hook_errorlevel >= 0) errorlevel = k.hook_errorlevel;
     od_flush();
     if (k.conn) k.conn->restore();
-    od_log(std::string("end: ") + exit_reason(errorlevel) + ", errorlevel " + std::to_string(errorlevel));
+    std::string line = std::string("end: ") + exit_reason(errorlevel);
+    if (!k.end_note.empty()) line += " (" + k.end_note + ")";
+    line += ", errorlevel " + std::to_string(errorlevel);
+    if (!od_control.log_who.empty()) line += ", " + od_control.log_who;
+    od_log(line);
   }
   if (k.exit_fn) k.exit_fn(errorlevel);
   std::fflush(nullptr);

@@ -61,8 +61,13 @@ struct tODControl {
   CharsetMode charset = CharsetMode::cp437;
   bool seed_given = false;
   uint32_t seed = 0;
-  // torval.log is moved to torval.log.1 when a line would take it past this.
+  // torval.log is moved to torval.log.1 when a line would take it past this;
+  // the older ones move up to .2 ... .log_keep, and the oldest goes.
   int log_max_kb = 1024;
+  int log_keep = 5;
+  // Who the visit is, for the log's "end:" line ("board 'X', handle 'Y'"):
+  // the game sets it once it knows the caller's record.
+  std::string log_who;
 };
 
 extern tODControl od_control;
@@ -122,7 +127,8 @@ void od_exit_errorlevel(int errorlevel);
 // Appends one line to the log (date, time, node, text); also used by the
 // game for its own events. Nodes append at once: the line is written in one
 // write under a lock of the file, and the one node that finds the log past
-// od_control.log_max_kb moves it to <log>.1 (replacing the older one) first.
+// od_control.log_max_kb moves it to <log>.1 first, the older ones up one to
+// <log>.log_keep (the oldest goes).
 // When the log cannot be opened the line goes to standard error instead.
 void od_log(const std::string& line);
 

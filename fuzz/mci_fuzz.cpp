@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "game/globals.h"
+#include "world/globals.h"
 #include "text/text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "game/record.h"
+#include "records/record.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "door/od.h"
-#include "game/globals.h"
-#include "game/ranking.h"
+#include "world/globals.h"
+#include "players/ranking.h"
 #include "game/startup.h"
 #include "text/text.h"
 

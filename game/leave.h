@@ -1,7 +1,7 @@
 // Leaving the game (main menu Q) and the top-ten list.
 #pragma once
 
-#include "game/record.h"
+#include "records/record.h"
 
 // Asks to leave; on Y writes plyr, shows the top ten and ends the visit
 // with error level 0 (does not return). Any other answer returns.

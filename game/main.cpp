@@ -7,11 +7,12 @@
 #include <cstring>
 #include <iostream>
 
-#include "game/admin.h"
-#include "game/bulletin.h"
-#include "game/check.h"
-#include "game/standings.h"
+#include "sysop/admin.h"
+#include "sysop/bulletin.h"
+#include "sysop/check.h"
+#include "players/standings.h"
 #include "game/startup.h"
+#include "world/identity.h"
 
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {

@@ -7,30 +7,11 @@
 #include <ctime>
 #include <string>
 
-#include "game/globals.h"
-#include "game/rng.h"
+#include "world/globals.h"
+#include "world/rng.h"
 #include "text/text.h"
 
 namespace {
-
-constexpr int16_t kDefaultApd = 100;
-// The first line is read into a 20-byte buffer: 19 characters at most.
-constexpr size_t kApdLineChars = 19;
-
-// atol as the 16-bit C libraries did it: blanks, a sign, digits; no digits
-// give 0. The running value wraps, so the low 16 bits are those of the
-// number as written, however long it is.
-int16_t atol_low16(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
-  bool negative = false;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-  uint16_t value = 0;
-  for (; i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])); ++i)
-    value = static_cast<uint16_t>(value * 10u + static_cast<unsigned>(s[i] - '0'));
-  if (negative) value = static_cast<uint16_t>(0u - value);
-  return static_cast<int16_t>(value);
-}
 
 int32_t day_number(const dt& d) { return 365 * d.yr + 30 * d.mn + d.dy; }
 
@@ -124,39 +105,6 @@ void new_day() {
 }
 
 }  // namespace
-
-int16_t parse_apd(std::string_view bytes) {
-  // Text mode: Ctrl-Z ends the file.
-  bytes = bytes.substr(0, bytes.find('\x1a'));
-  // An empty file has no first line to read; it means the usual day.
-  if (bytes.empty()) return kDefaultApd;
-  size_t end = bytes.find('\n');
-  std::string_view line = bytes.substr(0, end == std::string_view::npos ? bytes.size() : end + 1);
-  return atol_low16(line.substr(0, kApdLineChars));
-}
-
-int16_t readapd() {
-  std::FILE* f = std::fopen("apd.dat", "r");
-  if (!f) return kDefaultApd;
-  std::string bytes;
-  char buf[512];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-    bytes.append(buf, n);
-    if (bytes.find('\n') != std::string::npos) break;
-  }
-  std::fclose(f);
-  return parse_apd(bytes);
-}
-
-void finddate(dt* tday) {
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  tday->yr = static_cast<int16_t>(tm.tm_year + 1900);
-  tday->mn = static_cast<int16_t>(tm.tm_mon + 1);
-  tday->dy = static_cast<int16_t>(tm.tm_mday);
-}
 
 void get_time_diff() {
   // Every month counts 30 days: Jan 31 to Feb 1 is no day at all.

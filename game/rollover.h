@@ -4,14 +4,8 @@
 
 #include <string_view>
 
-#include "game/record.h"
+#include "records/record.h"
 
-// Actions per day from apd.dat; 100 when it cannot be opened.
-int16_t readapd();
-// The parsing half of readapd, on the file's bytes.
-int16_t parse_apd(std::string_view bytes);
-// Today's date from the system clock.
-void finddate(dt* tday);
 // Days since plyr.laston (into inum); shows "0800" when more than 1.
 void get_time_diff();
 // The second half of start-up: report, bill, roll-over, chat countdown.

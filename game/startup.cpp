@@ -8,22 +8,24 @@
 #include <utility>
 
 #include "door/od.h"
-#include "game/bank.h"
-#include "game/bulletin.h"
-#include "game/catalog.h"
-#include "game/crimes.h"
-#include "game/engine.h"
-#include "game/events.h"
-#include "game/globals.h"
+#include "board/bank.h"
+#include "sysop/bulletin.h"
+#include "world/catalog.h"
+#include "personal/crimes.h"
+#include "board/engine.h"
+#include "board/events.h"
+#include "world/globals.h"
+#include "world/identity.h"
 #include "game/leave.h"
-#include "game/personal.h"
-#include "game/players.h"
-#include "game/ranking.h"
-#include "game/rng.h"
+#include "personal/personal.h"
+#include "players/players.h"
+#include "players/ranking.h"
+#include "world/rng.h"
 #include "game/rollover.h"
-#include "game/standings.h"
-#include "game/store.h"
-#include "game/sysop.h"
+#include "world/apd.h"
+#include "players/standings.h"
+#include "board/store.h"
+#include "sysop/sysop.h"
 #include "text/text.h"
 
 bool plyr_loaded = false;
@@ -31,17 +33,9 @@ bool plyr_loaded = false;
 namespace {
 
 constexpr const char* kMenuKeys = "ABCEHILMNPQRSTUVWX?";
-constexpr const char* kCopyright = "Copyright (c) 2026 The Torval III developers";
-constexpr const char* kProgName = "Torval III";
-constexpr const char* kProgVersion = "Version 3.10df";
-// The release of the game that the title banner names.
-constexpr const char* kRelease = "08232000";
 
 void fill_control_record() {
-  std::snprintf(od_control.od_prog_name, sizeof od_control.od_prog_name, "%s", kProgName);
-  std::snprintf(od_control.od_prog_version, sizeof od_control.od_prog_version, "%s", kProgVersion);
-  std::snprintf(od_control.od_prog_copyright, sizeof od_control.od_prog_copyright, "%s", kCopyright);
-  std::snprintf(od_control.od_logfile_name, sizeof od_control.od_logfile_name, "torval.log");
+  program_names();
   od_control.od_before_exit = save_on_exit;
 }
 
@@ -61,10 +55,6 @@ void banner() {
 
 }  // namespace
 
-std::string version_text() {
-  return std::string(kProgName) + ", The Virtual BBS Simulation Game: a door for BBSes on Linux\n" + kProgVersion +
-         " of the door, playing game release " + kRelease + "\n";
-}
 
 namespace {
 
@@ -129,8 +119,6 @@ void rename_board() {
 
 }  // namespace
 
-void program_identity() { fill_control_record(); }
-
 bool bulletins_written = false;
 
 namespace {
@@ -138,6 +126,9 @@ void log_bulletin_error(const std::string& error) { od_log("score bulletin not w
 }  // namespace
 
 void save_on_exit() {
+  // The log's "end:" line names the board as it is now (T renames it).
+  if (plyr_loaded)
+    od_control.log_who = std::string("board '") + plyr.bbsname + "', handle '" + plyr.sysopname + "'";
   if (plyr_loaded && !saveplyr(&plyr, plyr.plyrnum)) {
     // The visit's progress is lost: neither the caller nor the BBS may take
     // the end for a success.

@@ -3,21 +3,13 @@
 
 #include <string>
 
-#include "game/record.h"
+#include "records/record.h"
 
 // Fills the kit's control record, starts the kit, shows the banner, loads
 // the data-file counts, credits waiting money, finds or creates the caller's
 // record and runs the welcome report. Ends the process (through the kit) for
 // the sysop menu and when the players file cannot be used.
 void init(int argc, char** argv);
-
-// The program's name, version and log file in the kit's control record,
-// and the before-exit hook (init does this first; the command-line tools too).
-void program_identity();
-
-// What `torval --version` prints: what the program is, its version and the
-// release of the game it plays (the one the title banner names).
-std::string version_text();
 
 // Shows a display file through the kit; always 1.
 int send_file(const char* filetosend);

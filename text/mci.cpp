@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "door/od.h"
-#include "game/catalog.h"
-#include "game/globals.h"
+#include "world/catalog.h"
+#include "world/globals.h"
 #include "text/text.h"
 
 namespace {

@@ -85,4 +85,29 @@ TEST_F(LogTest, NodesWritingAndMovingAtOnceLeaveOnlyWholeLines) {
   EXPECT_GT(seen, 20u);
 }
 
+// log-keep old logs stay, numbered from the newest; none with 0.
+TEST_F(LogTest, LogKeepHoldsThatManyOldLogsNewestFirst) {
+  for (int keep : {0, 2}) {
+    for (const char* f : {"torval.log", "torval.log.1", "torval.log.2", "torval.log.3"}) ::unlink(f);
+    od_control.log_max_kb = 1;
+    od_control.log_keep = keep;
+    const std::string pad(90, '.');
+    for (int i = 0; i < 60; ++i) od_log("line " + std::to_string(i) + " " + pad);  // five logs' worth
+    std::vector<std::string> all;
+    for (int k = keep; k >= 1; --k) {
+      std::string f = "torval.log." + std::to_string(k);
+      EXPECT_GT(size_of(f), 900) << f;
+      for (const std::string& l : lines_of(f)) all.push_back(l);
+    }
+    EXPECT_EQ(size_of("torval.log." + std::to_string(keep + 1)), -1) << keep;
+    for (const std::string& l : lines_of("torval.log")) all.push_back(l);
+    ASSERT_FALSE(all.empty());
+    EXPECT_NE(all.back().find("line 59 "), std::string::npos);
+    int first = std::stoi(all.front().substr(all.front().find("line ") + 5));
+    for (size_t k = 0; k < all.size(); ++k)
+      EXPECT_NE(all[k].find("line " + std::to_string(first + static_cast<int>(k)) + " "), std::string::npos)
+          << keep << ": " << all[k];
+  }
+}
+
 }  // namespace

@@ -10,7 +10,7 @@
 #include <functional>
 
 #include "e2e/e2e.h"
-#include "game/record.h"
+#include "records/record.h"
 #include "support/harness.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "e2e/e2e.h"
-#include "game/record.h"
+#include "records/record.h"
 #include "support/harness.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "e2e/e2e.h"
-#include "game/catalog.h"
-#include "game/record.h"
+#include "world/catalog.h"
+#include "records/record.h"
 #include "support/harness.h"
 
 namespace {

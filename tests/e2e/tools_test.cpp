@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 
 #include "e2e/e2e.h"
-#include "game/record.h"
+#include "records/record.h"
 #include "support/harness.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <regex>
 
 #include "e2e/e2e.h"
-#include "game/record.h"
+#include "records/record.h"
 #include "support/harness.h"
 
 namespace {
@@ -97,6 +97,10 @@ TEST_F(VisitTest, DroppedLineKeepsTheCallersProgress) {
   tUserRecord r = only_record();
   EXPECT_STREQ(r.bbsname, "Dropped");
   EXPECT_LT(r.actions, 100);
+  // One line for the lost line, naming whose visit it was.
+  std::string log = read_file("torval.log");
+  EXPECT_EQ(log.find("carrier lost"), log.rfind("carrier lost")) << log;
+  EXPECT_NE(log.find("end: carrier lost, errorlevel 3, board 'Dropped', handle 'Drop'"), std::string::npos) << log;
 }
 
 TEST_F(VisitTest, ScreensShowNoRawCodesAndStayWithin80Columns) {

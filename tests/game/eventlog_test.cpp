@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "door/od.h"
-#include "game/crimes.h"
-#include "game/globals.h"
-#include "game/players.h"
+#include "personal/crimes.h"
+#include "world/globals.h"
+#include "players/players.h"
 #include "game/startup.h"
-#include "game/sysop.h"
+#include "sysop/sysop.h"
 #include "support/harness.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "game/globals.h"
+#include "world/globals.h"
 #include "game/leave.h"
-#include "game/ranking.h"
+#include "players/ranking.h"
 #include "support/harness.h"
 
 namespace {

@@ -5,10 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "game/globals.h"
-#include "game/players.h"
-#include "game/rng.h"
+#include "world/globals.h"
+#include "players/players.h"
+#include "world/rng.h"
 #include "game/rollover.h"
+#include "world/apd.h"
 #include "support/harness.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "door/od.h"
-#include "game/globals.h"
+#include "world/globals.h"
 #include "game/startup.h"
 #include "support/harness.h"
 

@@ -12,9 +12,9 @@
 #include <stdexcept>
 
 #include "door/od.h"
-#include "game/catalog.h"
-#include "game/globals.h"
-#include "game/rng.h"
+#include "world/catalog.h"
+#include "world/globals.h"
+#include "world/rng.h"
 #include "game/startup.h"
 
 TempDir::TempDir() {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "door/scripted_connection.h"
-#include "game/record.h"
+#include "records/record.h"
 
 // Thrown by od_exit while a test runs, instead of ending the process.
 struct DoorExit {

@@ -2,8 +2,8 @@
 #include <cstring>
 
 #include "door/od.h"
-#include "game/catalog.h"
-#include "game/globals.h"
+#include "world/catalog.h"
+#include "world/globals.h"
 #include "support/harness.h"
 #include "text/text.h"
 

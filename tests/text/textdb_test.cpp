@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "door/od.h"
-#include "game/globals.h"
+#include "world/globals.h"
 #include "support/harness.h"
 #include "text/text.h"
 

@@ -1,0 +1,386 @@
+// The menu of skills: shoplifting, bank robbery, hacking and burglary, and
+// the inspection of the board ranked above.
+//
+// A victim's record is loaded into othr by findBBS and written back to its
+// slot the moment a crime changes it; the thief's changes stay in plyr.
+#include "personal/crimes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "door/od.h"
+#include "world/catalog.h"
+#include "board/engine.h"
+#include "world/globals.h"
+#include "players/ranking.h"
+#include "world/rng.h"
+#include "text/text.h"
+
+namespace {
+
+using ext = long double;
+
+int16_t add16(int a, int b) { return static_cast<int16_t>(a + b); }
+int16_t mul16(int a, int b) { return static_cast<int16_t>(static_cast<int16_t>(a) * static_cast<int16_t>(b)); }
+
+// The whole part of an education value. A damaged record's value beyond
+// the int range is held at its end rather than left undefined.
+int16_t whole(float x) {
+  ext t = std::trunc(static_cast<ext>(x));
+  if (!(t == t)) return 0;
+  return static_cast<int16_t>(std::clamp<ext>(t, INT16_MIN, INT16_MAX));
+}
+
+float half_lost(float funds) {
+  return static_cast<float>(static_cast<ext>(funds) - static_cast<ext>(funds) / static_cast<ext>(2.0f));
+}
+
+// Modems both boards count against the software's lines (digital ones take
+// no line).
+int32_t free_slots(const tUserRecord& r) {
+  return bbssw_at(r.bbs_sw).numlines - (static_cast<int32_t>(r.mspeed.low) + r.mspeed.high);
+}
+
+std::string money(float f) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%.0f", static_cast<double>(f));
+  return b;
+}
+
+// One line in torval.log per crime: who, against whom, what it did or cost.
+void crime_log(const char* crime, const tUserRecord* victim, const std::string& what) {
+  std::string line = std::string("crime: ") + crime + " by '" + plyr.realname + "' (" + plyr.bbsname + ")";
+  if (victim) line += std::string(" against '") + victim->realname + "' (" + victim->bbsname + ")";
+  od_log(line + ": " + what);
+}
+
+// What the thief holds of the kind taken with `key` (the take menu's).
+std::string now_holding(char key) {
+  switch (key) {
+    case 'A':
+      return "modems, now " + std::to_string(plyr.mspeed.low) + " low-speed and " + std::to_string(plyr.mspeed.high) +
+             " high-speed";
+    case 'B': return std::string("the computer, now a ") + computer_at(plyr.cpu).cpuname;
+    case 'C': return std::string("the hard drive, now a ") + harddrive_at(plyr.hd_size).hdsize;
+    default: return std::string("the BBS software, now ") + bbssw_at(plyr.bbs_sw).bbsname;
+  }
+}
+
+void better_already() {
+  runmci("~CRYou already have better than what you can find in here.");
+  runmci("~CRBetter try something else.~CR");
+}
+
+void nothing_of_value() { runmci("~CRYou find nothing of value here.~CR"); }
+
+void got_cpu() { runmci("~CRYou now have a %s~CR", computer_at(plyr.cpu).cpuname); }
+void got_hd() { runmci("~CR~CRYou now have a %s~CR", harddrive_at(plyr.hd_size).hdsize); }
+void got_sw() { runmci("~CR~CRYou now have a %s software package~CR", bbssw_at(plyr.bbs_sw).bbsname); }
+
+void got_modems(int n, const char* kind) {
+  if (n == 1)
+    runmci("~CRYou now have another %s modem~CR", kind);
+  else
+    runmci("~CRYou now have %d more %s modems~CR", n, kind);
+}
+
+char take_menu() {
+  runmci("~CRNow, what do you want to do now?:~CR");
+  runmci("A) Take Modems~CR");
+  runmci("B) Take Computer~CR");
+  runmci("C) Take Hard Drive~CR");
+  runmci("D) Take BBS Software~CR");
+  runmci("Q) Never mind.~CR");
+  runmci("~CRWhich? (A-D, or Q to Quit) : ");
+  return od_get_answer("ABCDQ");
+}
+
+// Shows the take menu until `take` (given the key) says the visit is over.
+template <typename Take>
+void take_loop(Take take, const char* crime, const tUserRecord* victim) {
+  runmci("~CR~CRCongratulations!  You made it in!");
+  for (;;) {
+    char key = take_menu();
+    if (key == 'Q') {
+      nothing_of_value();
+      crime_log(crime, victim, "got in and took nothing");
+      return;
+    }
+    if (take(key)) {
+      crime_log(crime, victim, "took " + now_holding(key));
+      return;
+    }
+    better_already();
+  }
+}
+
+// The store's shelf holds the next row up; of modems, one of the best class
+// the software still has a line for.
+bool shoplift_take(char key) {
+  switch (key) {
+    case 'A':
+      if (free_slots(plyr) <= 0) return false;
+      if (plyr.mspeed.high < INT16_MAX) {
+        plyr.mspeed.high = add16(plyr.mspeed.high, 1);
+        got_modems(1, "high-speed");
+      } else if (plyr.mspeed.low < INT16_MAX) {
+        plyr.mspeed.low = add16(plyr.mspeed.low, 1);
+        got_modems(1, "low-speed");
+      } else {
+        return false;
+      }
+      return true;
+    case 'B':
+      if (plyr.cpu >= MAX_CPU) return false;
+      plyr.cpu = add16(plyr.cpu, 1);
+      got_cpu();
+      return true;
+    case 'C':
+      if (plyr.hd_size >= MAX_HD) return false;
+      plyr.hd_size = add16(plyr.hd_size, 1);
+      got_hd();
+      return true;
+    case 'D':
+      if (plyr.bbs_sw >= MAX_SW) return false;
+      plyr.bbs_sw = add16(plyr.bbs_sw, 1);
+      got_sw();
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Moves up to the thief's free lines of one modem class from the victim:
+// high-speed first, low-speed when the victim has none the thief can take.
+bool burgle_modems() {
+  int32_t room = free_slots(plyr);
+  if (room <= 0) return false;
+  int16_t* mine[2] = {&plyr.mspeed.high, &plyr.mspeed.low};
+  int16_t* theirs[2] = {&othr.mspeed.high, &othr.mspeed.low};
+  const char* kind[2] = {"high-speed", "low-speed"};
+  for (int c = 0; c < 2; ++c) {
+    int32_t n = std::min<int32_t>({*theirs[c], room, INT16_MAX - *mine[c]});
+    if (n <= 0) continue;
+    *mine[c] = add16(*mine[c], n);
+    *theirs[c] = add16(*theirs[c], -n);
+    got_modems(n, kind[c]);
+    saveplyr(&othr, othr.plyrnum);
+    return true;
+  }
+  return false;
+}
+
+// Reads the victim's record again from the slot othr was read from; false
+// when it can no longer be read. A victim that was never read from the file
+// stays as it is.
+bool refresh_victim() {
+  if (!othr.as_read.held) return true;
+  return readplyr(&othr, othr.as_read.slot) == 1;
+}
+
+// The thief takes the victim's better item; the victim is left with row 0.
+bool burgle_take(char key) {
+  // The victim may have played on while the take menu waited: what is
+  // taken is what the board holds now, never an item sold since (which the
+  // victim would lose without the thief getting it).
+  if (!refresh_victim()) return false;
+  int16_t tUserRecord::*field = nullptr;
+  void (*shown)() = nullptr;
+  switch (key) {
+    case 'A':
+      return burgle_modems();
+    case 'B':
+      field = &tUserRecord::cpu;
+      shown = got_cpu;
+      break;
+    case 'C':
+      field = &tUserRecord::hd_size;
+      shown = got_hd;
+      break;
+    case 'D':
+      field = &tUserRecord::bbs_sw;
+      shown = got_sw;
+      break;
+    default:
+      return false;
+  }
+  if (plyr.*field >= othr.*field) return false;
+  plyr.*field = othr.*field;
+  othr.*field = 0;
+  shown();
+  saveplyr(&othr, othr.plyrnum);
+  return true;
+}
+
+}  // namespace
+
+void use_skill() {
+  text("0500");
+  switch (od_get_answer("QHBSR")) {
+    case 'Q':
+      nl();
+      nl();
+      break;
+    case 'H':
+      hack();
+      break;
+    case 'B':
+      burgle();
+      break;
+    case 'S':
+      shoplift();
+      break;
+    case 'R':
+      robbank();
+      break;
+    default:
+      break;
+  }
+}
+
+void shoplift() {
+  text("0510");
+  if (noyes() != 'Y') {
+    text("0516");
+  } else if (static_cast<ext>(random(10)) > static_cast<ext>(plyr.education[1])) {
+    text("0515");
+    float before = plyr.funds;
+    int16_t cost = mul16(plyr.rapsheet + 1, 150);
+    plyr.actions = static_cast<int16_t>(plyr.actions - cost);
+    plyr.rapsheet = add16(plyr.rapsheet, 1);
+    plyr.funds = half_lost(plyr.funds);
+    crime_log("shoplifting", nullptr,
+              "caught, " + std::to_string(cost) + " actions and money " + money(before) + " -> " + money(plyr.funds));
+    paws();
+  } else {
+    take_loop(shoplift_take, "shoplifting", nullptr);
+  }
+  // Every trip to the store, even a refused or failed one, gives an action.
+  plyr.actions = add16(plyr.actions, 1);
+}
+
+void robbank() {
+  text("0520");
+  if (noyes() == 'Y') {
+    plyr.actions = static_cast<int16_t>(-CONFIG_ACTIONS_PER_DAY);
+    crime_log("bank robbery", nullptr, "caught, actions set to " + std::to_string(plyr.actions));
+    text("0521");
+    paws();
+  } else {
+    text("0522");
+  }
+}
+
+void hack() {
+  text("0530");
+  if (yesno() != 'Y') return;
+  if (findBBS() == -1) return;
+  if (static_cast<ext>(plyr.education[0]) + static_cast<ext>(plyr.education[1]) < static_cast<ext>(1.0f)) {
+    float before = plyr.funds;
+    plyr.rapsheet = add16(plyr.rapsheet, 1);
+    plyr.actions = static_cast<int16_t>(plyr.actions - mul16(plyr.rapsheet, 50));
+    plyr.funds = half_lost(plyr.funds);
+    crime_log("hacking", &othr,
+              "caught without an education, " + std::to_string(mul16(plyr.rapsheet, 50)) + " actions and money " +
+                  money(before) + " -> " + money(plyr.funds));
+    TFloat = static_cast<float>(static_cast<ext>(plyr.funds) / static_cast<ext>(2.0f));
+    text("0531");
+    paws();
+    return;
+  }
+  int16_t d = add16(add16(whole(othr.education[0]), whole(othr.education[1])), add16(othr.security, othr.callid));
+  int r = random(d);
+  if (add16(whole(plyr.education[0]), whole(plyr.education[1])) > r) {
+    hacking();
+  } else {
+    crime_log("hacking", &othr, "failed against the board's security");
+    runmci("~CR~CRSorry.  You failed to hack into this BBS.~CR");
+    runmci("Their security is just to good for your~CR");
+    runmci("level of education.~CR~CR");
+  }
+}
+
+namespace {
+// A random share of a sixth of the victim's users leave; inum shows how many.
+void drive_users_away(int16_t& users, const char* key) {
+  inum = users;
+  users = static_cast<int16_t>(users - random(users) / 6);
+  inum = static_cast<int16_t>(inum - users);
+  text(key);
+}
+}  // namespace
+
+void hacking() {
+  text("0580");
+  if (static_cast<ext>(othr.security) >= static_cast<ext>(plyr.education[0]) + static_cast<ext>(plyr.education[1])) {
+    crime_log("hacking", &othr, "could not get past security " + std::to_string(othr.security));
+    return;
+  }
+  text("0581");
+  char key = od_get_answer("ABCDE");
+  // The victim may have played on while the thief chose: the damage is
+  // done to the board as it is now.
+  refresh_victim();
+  static const char* const kChosen[5] = {"0582", "0583", "0584", "0585", "0586"};
+  text(kChosen[key - 'A']);
+  int16_t r = static_cast<int16_t>(random(add16(whole(plyr.education[0]), whole(plyr.education[1]))));
+  std::string done = "choice " + std::string(1, key) + " failed";
+  if (r > othr.security) {
+    text("0587");
+    plyr.actions = static_cast<int16_t>(plyr.actions - 95);
+    done = "choice " + std::string(1, key) + " worked, 95 actions";
+    switch (key) {
+      case 'A':
+        drive_users_away(othr.users_f, "0590");
+        done += ", " + std::to_string(inum) + " free users driven away";
+        break;
+      case 'B':
+        drive_users_away(othr.users_p, "0591");
+        done += ", " + std::to_string(inum) + " paying users driven away";
+        break;
+      case 'C':
+        othr.security = static_cast<int16_t>(std::max(0, othr.security - 1));
+        done += ", security down to " + std::to_string(othr.security);
+        break;
+      default:
+        break;
+    }
+  } else {
+    text("0588");
+  }
+  crime_log("hacking", &othr, done + ", score +" + std::to_string(mul16(2, r)));
+  upskore(mul16(2, r));
+  saveplyr(&plyr, plyr.plyrnum);
+  saveplyr(&othr, othr.plyrnum);
+}
+
+void burgle() {
+  text("0535");
+  if (noyes() != 'Y') {
+    text("0537");
+    return;
+  }
+  if (findBBS() == -1) return;
+  if (!(plyr.education[1] > 4.0f && static_cast<ext>(othr.security) < static_cast<ext>(plyr.education[1]))) {
+    plyr.actions = static_cast<int16_t>(plyr.actions - 75);
+    plyr.funds = static_cast<float>(static_cast<ext>(plyr.funds) - static_cast<ext>(180.0f));
+    crime_log("burglary", &othr, "caught, 75 actions and 180 money");
+    text("0536");
+    return;
+  }
+  take_loop(burgle_take, "burglary", &othr);
+}
+
+void inspect() {
+  int p = rankplyr(plyr.plyrnum);
+  if (p < 1) {
+    text("0490");
+    return;
+  }
+  saveplyr(&plyr, plyr.plyrnum);
+  readplyr(&othr, UsersIdx[p - 1].recno);
+  report();
+}

@@ -1,0 +1,514 @@
+// torval --init, --maintenance and --new-game.
+#include "sysop/admin.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <iostream>
+#include <system_error>
+#include <vector>
+
+#include "door/cmdline.h"
+#include "door/fileio.h"
+#include "door/od.h"
+#include "sysop/bulletin.h"
+#include "world/globals.h"
+#include "world/identity.h"
+#include "records/record.h"
+#include "sysop/sysop.h"
+
+namespace fs = std::filesystem;
+
+#ifndef TORVAL_INSTALL_DATADIR
+#define TORVAL_INSTALL_DATADIR "/usr/local/share/torval"
+#endif
+#ifndef TORVAL_INSTALL_DOCDIR
+#define TORVAL_INSTALL_DOCDIR "/usr/local/share/doc/torval"
+#endif
+#ifndef TORVAL_BUILD_DIR
+#define TORVAL_BUILD_DIR ""
+#endif
+#ifndef TORVAL_SOURCE_DIR
+#define TORVAL_SOURCE_DIR ""
+#endif
+
+namespace {
+
+bool has_text_dat(const fs::path& dir) {
+  std::error_code ec;
+  return !dir.empty() && fs::is_regular_file(dir / "text.dat", ec);
+}
+
+std::string existing(const fs::path& p) {
+  std::error_code ec;
+  return fs::is_regular_file(p, ec) ? p.string() : std::string();
+}
+
+fs::path own_folder() {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? fs::path() : exe.parent_path();
+}
+
+}  // namespace
+
+GameFiles find_game_files() {
+  GameFiles f;
+  fs::path here = own_folder();
+  // Installed: <prefix>/bin (or games)/torval beside <prefix>/share/torval,
+  // wherever the prefix is (a DESTDIR, a home folder).
+  if (!here.empty() && has_text_dat(here / ".." / "share" / "torval")) {
+    fs::path share = (here / ".." / "share").lexically_normal();
+    f.data = (share / "torval").string();
+    f.guide = existing(share / "doc" / "torval" / "SYSOP.md");
+    return f;
+  }
+  std::error_code ec;
+  if (!here.empty() && *TORVAL_BUILD_DIR && fs::equivalent(here, TORVAL_BUILD_DIR, ec) &&
+      has_text_dat(fs::path(TORVAL_SOURCE_DIR) / "data")) {
+    f.data = (fs::path(TORVAL_SOURCE_DIR) / "data").string();
+    f.guide = existing(fs::path(TORVAL_SOURCE_DIR) / "docs" / "SYSOP.md");
+    return f;
+  }
+  if (has_text_dat(TORVAL_INSTALL_DATADIR)) {
+    f.data = TORVAL_INSTALL_DATADIR;
+    f.guide = existing(fs::path(TORVAL_INSTALL_DOCDIR) / "SYSOP.md");
+  }
+  return f;
+}
+
+std::string config_template() {
+  return "# torval.cfg: settings for every node that plays from this folder.\n"
+         "# One setting a line, \"keyword value\". A \"#\" starts a comment, and so does\n"
+         "# a semicolon.\n"
+         "# The door's command line wins over this file. Take the \"#\" off a line\n"
+         "# to use it. The values shown are the defaults.\n"
+         "\n"
+         "# bbs-name    Torval BBS  ; your BBS's name, for drop files that carry none\n"
+         "# time        60          ; minutes a call may last, instead of the drop file's\n"
+         "# inactivity  300         ; idle seconds before the caller is warned\n"
+         "# charset     cp437       ; bytes sent to callers: cp437, utf8 or ascii\n"
+         "# no-delay    no          ; yes: no pauses in progress bars\n"
+         "# node        1           ; node number, when the drop file has none\n"
+         "# player-name real        ; real: the drop file's real name names the player; alias: the handle\n"
+         "# log-max-kb  1024        ; torval.log moves to torval.log.1 past this size\n"
+         "# log-keep    5           ; old logs kept, torval.log.1 to torval.log.5\n"
+         "# purge-days  0           ; --maintenance removes players idle this many days (0: never)\n";
+}
+
+namespace {
+
+// Copies one file unless `to` exists; "copied", "kept" or an error.
+std::string copy_missing(const fs::path& from, const fs::path& to, bool& failed) {
+  std::error_code ec;
+  if (fs::exists(fs::symlink_status(to, ec))) return "kept    ";
+  fs::copy_file(from, to, fs::copy_options::none, ec);
+  if (ec) {
+    failed = true;
+    return "FAILED (" + ec.message() + ") ";
+  }
+  return "copied  ";
+}
+
+// Writes `bytes` into a new file `path`; never over one that is there.
+bool write_new_file(const fs::path& path, const std::string& bytes, std::string& why) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    why = std::strerror(errno);
+    return false;
+  }
+  bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  int err = errno;
+  ok = ::close(fd) == 0 && ok;
+  if (!ok) {
+    why = std::strerror(err ? err : EIO);
+    ::unlink(path.c_str());
+  }
+  return ok;
+}
+
+void next_steps(std::ostream& out, const fs::path& dir, const GameFiles& files, const std::string& program) {
+  std::string d = dir.string(), t = program;
+  out << "\nNext steps:\n"
+      << "  1. Try it on this terminal:   cd " << d << " && " << t << " -L\n"
+      << "     The sysop menu:            cd " << d << " && " << t << " CONFIG\n"
+      << "  2. Add the door to your BBS, with " << d << " as its working folder:\n"
+      << "     Synchronet  SCFG, External Programs, Online Programs: Native Executable Yes,\n"
+      << "                 Start-up Directory " << d << ", BBS Drop File Type Door32,\n"
+      << "                 command " << t << " -D <node folder>/door32.sys -N <node>\n"
+      << "     Mystic      a run.sh that does  cd " << d << " && exec " << t << " -D \"$1\" -N \"$2\",\n"
+      << "                 called with the node's door32.sys and the node number\n"
+      << "     ENiGMA½     abracadabra: dropFileType DOOR32, cmd " << t << ",\n"
+      << "                 args [\"-D\", \"{dropFilePath}\", \"-N\", \"{node}\"], cwd " << d << ", io stdio\n"
+      << "     WWIV 5      a chain running the same run.sh with the drop file and the node\n"
+      << "     Magicka, Talisman  cd " << d << " && exec " << t << " -D <node folder>/door32.sys -N <node>\n"
+      << "  3. A nightly event:             cd " << d << " && " << t << " --maintenance\n"
+      << "  4. Publish " << (dir / "scores.html").string() << " on the BBS's web server.\n"
+      << "Settings are in " << (dir / "torval.cfg").string() << "; the whole set-up for each BBS is in\n"
+      << "  " << (files.guide.empty() ? std::string("docs/SYSOP.md of the source") : files.guide) << "\n";
+}
+
+}  // namespace
+
+int run_init(const std::string& dir_name, const GameFiles& files, const std::string& program, std::ostream& out,
+             std::ostream& err) {
+  if (files.data.empty()) {
+    err << "torval: the game files (text.dat and the others) were not found beside the program, in "
+        << TORVAL_INSTALL_DATADIR << " or in a source tree's data/\n";
+    return 1;
+  }
+  if (dir_name.empty()) {
+    err << "torval: --init needs the game folder to lay out\n";
+    return 2;
+  }
+  fs::path dir(dir_name);
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec || !fs::is_directory(dir, ec)) {
+    err << "torval: " << dir_name << ": " << (ec ? ec.message() : std::string("not a folder")) << "\n";
+    return 1;
+  }
+  bool failed = false;
+  out << "Game folder " << dir_name << ", from " << files.data << ":\n";
+  std::vector<fs::path> shipped;
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(files.data, ec))
+    if (e.is_regular_file()) shipped.push_back(fs::relative(e.path(), files.data));
+  if (ec) {
+    err << "torval: " << files.data << ": " << ec.message() << "\n";
+    return 1;
+  }
+  std::sort(shipped.begin(), shipped.end());
+  for (const fs::path& rel : shipped) {
+    fs::path to = dir / rel;
+    if (rel.has_parent_path()) fs::create_directories(to.parent_path(), ec);
+    out << "  " << copy_missing(fs::path(files.data) / rel, to, failed) << rel.string() << "\n";
+  }
+  fs::path cfg = dir / "torval.cfg";
+  if (fs::exists(fs::symlink_status(cfg, ec))) {
+    out << "  kept    torval.cfg\n";
+  } else {
+    std::string why;
+    if (write_new_file(cfg, config_template(), why)) {
+      out << "  wrote   torval.cfg (every setting, commented out)\n";
+    } else {
+      out << "  FAILED (" << why << ") torval.cfg\n";
+      failed = true;
+    }
+  }
+  out << "Files that were there already are kept as they are; users.dat is made by the first caller.\n";
+  if (failed) {
+    err << "torval: some files could not be put into " << dir_name << " (see above)\n";
+    return 1;
+  }
+  next_steps(out, dir, files, program);
+  return 0;
+}
+
+// ------------------------------------------------------------ maintenance
+
+bool days_between(int from_yr, int from_mn, int from_dy, int to_yr, int to_mn, int to_dy, long& days) {
+  using namespace std::chrono;
+  year_month_day a{year{from_yr}, month{static_cast<unsigned>(from_mn)}, day{static_cast<unsigned>(from_dy)}};
+  year_month_day b{year{to_yr}, month{static_cast<unsigned>(to_mn)}, day{static_cast<unsigned>(to_dy)}};
+  if (from_mn < 1 || from_dy < 1 || to_mn < 1 || to_dy < 1 || !a.ok() || !b.ok()) return false;
+  days = static_cast<long>((sys_days(b) - sys_days(a)).count());
+  return true;
+}
+
+namespace {
+
+std::string quoted_list(const std::vector<std::string>& names) {
+  std::string s;
+  for (const std::string& n : names) s += (s.empty() ? "'" : ", '") + n + "'";
+  return s;
+}
+
+}  // namespace
+
+int run_maintenance(int purge_days, const dt& day, std::ostream& out, std::ostream& err) {
+  auto report = [&](const std::string& line) {
+    od_log(line);
+    out << "torval: " << line << "\n";
+  };
+  if (any_slot_in_use_elsewhere()) {
+    report("maintenance: a player is online, nothing done");
+    return 0;
+  }
+  // A players file that is there but cannot be read must not pass for an
+  // empty game (and empty bulletins).
+  struct stat st {};
+  if (::stat(USERS_FILE, &st) == 0) {
+    int fd = S_ISREG(st.st_mode) ? ::open(USERS_FILE, O_RDONLY | O_CLOEXEC) : -1;
+    std::string why = S_ISREG(st.st_mode) ? std::strerror(errno) : "not a regular file";
+    if (fd < 0) {
+      err << "torval: " << USERS_FILE << ": " << why << "\n";
+      report(std::string("maintenance failed: ") + USERS_FILE + ": " + why);
+      return 1;
+    }
+    ::close(fd);
+  }
+  int pending = 0;
+  std::vector<std::string> purged;
+  bool failed = false;
+  tUserRecord r;
+  for (int slot = 0; slot < MAX_PLAYERS && readplyr(&r, slot); ++slot) {
+    if (r.status == STATUS_DELETED) {
+      ++pending;
+      continue;
+    }
+    long idle = 0;
+    if (purge_days <= 0 || !days_between(r.laston.yr, r.laston.mn, r.laston.dy, day.yr, day.mn, day.dy, idle) ||
+        idle < purge_days)
+      continue;
+    // A player who came online since the check above keeps the record.
+    if (slot_in_use_elsewhere(slot)) continue;
+    r.status = STATUS_DELETED;
+    if (!saveplyr(&r, slot)) {
+      err << "torval: " << USERS_FILE << ": record " << slot + 1 << " could not be marked deleted\n";
+      failed = true;
+      continue;
+    }
+    purged.push_back(r.realname);
+  }
+  std::string line = "maintenance:";
+  if (purge_days > 0)
+    line += purged.empty() ? " nobody idle " + std::to_string(purge_days) + "+ days;"
+                           : " purged " + std::to_string(purged.size()) + " idle " + std::to_string(purge_days) +
+                                 "+ days (" + quoted_list(purged) + ");";
+  if (pending + static_cast<int>(purged.size()) > 0) {
+    int before = count_records();
+    std::string why;
+    switch (pack_players(why)) {
+      case PackResult::packed_unflushed:
+        err << "torval: " << why << "\n";
+        [[fallthrough]];
+      case PackResult::packed:
+        line += " packed, " + std::to_string(before - plyrcnt) + " dropped, " + std::to_string(plyrcnt) + " kept;";
+        break;
+      case PackResult::players_online:
+        line += " not packed, a player came online;";
+        break;
+      case PackResult::failed:
+        line += " pack failed;";
+        err << "torval: " << why << "\n";
+        failed = true;
+        break;
+    }
+  } else {
+    line += " nothing to pack;";
+  }
+  std::string why;
+  if (write_bulletins(why)) {
+    line += " bulletins written";
+  } else {
+    line += " bulletins not written";
+    err << "torval: " << why << "\n";
+    failed = true;
+  }
+  report(line);
+  return failed ? 1 : 0;
+}
+
+// --------------------------------------------------------------- new game
+
+namespace {
+
+bool read_whole_locked(int fd, std::string& out) {
+  struct flock fl {};
+  fl.l_type = F_RDLCK;
+  fl.l_whence = SEEK_SET;
+  int r;
+  do {
+    r = ::fcntl(fd, F_OFD_SETLKW, &fl);
+  } while (r == -1 && errno == EINTR);
+  return r == 0 && read_to_end(fd, out);
+}
+
+// Writes `bytes` to `name`, which must not exist yet (O_EXCL), and flushes
+// it to disk; on failure nothing of it is left.
+bool write_flushed(const std::string& name, const std::string& bytes, mode_t mode, int flags, std::string& why) {
+  int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0664);
+  if (fd < 0) {
+    why = name + ": " + std::strerror(errno);
+    return false;
+  }
+  if (::fchmod(fd, mode) != 0) {
+  }
+  bool ok = write_whole(fd, bytes) && ::fsync(fd) == 0;
+  int err = errno;
+  ok = ::close(fd) == 0 && ok;
+  if (!ok) {
+    why = name + ": " + std::strerror(err ? err : EIO);
+    ::unlink(name.c_str());
+  }
+  return ok;
+}
+
+}  // namespace
+
+int run_new_game(bool yes, std::time_t now, std::istream& in, std::ostream& out, std::ostream& err) {
+  if (any_slot_in_use_elsewhere()) {
+    od_log("new game refused: a player is online");
+    err << "torval: a player is online; no new game is started (try again when nobody plays)\n";
+    return 1;
+  }
+  int players = count_records();
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char kept[40];
+  std::strftime(kept, sizeof kept, "users-%Y%m%d-%H%M%S.dat", &tm);
+  struct stat st {};
+  bool have_file = ::stat(USERS_FILE, &st) == 0;
+  if (!yes) {
+    out << "Start a new game? ";
+    if (have_file)
+      out << USERS_FILE << " (" << players << " players) is kept as " << kept << "\nand the game starts again with nobody in it.";
+    else
+      out << "There is no " << USERS_FILE << " yet; an empty one is made.";
+    out << " Type yes to go on: " << std::flush;
+    std::string answer;
+    std::getline(in, answer);
+    if (answer != "yes" && answer != "y" && answer != "YES" && answer != "Y") {
+      out << "Nothing is changed.\n";
+      return 1;
+    }
+  }
+  std::string why;
+  if (have_file) {
+    int fd = ::open(USERS_FILE, O_RDONLY | O_CLOEXEC);
+    std::string bytes;
+    if (fd < 0 || !read_whole_locked(fd, bytes)) {
+      err << "torval: " << USERS_FILE << ": " << std::strerror(errno) << "; nothing is changed\n";
+      if (fd >= 0) ::close(fd);
+      return 1;
+    }
+    ::close(fd);
+    // O_EXCL: an older game kept under the same name is never written over.
+    if (!write_flushed(kept, bytes, st.st_mode & 07777, O_EXCL, why)) {
+      err << "torval: " << why << "; nothing is changed\n";
+      od_log("new game failed: " + why);
+      return 1;
+    }
+  }
+  const std::string fresh = std::string(USERS_FILE) + ".new";
+  ::unlink(fresh.c_str());
+  bool ok = write_flushed(fresh, "", have_file ? (st.st_mode & 07777) : 0664, O_EXCL, why);
+  if (ok && std::rename(fresh.c_str(), USERS_FILE) != 0) {
+    why = std::string(USERS_FILE) + ": " + std::strerror(errno);
+    ::unlink(fresh.c_str());
+    ok = false;
+  }
+  if (!ok) {
+    err << "torval: " << why << "; " << USERS_FILE << " is unchanged\n";
+    od_log("new game failed: " + why);
+    return 1;
+  }
+  int dir = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  std::string line = have_file ? "new game: " + std::to_string(players) + " players kept in " + kept +
+                                     ", users.dat started empty"
+                               : std::string("new game: users.dat started empty (there was none)");
+  od_log(line);
+  out << "torval: " << line << "\n";
+  if (!write_bulletins(why)) {
+    err << "torval: " << why << "\n";
+    od_log("score bulletin not written: " + why);
+  }
+  return 0;
+}
+
+// ------------------------------------------------------------------ entry
+
+namespace {
+
+enum class Tool { none, init, maintenance, new_game };
+
+Tool tool_of(const char* arg) {
+  if (std::strcmp(arg, "--init") == 0) return Tool::init;
+  if (std::strcmp(arg, "--maintenance") == 0) return Tool::maintenance;
+  if (std::strcmp(arg, "--new-game") == 0) return Tool::new_game;
+  return Tool::none;
+}
+
+}  // namespace
+
+bool tool_requested(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (tool_of(argv[i]) != Tool::none) return true;
+  return false;
+}
+
+int run_tool(int argc, char** argv) {
+  Tool tool = Tool::none;
+  std::string dir;
+  bool yes = false;
+  std::vector<char*> rest{argv[0]};
+  for (int i = 1; i < argc; ++i) {
+    Tool t = tool_of(argv[i]);
+    if (t != Tool::none) {
+      if (tool != Tool::none && tool != t) {
+        std::cerr << "torval: --init, --maintenance and --new-game go one at a time\n";
+        return 2;
+      }
+      tool = t;
+      if (t == Tool::init) {
+        if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+          std::cerr << "torval: --init needs the game folder to lay out, as in: torval --init /bbs/doors/torval\n";
+          return 2;
+        }
+        dir = argv[++i];
+      }
+      continue;
+    }
+    if (std::strcmp(argv[i], "--yes") == 0) {
+      yes = true;
+      continue;
+    }
+    rest.push_back(argv[i]);
+  }
+  if (yes && tool != Tool::new_game) {
+    std::cerr << "torval: --yes goes with --new-game only\n";
+    return 2;
+  }
+  std::error_code ec;
+  fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  std::string program = ec ? std::string("torval") : self.string();
+  if (tool == Tool::init) {
+    if (rest.size() > 1) {
+      std::cerr << "torval: --init takes the game folder and nothing else ('" << rest[1] << "')\n";
+      return 2;
+    }
+    return run_init(dir, find_game_files(), program, std::cout, std::cerr);
+  }
+
+  // The game folder's torval.cfg holds purge-days and log-max-kb; the kit's
+  // options (-N, --purge-days ...) may be given too.
+  program_names();
+  rest.push_back(nullptr);
+  od_parse_cmd_line(static_cast<int>(rest.size()) - 1, rest.data());
+  // Run from the wrong folder, a tool would start a game of its own there.
+  struct stat st {};
+  if (::stat("text.dat", &st) != 0 && ::stat(USERS_FILE, &st) != 0) {
+    std::error_code here_ec;
+    std::cerr << "torval: " << fs::current_path(here_ec).string() << " is no game folder (no text.dat, no "
+              << USERS_FILE << "): run " << (tool == Tool::maintenance ? "--maintenance" : "--new-game")
+              << " in the game folder, or lay one out with --init\n";
+    return 1;
+  }
+  if (tool == Tool::maintenance) {
+    dt day;
+    finddate(&day);
+    return run_maintenance(od_kit_options().purge_days.value_or(0), day, std::cout, std::cerr);
+  }
+  return run_new_game(yes, std::time(nullptr), std::cin, std::cout, std::cerr);
+}

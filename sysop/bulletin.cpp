@@ -1,0 +1,247 @@
+// scores.asc, scores.ans and scores.html.
+#include "sysop/bulletin.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "door/charset.h"
+#include "door/fileio.h"
+
+namespace {
+
+constexpr const char* kRule =
+    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
+    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
+    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4";
+
+// True when `name` holds exactly `bytes` already.
+bool holds(const std::string& name, const std::string& bytes) {
+  int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<size_t>(st.st_size) == bytes.size();
+  char chunk[4096];
+  size_t got = 0;
+  while (same && got < bytes.size()) {
+    ssize_t n = ::read(fd, chunk, std::min(sizeof chunk, bytes.size() - got));
+    if (n < 0 && errno == EINTR) continue;
+    same = n > 0 && std::memcmp(chunk, bytes.data() + got, static_cast<size_t>(n)) == 0;
+    if (same) got += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  return same;
+}
+
+bool write_atomically(const std::string& name, const std::string& bytes, std::string& error) {
+  // Standings that did not move leave the bulletin as it is: no new file,
+  // no flush to disk, no rename under the BBS's feet.
+  if (holds(name, bytes)) return true;
+  std::string tmp = name + ".tmp";
+  // A stale copy (a node that died here) goes first; the new one must be
+  // of our own making, never a link that leads somewhere else.
+  if (::unlink(tmp.c_str()) != 0 && errno != ENOENT) {
+    error = tmp + ": " + std::strerror(errno);
+    return false;
+  }
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    error = tmp + ": " + std::strerror(errno);
+    return false;
+  }
+  bool ok = write_whole(fd, bytes);
+  // No flush to disk before the rename: a bulletin is made again from
+  // users.dat by every visit that moves the standings, so a crash costs at
+  // most a stale or empty bulletin until the next one, while a flush would
+  // keep every caller waiting on the disk at Q. The rename still means a
+  // reader sees the old file or the new one, never half of one.
+  int saved = errno;
+  ok = (::close(fd) == 0) && ok;
+  if (ok && std::rename(tmp.c_str(), name.c_str()) != 0) {
+    saved = errno;
+    ok = false;
+  }
+  if (!ok) {
+    error = name + ": " + std::strerror(saved ? saved : EIO);
+    ::unlink(tmp.c_str());
+  }
+  return ok;
+}
+
+}  // namespace
+
+namespace {
+
+// One board's line without its colours: place, board, sysop, score and
+// users, each cut or padded to its column and a blank between them.
+constexpr size_t kPlace = 0, kBoard = 6, kSysop = 37, kScore = 60, kUsers = 71, kRowSize = 77;
+using Row = std::string;
+
+// A name into its column: cut to the width, and bare, as a bulletin shows
+// names (they may hold codes; nothing that could move the cursor).
+void put_name(Row& row, size_t at, const char* name, size_t width) {
+  for (size_t i = 0; i < width && name[i]; ++i) {
+    unsigned char c = static_cast<unsigned char>(name[i]);
+    row[at + i] = (c < 32 || c == 127) ? ' ' : static_cast<char>(c);
+  }
+}
+
+// A figure right-aligned in its column. The columns hold the widest score
+// and count; a figure wider than its column (a place past 99999) shows as
+// stars rather than pushing the line out of shape.
+void put_figure(Row& row, size_t at, long long v, size_t width) {
+  char buf[24];
+  size_t n = static_cast<size_t>(std::to_chars(buf, buf + sizeof buf, v).ptr - buf);
+  if (n > width) {
+    std::memset(&row[at], '*', width);
+    return;
+  }
+  std::memcpy(&row[at + width - n], buf, n);
+}
+
+// The live boards, best score first (equal scores keep the file's order).
+std::vector<Row> ranked_rows(const std::vector<tUserRecord>& players) {
+  std::vector<const tUserRecord*> ranked;
+  for (const tUserRecord& p : players)
+    if (counts_as_player(p)) ranked.push_back(&p);
+  std::stable_sort(ranked.begin(), ranked.end(),
+                   [](const tUserRecord* a, const tUserRecord* b) { return a->skore_now > b->skore_now; });
+  std::vector<Row> rows;
+  rows.reserve(ranked.size());
+  int place = 0;
+  for (const tUserRecord* p : ranked) {
+    Row& row = rows.emplace_back(kRowSize, ' ');
+    put_figure(row, kPlace, ++place, 5);
+    put_name(row, kBoard, p->bbsname, 30);
+    put_name(row, kSysop, p->sysopname, 22);
+    put_figure(row, kScore, p->skore_now, 10);
+    put_figure(row, kUsers, static_cast<long>(p->users_f) + p->users_p, 6);
+  }
+  return rows;
+}
+
+std::string render(const std::vector<Row>& rows, bool ansi) {
+  const char* title = ansi ? "\x1b[0;1;37m" : "";
+  const char* rule = ansi ? "\x1b[0;34m" : "";
+  const char* figure = ansi ? "\x1b[1;36m" : "";
+  const char* plain = ansi ? "\x1b[0;32m" : "";
+  const char* reset = ansi ? "\x1b[0m" : "";
+  std::string out;
+  out.reserve(200 + rows.size() * 100);
+  out += std::string(title) + "Torval III -- the boards of this BBS, best score first\r\n";
+  out += std::string(rule) + kRule + "\r\n";
+  char line[200];
+  std::snprintf(line, sizeof line, "%s%-5s %-30s %-22s %10s %6s\r\n", plain, "Place", "Board", "Sysop", "Score",
+                "Users");
+  out += line;
+  std::string_view figure_code(figure), plain_code(plain);
+  for (const Row& r : rows) {
+    std::string_view row(r);
+    out += figure_code;
+    out += row.substr(kPlace, kBoard);
+    out += plain_code;
+    out += row.substr(kBoard, kScore - kBoard);
+    out += figure_code;
+    out += row.substr(kScore);
+    out += "\r\n";
+  }
+  if (rows.empty()) out += std::string(plain) + "No boards yet. Be the first sysop in town!\r\n";
+  out += std::string(rule) + kRule + reset + "\r\n";
+  return out;
+}
+
+std::vector<const tUserRecord*> ranked_live(const std::vector<tUserRecord>& players) {
+  std::vector<const tUserRecord*> ranked;
+  for (const tUserRecord& p : players)
+    if (p.status != STATUS_DELETED) ranked.push_back(&p);
+  std::stable_sort(ranked.begin(), ranked.end(),
+                   [](const tUserRecord* a, const tUserRecord* b) { return a->skore_now > b->skore_now; });
+  return ranked;
+}
+
+// A name as the page shows it: bare of control bytes, CP437 read as
+// Unicode, and every character that means something to HTML written as an
+// entity, so a board called "<script>" is text and nothing else.
+std::string html_text(const char* cp437) {
+  std::string bare;
+  for (const char* p = cp437; *p; ++p) {
+    unsigned char c = static_cast<unsigned char>(*p);
+    bare += (c < 32 || c == 127) ? ' ' : static_cast<char>(c);
+  }
+  std::string out;
+  for (char c : cp437_to_utf8(bare)) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+void html_table(std::string& out, const std::vector<const tUserRecord*>& rows, size_t limit) {
+  out += "<table>\n<thead><tr><th class=\"n\">Place</th><th>Board</th><th>Sysop</th>"
+         "<th class=\"n\">Score</th><th class=\"n\">Users</th></tr></thead>\n<tbody>\n";
+  for (size_t i = 0; i < rows.size() && i < limit; ++i) {
+    const tUserRecord* p = rows[i];
+    long users = static_cast<long>(p->users_f) + p->users_p;
+    out += "<tr><td class=\"n\">" + std::to_string(i + 1) + "</td><td>" + html_text(p->bbsname) + "</td><td>" +
+           html_text(p->sysopname) + "</td><td class=\"n\">" + std::to_string(p->skore_now) +
+           "</td><td class=\"n\">" + std::to_string(users) + "</td></tr>\n";
+  }
+  out += "</tbody>\n</table>\n";
+}
+
+}  // namespace
+
+std::string scores_html(const std::vector<tUserRecord>& players) {
+  std::vector<const tUserRecord*> ranked = ranked_live(players);
+  std::string out =
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+      "<title>Torval III: the boards of this BBS</title>\n<style>\n"
+      "body{background:#000;color:#aaa;font-family:monospace;margin:2em auto;max-width:60em;padding:0 1em}\n"
+      "h1{color:#fff;font-size:1.4em}h2{color:#5ff;font-size:1.1em;margin-top:2em}\n"
+      "table{border-collapse:collapse;width:100%}th{color:#55f;text-align:left;border-bottom:1px solid #55f}\n"
+      "td,th{padding:.2em .6em}td{color:#5f5}.n{text-align:right}td.n{color:#5ff}\n"
+      "p{color:#888}\n</style>\n</head>\n<body>\n<h1>Torval III: the boards of this BBS</h1>\n";
+  if (ranked.empty()) {
+    out += "<p>No boards yet. Be the first sysop in town!</p>\n";
+  } else {
+    out += "<h2>Top ten</h2>\n";
+    html_table(out, ranked, 10);
+    out += "<h2>Every board</h2>\n";
+    html_table(out, ranked, ranked.size());
+  }
+  out += "</body>\n</html>\n";
+  return out;
+}
+
+std::string bulletin_text(const std::vector<tUserRecord>& players, bool ansi) {
+  return render(ranked_rows(players), ansi);
+}
+
+bool write_bulletins(std::string& error) { return write_bulletins(scan_players(), error); }
+
+bool write_bulletins(const PlayerScan& pass, std::string& error) {
+  std::vector<Row> rows = ranked_rows(pass.records);
+  // Nodes that end visits at once take turns: each one's temporary file is
+  // its own until it is renamed into place.
+  int turn = lock_bulletin_writers();
+  // One file's text at a time.
+  bool ok = write_atomically("scores.asc", render(rows, false), error);
+  if (ok) ok = write_atomically("scores.ans", render(rows, true), error);
+  if (ok) ok = write_atomically("scores.html", scores_html(pass.records), error);
+  if (turn >= 0) ::close(turn);
+  return ok;
+}

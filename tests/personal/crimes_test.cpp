@@ -1,0 +1,655 @@
+// Skills and crimes against other boards, and the inspection of the board
+// ranked above. Victims live in a users.dat of several players; what a crime
+// does to them is read back from the file.
+#include "personal/crimes.h"
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "world/catalog.h"
+#include "world/globals.h"
+#include "personal/personal.h"
+#include "world/rng.h"
+#include "support/harness.h"
+
+namespace {
+
+// The thief is Alice in slot 0; Bob (slot 1) and Carol (slot 2) are victims.
+class CrimesTest : public GameTest {
+ protected:
+  void SetUp() override {
+    GameTest::SetUp();
+    use_marker_texts({{"0531", "~TF"}, {"0590", "~IN"}, {"0591", "~IN"}});
+    alice = make_player("Alice");
+    bob = make_player("Bob");
+    carol = make_player("Carol");
+  }
+  // Writes the three players and makes Alice the caller.
+  void start() {
+    write_players({alice, bob, carol});
+    plyrcnt = 3;
+    plyr = alice;
+    plyr.plyrnum = 0;
+  }
+  static tUserRecord slot(int n) {
+    tUserRecord r;
+    EXPECT_EQ(readplyr(&r, n), 1);
+    return r;
+  }
+  int count_of(const std::string& s) const {
+    std::string out = output();
+    int n = 0;
+    for (size_t p = out.find(s); p != std::string::npos; p = out.find(s, p + 1)) ++n;
+    return n;
+  }
+
+  tUserRecord alice, bob, carol;
+};
+
+using Keys = std::vector<std::string>;
+const std::string kBetter = "You already have better than what you can find in here.";
+const std::string kNothing = "You find nothing of value here.";
+const std::string kFailedHack = "Sorry.  You failed to hack into this BBS.";
+
+// Picks Bob's board at findBBS's prompt.
+const std::string kPickBob = "BOB\rY";
+const std::string kPickCarol = "CAROL\rY";
+
+// ---- shoplifting --------------------------------------------------------
+
+struct ShopliftOdds {
+  const char* name;
+  float edu;
+  int rapsheet;
+  int draw;
+  bool caught;
+  int actions_after;
+};
+
+class CrimesShopliftOddsCases : public CrimesTest, public ::testing::WithParamInterface<ShopliftOdds> {};
+
+TEST_P(CrimesShopliftOddsCases, Caught) {
+  const ShopliftOdds& c = GetParam();
+  start();
+  plyr.education[1] = c.edu;
+  plyr.rapsheet = static_cast<int16_t>(c.rapsheet);
+  plyr.funds = 1001;
+  keys(c.caught ? "Y " : "YQ");
+  draws({c.draw});
+  shoplift();
+  EXPECT_EQ(showed("0515"), c.caught);
+  EXPECT_EQ(contains(kNothing), !c.caught);
+  EXPECT_EQ(plyr.actions, c.actions_after);
+  EXPECT_EQ(plyr.rapsheet, c.rapsheet + (c.caught ? 1 : 0));
+  EXPECT_FLOAT_EQ(plyr.funds, c.caught ? 500.5f : 1001);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Odds, CrimesShopliftOddsCases,
+    ::testing::Values(ShopliftOdds{"NoEducationRollZero", 0, 0, 0, false, 101},
+                      ShopliftOdds{"NoEducationRollOne", 0, 0, 1, true, 100 - 150 + 1},
+                      ShopliftOdds{"SecondCatch", 0, 1, 5, true, 100 - 300 + 1},
+                      ShopliftOdds{"ThirdCatch", 0, 2, 5, true, 100 - 450 + 1},
+                      ShopliftOdds{"ThreePointFiveRollThree", 3.5f, 0, 3, false, 101},
+                      ShopliftOdds{"ThreePointFiveRollFour", 3.5f, 0, 4, true, 100 - 150 + 1},
+                      ShopliftOdds{"EightPointFiveRollNine", 8.5f, 0, 9, true, 100 - 150 + 1},
+                      ShopliftOdds{"NineAlwaysIn", 9.0f, 0, 9, false, 101}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CrimesTest, DecliningShopliftingGivesAnAction) {
+  start();
+  keys("N");
+  shoplift();
+  EXPECT_EQ(shown(), (Keys{"0510", "0516"}));
+  EXPECT_EQ(plyr.actions, 101);
+  EXPECT_EQ(rng_calls(), 0);
+}
+
+struct TakeCase {
+  const char* name;
+  std::function<void(tUserRecord&)> setup;
+  std::string keys;  // after the yes
+  std::function<void(const tUserRecord&)> check;
+  std::string literal;
+  int better_lines;
+};
+
+class CrimesShopliftTakes : public CrimesTest, public ::testing::WithParamInterface<TakeCase> {};
+
+TEST_P(CrimesShopliftTakes, OneStepUp) {
+  const TakeCase& c = GetParam();
+  start();
+  plyr.education[1] = 9;
+  c.setup(plyr);
+  keys("Y" + c.keys);
+  draws({0});
+  shoplift();
+  c.check(plyr);
+  EXPECT_TRUE(contains(c.literal)) << output();
+  EXPECT_EQ(count_of(kBetter), c.better_lines);
+  EXPECT_EQ(count_of("Better try something else."), c.better_lines);
+  EXPECT_EQ(count_of("Which? (A-D, or Q to Quit) : "), c.better_lines + 1);
+  EXPECT_EQ(plyr.actions, 101);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shoplift, CrimesShopliftTakes,
+    ::testing::Values(
+        TakeCase{"Computer", [](tUserRecord&) {}, "B", [](const tUserRecord& p) { EXPECT_EQ(p.cpu, 1); },
+                 "\n\rYou now have a 12MHz 286 with 1meg RAM\n\r", 0},
+        // The bound lets the computer reach the row past the catalog.
+        TakeCase{"ComputerToTheBound", [](tUserRecord& p) { p.cpu = 10; }, "B",
+                 [](const tUserRecord& p) { EXPECT_EQ(p.cpu, 11); }, "You now have a \n\r", 0},
+        TakeCase{"ComputerAtTheBound", [](tUserRecord& p) { p.cpu = 11; }, "BQ",
+                 [](const tUserRecord& p) { EXPECT_EQ(p.cpu, 11); }, kNothing, 1},
+        TakeCase{"HardDrive", [](tUserRecord& p) { p.hd_size = 6; }, "C",
+                 [](const tUserRecord& p) { EXPECT_EQ(p.hd_size, 7); }, "\n\r\n\rYou now have a Raid\n\r", 0},
+        TakeCase{"HardDriveAtTheBound", [](tUserRecord& p) { p.hd_size = 7; }, "CCQ",
+                 [](const tUserRecord& p) { EXPECT_EQ(p.hd_size, 7); }, kNothing, 2},
+        TakeCase{"Software", [](tUserRecord&) {}, "D", [](const tUserRecord& p) { EXPECT_EQ(p.bbs_sw, 1); },
+                 "\n\r\n\rYou now have a WWIV software package\n\r", 0},
+        TakeCase{"SoftwareAtTheBound", [](tUserRecord& p) { p.bbs_sw = 11; }, "DB",
+                 [](const tUserRecord& p) {
+                   EXPECT_EQ(p.bbs_sw, 11);
+                   EXPECT_EQ(p.cpu, 1);
+                 },
+                 "You now have a 12MHz", 1},
+        // WWIV drives two lines; one is free, and a high-speed modem fills it.
+        TakeCase{"ModemIntoAFreeLine", [](tUserRecord& p) { p.bbs_sw = 1; }, "A",
+                 [](const tUserRecord& p) {
+                   EXPECT_EQ(p.mspeed.high, 1);
+                   EXPECT_EQ(p.mspeed.low, 1);
+                 },
+                 "\n\rYou now have another high-speed modem\n\r", 0},
+        // Renegade's one line is taken by the low-speed modem.
+        TakeCase{"ModemWithoutAFreeLine", [](tUserRecord&) {}, "AQ",
+                 [](const tUserRecord& p) { EXPECT_EQ(p.mspeed.high, 0); }, kNothing, 1},
+        // Digital modems take no line.
+        TakeCase{"DigitalModemsTakeNoLine",
+                 [](tUserRecord& p) {
+                   p.mspeed.low = 0;
+                   p.mspeed.digital = 5;
+                 },
+                 "A", [](const tUserRecord& p) { EXPECT_EQ(p.mspeed.high, 1); }, "another high-speed modem", 0},
+        TakeCase{"HighSpeedCountFull",
+                 [](tUserRecord& p) {
+                   p.bbs_sw = 10;
+                   p.mspeed.low = 0;
+                   p.mspeed.high = 32767;
+                 },
+                 "A",
+                 [](const tUserRecord& p) {
+                   EXPECT_EQ(p.mspeed.high, 32767);
+                   EXPECT_EQ(p.mspeed.low, 1);
+                 },
+                 "another low-speed modem", 0},
+        TakeCase{"NeverMind", [](tUserRecord&) {}, "Q", [](const tUserRecord& p) { EXPECT_EQ(p.cpu, 0); },
+                 "\n\r\n\rCongratulations!  You made it in!\n\rNow, what do you want to do now?:\n\r"
+                 "A) Take Modems\n\rB) Take Computer\n\rC) Take Hard Drive\n\rD) Take BBS Software\n\r"
+                 "Q) Never mind.\n\r\n\rWhich? (A-D, or Q to Quit) : ",
+                 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- bank robbery --------------------------------------------------------
+
+TEST_F(CrimesTest, BankRobberyAlwaysFailsAndCostsTheDay) {
+  start();
+  plyr.actions = 37;
+  keys("Y ");
+  robbank();
+  EXPECT_EQ(plyr.actions, -100);
+  EXPECT_EQ(shown(), (Keys{"0520", "0521", "0080"}));
+
+  plyr.actions = 37;
+  keys("N");
+  robbank();
+  EXPECT_EQ(plyr.actions, 37);
+  EXPECT_EQ(shown(), (Keys{"0520", "0522"}));
+}
+
+TEST_F(CrimesTest, SkillsMenuDispatches) {
+  start();
+  keys("RN");
+  use_skill();
+  EXPECT_EQ(shown(), (Keys{"0500", "0520", "0522"}));
+  keys("Q");
+  use_skill();
+  EXPECT_EQ(shown(), (Keys{"0500"}));
+}
+
+// ---- hacking -------------------------------------------------------------
+
+TEST_F(CrimesTest, HackDeclinedOrNoBoardChosenCostsNothing) {
+  start();
+  keys("N");
+  hack();
+  EXPECT_EQ(shown(), (Keys{"0530"}));
+
+  keys("Y\r");
+  hack();
+  EXPECT_EQ(shown(), (Keys{"0530", "0491"}));
+  EXPECT_EQ(plyr.actions, 100);
+  EXPECT_EQ(plyr.rapsheet, 0);
+}
+
+TEST_F(CrimesTest, HackWithoutEducationIsCaught) {
+  alice.education[0] = 0.4f;
+  alice.education[1] = 0.5f;
+  alice.funds = 1000;
+  start();
+  keys("Y" + kPickBob + " ");
+  hack();
+  EXPECT_EQ(plyr.rapsheet, 1);
+  EXPECT_EQ(plyr.actions, 50);
+  EXPECT_FLOAT_EQ(plyr.funds, 500);
+  EXPECT_TRUE(contains("<0531>250"));
+  EXPECT_EQ(rng_calls(), 0);
+
+  // A shoplifting record makes the next catch dearer.
+  plyr.actions = 100;
+  plyr.rapsheet = 1;
+  keys("Y" + kPickBob + " ");
+  hack();
+  EXPECT_EQ(plyr.rapsheet, 2);
+  EXPECT_EQ(plyr.actions, 0);
+}
+
+TEST_F(CrimesTest, HalfAndHalfIsNotCaughtButCannotGetIn) {
+  alice.education[0] = 0.5f;
+  alice.education[1] = 0.5f;
+  bob.security = 2;
+  start();
+  keys("Y" + kPickBob);
+  draws({0});
+  hack();
+  EXPECT_EQ(plyr.rapsheet, 0);
+  EXPECT_TRUE(contains(kFailedHack));
+  EXPECT_TRUE(contains("Their security is just to good for your\n\rlevel of education.\n\r\n\r"));
+  EXPECT_FALSE(showed("0580"));
+  EXPECT_EQ(plyr.actions, 100);
+  EXPECT_EQ(slot(1).security, 2);
+}
+
+// The first roll: random(victim's whole education + security + caller ID)
+// must stay below the thief's whole education.
+struct FirstRoll {
+  const char* name;
+  float thief0, thief1;
+  float victim0, victim1;
+  int security, callid;
+  int draw;
+  bool in;
+};
+
+class CrimesFirstRolls : public CrimesTest, public ::testing::WithParamInterface<FirstRoll> {};
+
+TEST_P(CrimesFirstRolls, GetsIn) {
+  const FirstRoll& c = GetParam();
+  alice.education[0] = c.thief0;
+  alice.education[1] = c.thief1;
+  bob.education[0] = c.victim0;
+  bob.education[1] = c.victim1;
+  bob.security = static_cast<int16_t>(c.security);
+  bob.callid = static_cast<int16_t>(c.callid);
+  start();
+  // Inside, the hack ends at once when security is too high, or we pick D
+  // and the second roll fails.
+  keys("Y" + kPickBob + "D");
+  draws({c.draw, 0});
+  hack();
+  EXPECT_EQ(showed("0580"), c.in);
+  EXPECT_EQ(contains(kFailedHack), !c.in);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rolls, CrimesFirstRolls,
+    ::testing::Values(FirstRoll{"OpenBoardAnyWholePoint", 1.0f, 0, 0, 0, 0, 0, 0, true},
+                      FirstRoll{"RollBelowEducation", 2.5f, 1.9f, 1.9f, 0.9f, 2, 1, 2, true},
+                      FirstRoll{"RollEqualsEducation", 2.5f, 1.9f, 1.9f, 0.9f, 2, 1, 3, false},
+                      FirstRoll{"TruncatedNotRounded", 0.9f, 0.9f, 0, 0, 1, 0, 0, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Thief education 5.3 + 0.4 (whole 5) against security 3: the second roll
+// must be 4 to do damage.
+struct DamageCase {
+  const char* name;
+  char key;
+  int security;
+  std::vector<int> draws;  // first roll, second roll, then the share taken
+  bool done;
+  std::function<void(const tUserRecord&)> victim;
+  std::string shown_after;  // the text after the chosen damage's text
+  uint32_t score_gain;
+};
+
+class CrimesDamageCases : public CrimesTest, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(CrimesDamageCases, SecondRoll) {
+  const DamageCase& c = GetParam();
+  alice.education[0] = 5.3f;
+  alice.education[1] = 0.4f;
+  alice.skore_now = 10;
+  bob.security = static_cast<int16_t>(c.security);
+  bob.users_f = 60;
+  bob.users_p = 36;
+  start();
+  keys("Y" + kPickBob + std::string(1, c.key));
+  draws(c.draws);
+  hack();
+  std::vector<std::string> k = shown();
+  auto chosen = std::find(k.begin(), k.end(), std::string("058") + static_cast<char>('2' + (c.key - 'A')));
+  ASSERT_NE(chosen, k.end());
+  ASSERT_NE(chosen + 1, k.end());
+  EXPECT_EQ(*(chosen + 1), c.shown_after);
+  EXPECT_EQ(plyr.actions, c.done ? 5 : 100);
+  EXPECT_EQ(plyr.skore_now, 10 + c.score_gain);
+  // Both records are on file: the thief's, then the victim's.
+  EXPECT_EQ(slot(0).skore_now, 10 + c.score_gain);
+  EXPECT_EQ(slot(0).actions, plyr.actions);
+  tUserRecord v = slot(1);
+  c.victim(v);
+  EXPECT_EQ(slot(2).users_f, carol.users_f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damage, CrimesDamageCases,
+    ::testing::Values(
+        DamageCase{"FreeUsers", 'A', 3, {0, 4, 59}, true,
+                   [](const tUserRecord& v) {
+                     EXPECT_EQ(v.users_f, 60 - 9);
+                     EXPECT_EQ(v.users_p, 36);
+                   },
+                   "0587", 8},
+        DamageCase{"PayingUsers", 'B', 3, {0, 4, 35}, true,
+                   [](const tUserRecord& v) {
+                     EXPECT_EQ(v.users_p, 36 - 5);
+                     EXPECT_EQ(v.users_f, 60);
+                   },
+                   "0587", 8},
+        DamageCase{"Security", 'C', 3, {0, 4}, true, [](const tUserRecord& v) { EXPECT_EQ(v.security, 2); },
+                   "0587", 8},
+        DamageCase{"SecurityStaysAtZero", 'C', 0, {0, 1}, true,
+                   [](const tUserRecord& v) { EXPECT_EQ(v.security, 0); }, "0587", 2},
+        DamageCase{"ChoiceD", 'D', 3, {0, 4}, true,
+                   [](const tUserRecord& v) {
+                     EXPECT_EQ(v.users_f, 60);
+                     EXPECT_EQ(v.users_p, 36);
+                     EXPECT_EQ(v.security, 3);
+                   },
+                   "0587", 8},
+        DamageCase{"ChoiceE", 'E', 3, {0, 4}, true, [](const tUserRecord& v) { EXPECT_EQ(v.security, 3); }, "0587",
+                   8},
+        DamageCase{"SecondRollFails", 'A', 3, {0, 3}, false,
+                   [](const tUserRecord& v) { EXPECT_EQ(v.users_f, 60); }, "0588", 6}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CrimesTest, FreeUsersLostAreShown) {
+  alice.education[0] = 5.3f;
+  bob.users_f = 60;
+  start();
+  keys("Y" + kPickBob + "A");
+  draws({0, 4, 59});
+  hack();
+  EXPECT_TRUE(contains("<0590>9"));
+}
+
+TEST_F(CrimesTest, SecurityAsHighAsTheEducationEndsTheHackUnwritten) {
+  alice.education[0] = 5.0f;
+  bob.security = 5;
+  bob.users_f = 60;
+  start();
+  keys("Y" + kPickBob);
+  draws({0});
+  hack();
+  std::vector<std::string> k = shown();
+  EXPECT_EQ(k.back(), "0580");
+  EXPECT_EQ(plyr.skore_now, 0u);
+  EXPECT_EQ(plyr.actions, 100);
+  EXPECT_EQ(slot(1).users_f, 60);
+}
+
+// Nothing stops a player from hacking their own board: the thief's and the
+// victim's copies of the one record are both merged into it, and the
+// caller's next save brings the loss of users into plyr as well.
+TEST_F(CrimesTest, HackingTheOwnBoardKeepsBothCopiesChanges) {
+  alice.education[0] = 5.3f;
+  alice.security = 3;
+  alice.users_f = 60;
+  alice.skore_now = 10;
+  start();
+  keys("YALICE\rYA");
+  draws({0, 4, 59});
+  hack();
+  EXPECT_EQ(plyr.skore_now, 18u);
+  EXPECT_EQ(plyr.actions, 5);
+  tUserRecord own = slot(0);
+  EXPECT_EQ(own.users_f, 51);
+  EXPECT_EQ(own.skore_now, 18u);
+  EXPECT_EQ(own.actions, 5);
+  ASSERT_EQ(saveplyr(&plyr, plyr.plyrnum), 1);
+  EXPECT_EQ(plyr.users_f, 51);
+  EXPECT_EQ(slot(0).skore_now, 18u);
+}
+
+// ---- burglary ------------------------------------------------------------
+
+struct BreakIn {
+  const char* name;
+  float edu;
+  int security;
+  bool in;
+};
+
+class CrimesBreakIns : public CrimesTest, public ::testing::WithParamInterface<BreakIn> {};
+
+TEST_P(CrimesBreakIns, EduVsSecurity) {
+  const BreakIn& c = GetParam();
+  alice.education[1] = c.edu;
+  alice.funds = 1000;
+  bob.security = static_cast<int16_t>(c.security);
+  start();
+  keys("Y" + kPickBob + (c.in ? "Q" : ""));
+  burgle();
+  EXPECT_EQ(showed("0536"), !c.in);
+  EXPECT_EQ(contains(kNothing), c.in);
+  EXPECT_EQ(plyr.actions, c.in ? 100 : 25);
+  EXPECT_FLOAT_EQ(plyr.funds, c.in ? 1000 : 820);
+  EXPECT_EQ(rng_calls(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(BreakIn, CrimesBreakIns,
+                         ::testing::Values(BreakIn{"ExactlyFourFails", 4.0f, 0, false},
+                                           BreakIn{"FourPointFiveAgainstFour", 4.5f, 4, true},
+                                           BreakIn{"FourPointFiveAgainstFive", 4.5f, 5, false},
+                                           BreakIn{"HighEducationAgainstTen", 12.0f, 10, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CrimesTest, BurglaryDeclinedOrNoBoardChosen) {
+  start();
+  keys("N");
+  burgle();
+  EXPECT_EQ(shown(), (Keys{"0535", "0537"}));
+  keys("Y\r");
+  burgle();
+  EXPECT_EQ(shown(), (Keys{"0535", "0491"}));
+  EXPECT_EQ(plyr.actions, 100);
+}
+
+struct BurgleTake {
+  const char* name;
+  std::function<void(tUserRecord& thief, tUserRecord& victim)> setup;
+  std::string keys;
+  std::function<void(const tUserRecord& thief, const tUserRecord& victim)> check;
+  std::string literal;
+  int better_lines;
+};
+
+class CrimesBurgleTakes : public CrimesTest, public ::testing::WithParamInterface<BurgleTake> {};
+
+TEST_P(CrimesBurgleTakes, FromTheVictim) {
+  const BurgleTake& c = GetParam();
+  alice.education[1] = 5;
+  c.setup(alice, carol);
+  start();
+  keys("Y" + kPickCarol + c.keys);
+  burgle();
+  // The victim's record on file has changed already; Bob's is untouched.
+  c.check(plyr, slot(2));
+  EXPECT_EQ(encode_record(slot(1)), encode_record([this] {
+              tUserRecord b = bob;
+              b.plyrnum = 1;
+              return b;
+            }()));
+  EXPECT_TRUE(contains(c.literal)) << output();
+  EXPECT_EQ(count_of(kBetter), c.better_lines);
+  EXPECT_EQ(plyr.actions, 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Burgle, CrimesBurgleTakes,
+    ::testing::Values(
+        BurgleTake{"Computer",
+                   [](tUserRecord& t, tUserRecord& v) {
+                     t.cpu = 1;
+                     v.cpu = 4;
+                   },
+                   "B",
+                   [](const tUserRecord& t, const tUserRecord& v) {
+                     EXPECT_EQ(t.cpu, 4);
+                     EXPECT_EQ(v.cpu, 0);
+                   },
+                   "\n\rYou now have a 50MHz 486 with 16meg RAM\n\r", 0},
+        BurgleTake{"ComputerNotBetter",
+                   [](tUserRecord& t, tUserRecord& v) {
+                     t.cpu = 3;
+                     v.cpu = 3;
+                   },
+                   "BBQ",
+                   [](const tUserRecord& t, const tUserRecord& v) {
+                     EXPECT_EQ(t.cpu, 3);
+                     EXPECT_EQ(v.cpu, 3);
+                   },
+                   kNothing, 2},
+        BurgleTake{"HardDrive", [](tUserRecord&, tUserRecord& v) { v.hd_size = 5; }, "C",
+                   [](const tUserRecord& t, const tUserRecord& v) {
+                     EXPECT_EQ(t.hd_size, 5);
+                     EXPECT_EQ(v.hd_size, 0);
+                   },
+                   "\n\r\n\rYou now have a 6 Gig 3ms\n\r", 0},
+        BurgleTake{"Software", [](tUserRecord&, tUserRecord& v) { v.bbs_sw = 3; }, "D",
+                   [](const tUserRecord& t, const tUserRecord& v) {
+                     EXPECT_EQ(t.bbs_sw, 3);
+                     EXPECT_EQ(v.bbs_sw, 0);
+                   },
+                   "\n\r\n\rYou now have a WildeKat! software package\n\r", 0},
+        // RemoteAccess drives four lines; one low-speed modem leaves three.
+        BurgleTake{"HighSpeedModemsUpToTheFreeLines",
+                   [](tUserRecord& t, tUserRecord& v) {
+                     t.bbs_sw = 2;
+                     v.mspeed.high = 5;
+                     v.mspeed.low = 2;
+                   },
+                   "A",
+                   [](const tUserRecord& t, const tUserRecord& v) {
+                     EXPECT_EQ(t.mspeed.high, 3);
+                     EXPECT_EQ(t.mspeed.low, 1);
+                     EXPECT_EQ(v.mspeed.high, 2);
+                     EXPECT_EQ(v.mspeed.low, 2);
+                   },
+                   "\n\rYou now have 3 more high-speed modems\n\r", 0},
+        BurgleTake{"LowSpeedWhenNoHighSpeed",
+                   [](tUserRecord& t, tUserRecord& v) {
+                     t.bbs_sw = 2;
+                     v.mspeed.low = 2;
+                   },
+                   "A",
+                   [](const tUserRecord& t, const tUserRecord& v) {
+                     EXPECT_EQ(t.mspeed.low, 3);
+                     EXPECT_EQ(v.mspeed.low, 0);
+                   },
+                   "You now have 2 more low-speed modems", 0},
+        BurgleTake{"OneFreeLine",
+                   [](tUserRecord& t, tUserRecord& v) {
+                     t.bbs_sw = 1;
+                     v.mspeed.low = 4;
+                   },
+                   "A",
+                   [](const tUserRecord& t, const tUserRecord& v) {
+                     EXPECT_EQ(t.mspeed.low, 2);
+                     EXPECT_EQ(v.mspeed.low, 3);
+                   },
+                   "You now have another low-speed modem", 0},
+        BurgleTake{"ModemsWithoutAFreeLine", [](tUserRecord&, tUserRecord& v) { v.mspeed.high = 4; }, "AQ",
+                   [](const tUserRecord& t, const tUserRecord& v) {
+                     EXPECT_EQ(t.mspeed.high, 0);
+                     EXPECT_EQ(v.mspeed.high, 4);
+                   },
+                   kNothing, 1},
+        BurgleTake{"VictimWithOnlyDigitalModems",
+                   [](tUserRecord& t, tUserRecord& v) {
+                     t.bbs_sw = 5;
+                     v.mspeed.low = 0;
+                     v.mspeed.digital = 3;
+                   },
+                   "AQ",
+                   [](const tUserRecord& t, const tUserRecord& v) {
+                     EXPECT_EQ(t.mspeed.digital, 0);
+                     EXPECT_EQ(v.mspeed.digital, 3);
+                   },
+                   kNothing, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CrimesTest, BurglingTheVictimInSlotZero) {
+  bob.education[1] = 5;
+  bob.cpu = 1;
+  alice.cpu = 6;
+  write_players({alice, bob, carol});
+  plyrcnt = 3;
+  plyr = bob;
+  plyr.plyrnum = 1;
+  keys("YALICE\rYB");
+  burgle();
+  EXPECT_EQ(plyr.cpu, 6);
+  EXPECT_EQ(slot(0).cpu, 0);
+  EXPECT_TRUE(contains("You now have a Mini v1"));
+}
+
+// ---- inspection ----------------------------------------------------------
+
+TEST_F(CrimesTest, InspectionByTheFirstRankedPlayer) {
+  alice.skore_now = 500;
+  bob.skore_now = 100;
+  start();
+  inspect();
+  EXPECT_EQ(shown(), (Keys{"0490"}));
+}
+
+TEST_F(CrimesTest, InspectionShowsTheBoardRankedAbove) {
+  alice.skore_now = 50;
+  bob.skore_now = 100;
+  carol.skore_now = 900;
+  start();
+  plyr.funds = 77;
+  inspect();
+  EXPECT_EQ(othr.plyrnum, 1);
+  EXPECT_TRUE(showed("0701"));  // another player's board
+  EXPECT_FLOAT_EQ(slot(0).funds, 77);
+  EXPECT_FLOAT_EQ(plyr.funds, 76);  // the report of another board costs one
+}
+
+// ---- a visit through the personal menu ------------------------------------
+
+TEST_F(CrimesTest, BurglaryThroughThePersonalMenu) {
+  alice.education[1] = 5;
+  bob.cpu = 2;
+  start();
+  keys("UBY" + kPickBob + "BQ");
+  personal();
+  EXPECT_EQ(plyr.cpu, 2);
+  EXPECT_EQ(slot(1).cpu, 0);
+  EXPECT_TRUE(showed("0412"));
+}
+
+}  // namespace

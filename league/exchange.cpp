@@ -158,9 +158,10 @@ class Run {
 
   bool outbox_full() const { return s_.outbox.size() >= LEAGUE_OUTBOX_MAX; }
 
-  // Numbers, signs and keeps a body for `to`; a newer SCORES or STANDINGS
-  // for the same BBS takes the place of one still waiting.
-  bool queue(const FtnAddress& to, LeagueBody b) {
+  // Numbers (with `sequence`, or the next one), signs and keeps a body for
+  // `to`; a newer SCORES or STANDINGS for the same BBS takes the place of
+  // one still waiting.
+  bool queue(const FtnAddress& to, LeagueBody b, uint32_t sequence = 0) {
     const LeagueKey* key = key_for(keys_, to);
     if (!key) {
       log(std::string("no key for ") + format_address(to) + " in " + LEAGUE_KEYS_FILE + ": no " + kind_name(b.kind) +
@@ -169,7 +170,7 @@ class Run {
     }
     b.league = c_.league;
     b.from = c_.address;
-    b.sequence = s_.next_sequence++;
+    b.sequence = sequence ? sequence : s_.next_sequence++;
     if (b.kind != BodyKind::mail) {
       std::string head = std::string(" ") + kind_name(b.kind) + " ";
       std::erase_if(s_.outbox, [&](const PendingMsg& p) {
@@ -385,7 +386,9 @@ bool league_exchange(const LeagueRunInput& in, std::string& why) {
       b.kind = BodyKind::standings;
       b.boards = s.boards;
       b.members = s.bbses;
-      for (const MemberLine& m : listed) run.queue(m.address, b);
+      // One round of standings, one number for every member.
+      uint32_t sequence = s.next_sequence++;
+      for (const MemberLine& m : listed) run.queue(m.address, b, sequence);
     }
   } else if (s.scores_sent != today(in.now)) {
     LeagueBody b;

@@ -27,6 +27,8 @@
 #include <vector>
 
 #include "records/record.h"
+#include "records/usersfile.h"
+#include "records/nodemarks.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "world/globals.h"
 #include "records/record.h"
 #include "text/text.h"
+#include "records/usersfile.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 bool write_whole(int fd, std::string_view bytes) {
@@ -17,13 +18,14 @@ bool write_whole(int fd, std::string_view bytes) {
   return true;
 }
 
-bool read_to_end(int fd, std::string& out) {
+bool read_to_end(int fd, std::string& out, size_t limit) {
   char buf[8192];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
+  while (out.size() < limit) {
+    ssize_t n = ::read(fd, buf, std::min(sizeof buf, limit - out.size()));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
     if (n == 0) return true;
     out.append(buf, static_cast<size_t>(n));
   }
+  return true;
 }

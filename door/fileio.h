@@ -2,6 +2,7 @@
 // writes a file of its own (records, bulletins, the log, league netmail).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -11,5 +12,8 @@
 bool write_whole(int fd, std::string_view bytes);
 
 // Appends to `out` everything from the file position to the end of the
-// file. False on a read error, with errno set.
-bool read_to_end(int fd, std::string& out);
+// file, or only until `out` holds `limit` bytes (a cap on what a file from
+// outside may make us hold; the caller tells a file cut at the cap from
+// one that ended there by asking for a byte more). False on a read error,
+// with errno set.
+bool read_to_end(int fd, std::string& out, size_t limit = SIZE_MAX);

@@ -9,6 +9,7 @@
 #include "players/ranking.h"
 #include "game/startup.h"
 #include "text/text.h"
+#include "records/usersfile.h"
 
 void q2bbs() {
   text("0009");

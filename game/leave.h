@@ -2,6 +2,7 @@
 #pragma once
 
 #include "records/record.h"
+#include "records/usersfile.h"
 
 // Asks to leave; on Y writes plyr, shows the top ten and ends the visit
 // with error level 0 (does not return). Any other answer returns.

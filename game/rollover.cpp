@@ -10,6 +10,7 @@
 #include "world/globals.h"
 #include "world/rng.h"
 #include "text/text.h"
+#include "records/usersfile.h"
 
 namespace {
 

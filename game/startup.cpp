@@ -27,6 +27,7 @@
 #include "board/store.h"
 #include "sysop/sysop.h"
 #include "text/text.h"
+#include "records/usersfile.h"
 
 bool plyr_loaded = false;
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "records/record.h"
+#include "records/usersfile.h"
 
 // Fills the kit's control record, starts the kit, shows the banner, loads
 // the data-file counts, credits waiting money, finds or creates the caller's

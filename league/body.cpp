@@ -284,7 +284,7 @@ bool valid_league_name(std::string_view name) {
   return true;
 }
 
-std::string write_body(const LeagueBody& b, const LeagueKey& key) {
+std::string body_lines(const LeagueBody& b) {
   std::vector<std::string> lines;
   lines.push_back("TORVAL 2 " + b.league + " " + kind_name(b.kind) + " " + format_address(b.from) + " " +
                   u32(b.sequence));
@@ -321,11 +321,17 @@ std::string write_body(const LeagueBody& b, const LeagueKey& key) {
   }
   std::string text;
   for (const std::string& l : lines) text += l + "\r";
-  text += "AUTH " + authenticate(text, key) + "\r";
-  char end[24];
-  std::snprintf(end, sizeof end, "END %08x\r", crc32(text));
-  return text + end;
+  return text;
 }
+
+std::string seal_body(std::string lines, const LeagueKey& key) {
+  lines += "AUTH " + authenticate(lines, key) + "\r";
+  char end[24];
+  std::snprintf(end, sizeof end, "END %08x\r", crc32(lines));
+  return lines + end;
+}
+
+std::string write_body(const LeagueBody& b, const LeagueKey& key) { return seal_body(body_lines(b), key); }
 
 bool parse_body(std::string_view bytes, LeagueBody& b, std::string& why) {
   b = LeagueBody{};

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "door/fileio.h"
 #include "league/folder.h"
 #include "league/league.h"
 #include "league/state.h"
@@ -168,16 +169,16 @@ class Run {
           " for it");
       return false;
     }
-    b.league = c_.league;
-    b.from = c_.address;
-    b.sequence = sequence ? sequence : s_.next_sequence++;
-    if (b.kind != BodyKind::mail) {
-      std::string head = std::string(" ") + kind_name(b.kind) + " ";
-      std::erase_if(s_.outbox, [&](const PendingMsg& p) {
-        return p.to == to && p.body.substr(0, p.body.find('\r')).find(head) != std::string::npos;
-      });
+    PendingMsg p{to, b.kind, sequence ? sequence : s_.next_sequence++, ""};
+    if (b.kind == BodyKind::mail) {
+      b.league = c_.league;
+      b.from = c_.address;
+      b.sequence = p.sequence;
+      p.body = write_body(b, *key);
+    } else {
+      std::erase_if(s_.outbox, [&](const PendingMsg& q) { return q.to == to && q.kind == b.kind; });
     }
-    s_.outbox.push_back({to, write_body(b, *key)});
+    s_.outbox.push_back(std::move(p));
     return true;
   }
 
@@ -320,11 +321,15 @@ bool league_exchange(const LeagueRunInput& in, std::string& why) {
   const std::string subject = "TORVAL " + c.league;
   std::vector<std::pair<std::string, uint16_t>> taken;  // file, its attribute
   std::vector<FtnAddress> held;  // senders whose mail waits for the next run
+  std::vector<uint32_t> moved;   // numbers moved to bad/
   bool new_scores = false;
   for (const auto& [number, name] : names) {
+    // The header tells whether a message may be ours and unread; only those
+    // are read on, so old mail left in the folder costs one short read each.
+    MsgFile f;
     std::string bytes, problem;
-    if (!read_capped(folder.fd, name, LEAGUE_MSG_MAX, bytes, problem)) continue;  // vanished, or no file
     NetMsg m;
+    if (!f.open(folder.fd, name) || !read_to_end(f.fd, bytes, MSG_HEADER_SIZE)) continue;  // vanished, or no file
     FtnAddress dest, orig;
     std::string refusal;
     if (!decode_msg(bytes, m, problem)) {
@@ -334,6 +339,7 @@ bool league_exchange(const LeagueRunInput& in, std::string& why) {
       // Another league's mail may share the folder (a second game folder on
       // the same address): only our own subject makes a message ours.
       if (m.subject != subject || (m.attr & (MSG_LOCAL | MSG_RECD))) continue;
+      if (!read_to_end(f.fd, bytes, LEAGUE_MSG_MAX + 1) || !decode_msg(bytes, m, problem)) continue;
       if (!msg_route(m.body, dest, orig)) refusal = "no well-formed INTL kludge";
       else if (!(dest == c.address)) continue;  // for another node: never touched
     }
@@ -345,9 +351,10 @@ bool league_exchange(const LeagueRunInput& in, std::string& why) {
     std::string sender = refusal == "header cut short" || orig.zone == 0 ? "an unknown origin" : format_address(orig);
     if (!refusal.empty()) {
       std::string where, err;
-      if (move_aside(folder.fd, name, where, err))
+      if (move_aside(folder.fd, name, where, err)) {
+        moved.push_back(number);
         log("refused " + name + " from " + sender + ": " + refusal + "; moved to " + where);
-      else
+      } else
         log("refused " + name + " from " + sender + ": " + refusal + "; not moved aside: " + err);
       continue;
     }
@@ -413,20 +420,61 @@ bool league_exchange(const LeagueRunInput& in, std::string& why) {
     std::string err;
     if (!set_recd(folder.fd, name, attr, err)) log("could not mark " + name + " received: " + err);
   }
+  // The folder was listed once: new names go on from the highest number
+  // still there (a tosser's new mail meanwhile is passed over when linking).
+  uint32_t next = 2;
+  for (auto it = names.rbegin(); it != names.rend(); ++it)
+    if (std::find(moved.begin(), moved.end(), it->first) == moved.end()) {
+      next = std::max(next, it->first + 1);
+      break;
+    }
+  // SCORES and STANDINGS are written from what is latest; their lines are
+  // the same for every recipient, only the AUTH line differs.
+  LeagueBody fresh;
+  std::string lines;
   size_t written = 0;
   bool ok = true;
   for (const PendingMsg& p : s.outbox) {
+    std::string body, what;
+    if (p.kind == BodyKind::mail) {
+      body = p.body;
+      LeagueBody b;
+      std::string err;
+      what = parse_body(body, b, err) ? summary(b) : "MAIL " + std::to_string(p.sequence);
+    } else {
+      const LeagueKey* key = key_for(keys, p.to);
+      if (!key) {
+        log(std::string("no key for ") + format_address(p.to) + " in " + LEAGUE_KEYS_FILE + ": " + kind_name(p.kind) +
+            " " + std::to_string(p.sequence) + " dropped");
+        ++written;
+        continue;
+      }
+      if (lines.empty() || fresh.kind != p.kind || fresh.sequence != p.sequence) {
+        fresh = LeagueBody{};
+        fresh.kind = p.kind;
+        fresh.league = c.league;
+        fresh.from = c.address;
+        fresh.sequence = p.sequence;
+        if (p.kind == BodyKind::standings) {
+          fresh.boards = s.boards;
+          fresh.members = s.bbses;
+        } else {
+          fresh.scores.assign(in.local.begin(), in.local.begin() + std::min(in.local.size(), LEAGUE_SCORES_MAX));
+          fresh.date = today(in.now);
+        }
+        lines = body_lines(fresh);
+      }
+      body = seal_body(lines, *key);
+      what = summary(fresh);
+    }
     std::string name;
-    if (!write_msg(folder.fd, encode_msg(league_msg(c, p.to, p.body, in.now)), name, why)) {
+    if (!write_msg(folder.fd, encode_msg(league_msg(c, p.to, body, in.now)), next, name, why)) {
       why = c.netmail + "/" + why + " (" + std::to_string(s.outbox.size() - written) + " kept for the next run)";
       ok = false;
       break;
     }
     ++written;
-    LeagueBody b;
-    std::string err;
-    parse_body(p.body, b, err);
-    log("wrote " + name + " to " + format_address(p.to) + ": " + summary(b));
+    log("wrote " + name + " to " + format_address(p.to) + ": " + what);
   }
   if (written > 0) {
     s.outbox.erase(s.outbox.begin(), s.outbox.begin() + static_cast<std::ptrdiff_t>(written));

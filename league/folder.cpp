@@ -80,35 +80,14 @@ bool list_msgs(int dirfd, std::vector<std::pair<uint32_t, std::string>>& out, st
   return true;
 }
 
-// Reads at most `cap` + 1 bytes of a regular file (never through a link).
-bool read_capped(int dirfd, const std::string& name, size_t cap, std::string& bytes, std::string& why) {
-  int fd = ::openat(dirfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    why = errno_text();
-    return false;
-  }
+MsgFile::~MsgFile() {
+  if (fd >= 0) ::close(fd);
+}
+
+bool MsgFile::open(int dirfd, const std::string& name) {
+  fd = ::openat(dirfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    why = "not a regular file";
-    ::close(fd);
-    return false;
-  }
-  bytes.assign(cap + 1, '\0');
-  size_t got = 0;
-  while (got < bytes.size()) {
-    ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      why = errno_text();
-      ::close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    got += static_cast<size_t>(n);
-  }
-  ::close(fd);
-  bytes.resize(got);
-  return true;
+  return fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool set_recd(int dirfd, const std::string& name, uint16_t attr, std::string& why) {
@@ -150,10 +129,10 @@ bool move_aside(int dirfd, const std::string& name, std::string& where, std::str
   return ok;
 }
 
-// Creates the message as the next free N.msg (at least 2: crashmail keeps
-// 1.msg for itself), whole or not at all: the bytes go to a temporary name
-// that a tosser does not read, then are linked in under a name nobody has.
-bool write_msg(int dirfd, const std::string& bytes, std::string& name, std::string& why) {
+// Whole or not at all: the bytes go to a temporary name that a tosser does
+// not read, then are linked in under a name nobody has; a name a tosser
+// took meanwhile is passed over.
+bool write_msg(int dirfd, const std::string& bytes, uint32_t& next, std::string& name, std::string& why) {
   std::string tmp = ".torval-" + std::to_string(::getpid()) + ".tmp";
   ::unlinkat(dirfd, tmp.c_str(), 0);  // left by a run that died with this pid
   int fd = ::openat(dirfd, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
@@ -164,13 +143,10 @@ bool write_msg(int dirfd, const std::string& bytes, std::string& name, std::stri
   bool ok = write_whole(fd, bytes) && ::fsync(fd) == 0;
   if (!ok) why = tmp + ": " + errno_text();
   ::close(fd);
-  std::vector<std::pair<uint32_t, std::string>> present;
-  if (ok && !list_msgs(dirfd, present, why)) ok = false;
   if (ok) {
-    uint32_t n = std::max<uint32_t>(2, present.empty() ? 2 : present.back().first + 1);
     ok = false;
-    for (int tries = 0; tries < 1000 && !ok; ++tries, ++n) {
-      name = std::to_string(n) + ".msg";
+    for (int tries = 0; tries < 1000 && !ok; ++tries, ++next) {
+      name = std::to_string(next) + ".msg";
       if (::linkat(dirfd, tmp.c_str(), dirfd, name.c_str(), 0) == 0) ok = true;
       else if (errno != EEXIST) break;
     }

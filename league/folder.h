@@ -29,13 +29,23 @@ struct Folder {
 
 // The folder's N.msg files, lowest number first.
 bool list_msgs(int dirfd, std::vector<std::pair<uint32_t, std::string>>& out, std::string& why);
-// At most `cap` + 1 bytes of a regular file (never through a link).
-bool read_capped(int dirfd, const std::string& name, size_t cap, std::string& bytes, std::string& why);
+// A message file open for reading: a regular file, never reached through a
+// link.
+struct MsgFile {
+  int fd = -1;
+  MsgFile() = default;
+  MsgFile(const MsgFile&) = delete;
+  MsgFile& operator=(const MsgFile&) = delete;
+  ~MsgFile();
+  bool open(int dirfd, const std::string& name);
+};
 bool set_recd(int dirfd, const std::string& name, uint16_t attr, std::string& why);
 // Into bad/ under a name not yet taken there; `where` says where it went.
 bool move_aside(int dirfd, const std::string& name, std::string& where, std::string& why);
-// Creates the next free N.msg (N at least 2), whole or not at all.
-bool write_msg(int dirfd, const std::string& bytes, std::string& name, std::string& why);
+// Creates the message as the free N.msg from `next` on (the caller starts
+// one above the highest in the folder, and at least 2: crashmail keeps 1.msg
+// for itself), whole or not at all. `next` moves past the name used.
+bool write_msg(int dirfd, const std::string& bytes, uint32_t& next, std::string& name, std::string& why);
 
 // A missing league.dat gives a new state of the configured league.
 bool load_state(const LeagueConfig& c, LeagueState& s, std::string& why);

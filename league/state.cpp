@@ -87,7 +87,8 @@ std::string encode_state(const LeagueState& s) {
   // Messages written but not yet in the netmail folder: each body's lines
   // as they will travel.
   for (const PendingMsg& p : s.outbox) {
-    out += "Q " + format_address(p.to) + "\n";
+    const char* kind = p.kind == BodyKind::scores ? "SCORES" : p.kind == BodyKind::standings ? "STANDINGS" : "MAIL";
+    out += "Q " + format_address(p.to) + " " + kind + " " + std::to_string(p.sequence) + "\n";
     for (size_t from = 0; from < p.body.size();) {
       size_t end = p.body.find('\r', from);
       if (end == std::string::npos) end = p.body.size();
@@ -141,11 +142,18 @@ bool decode_state(std::string_view bytes, LeagueState& s, std::string& why) {
     } else if (tag == "B" || tag == "M") {
       standings_lines += std::string(line) + "\r";
     } else if (tag == "Q") {
-      std::optional<FtnAddress> a = parse_address(rest);
-      if (!a || s.outbox.size() >= LEAGUE_OUTBOX_MAX) return fail("bad pending message");
-      s.outbox.push_back({*a, ""});
+      std::optional<FtnAddress> a = parse_address(next_word(rest));
+      std::string_view kind = next_word(rest);
+      PendingMsg p;
+      p.kind = kind == "SCORES" ? BodyKind::scores : kind == "STANDINGS" ? BodyKind::standings : BodyKind::mail;
+      if (!a || (p.kind == BodyKind::mail && kind != "MAIL") || !number(rest, p.sequence) || p.sequence == 0 ||
+          s.outbox.size() >= LEAGUE_OUTBOX_MAX)
+        return fail("bad pending message");
+      p.to = *a;
+      s.outbox.push_back(std::move(p));
     } else if (tag == "q") {
-      if (s.outbox.empty() || rest.size() > 2 + LEAGUE_TEXT_MAX) return fail("bad pending line");
+      if (s.outbox.empty() || s.outbox.back().kind != BodyKind::mail || rest.size() > 2 + LEAGUE_TEXT_MAX)
+        return fail("bad pending line");
       for (unsigned char c : rest)
         if (c < 32 || c == 127) return fail("bad pending line");
       s.outbox.back().body += std::string(rest) + "\r";

@@ -20,11 +20,15 @@ struct MemberScores {
   std::vector<ScoreLine> scores;
 };
 
-// A message made and numbered but not yet in the netmail folder (the folder
-// refused it, the disk was full): the next run writes it first.
+// A message numbered but not yet in the netmail folder (the folder refused
+// it, the disk was full): the next run writes it first. SCORES and
+// STANDINGS are written afresh from what is latest when they go; a letter
+// is kept as it will travel.
 struct PendingMsg {
   FtnAddress to;
-  std::string body;  // the signed body, its lines ending with CR
+  BodyKind kind = BodyKind::scores;
+  uint32_t sequence = 0;
+  std::string body;  // MAIL: the signed body, its lines ending with CR
 };
 // At most this many wait; past it a run takes no more letters to pass on.
 constexpr size_t LEAGUE_OUTBOX_MAX = 2000;

@@ -18,6 +18,7 @@
 #include "players/ranking.h"
 #include "world/rng.h"
 #include "text/text.h"
+#include "records/usersfile.h"
 
 namespace {
 

@@ -10,6 +10,8 @@
 #include "world/globals.h"
 #include "players/ranking.h"
 #include "text/text.h"
+#include "records/usersfile.h"
+#include "records/nodemarks.h"
 
 void new_user() {
   plyr.status = STATUS_LIVE;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "records/record.h"
+#include "records/usersfile.h"
 
 // Scans the players file for the caller (the last live record whose
 // realname is the kit's user_name, exactly); creates the record when there

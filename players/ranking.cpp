@@ -10,6 +10,7 @@
 #include "door/od.h"
 #include "world/globals.h"
 #include "text/text.h"
+#include "records/usersfile.h"
 
 tUserIdx UsersIdx[255];
 

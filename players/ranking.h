@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "records/record.h"
+#include "records/usersfile.h"
 
 struct tUserIdx {
   int32_t skore;   // skore_now, or -1 in an entry that holds no player

@@ -13,6 +13,7 @@
 #include "records/record.h"
 #include "league/league.h"
 #include "text/text.h"
+#include "records/usersfile.h"
 
 namespace {
 

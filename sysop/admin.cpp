@@ -23,6 +23,8 @@
 #include "world/identity.h"
 #include "records/record.h"
 #include "sysop/sysop.h"
+#include "records/usersfile.h"
+#include "records/nodemarks.h"
 
 namespace fs = std::filesystem;
 

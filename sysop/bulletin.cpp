@@ -14,6 +14,8 @@
 
 #include "door/charset.h"
 #include "door/fileio.h"
+#include "records/usersfile.h"
+#include "records/nodemarks.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "records/record.h"
+#include "records/usersfile.h"
 
 // The two bulletins' text for these records, best score first.
 std::string bulletin_text(const std::vector<tUserRecord>& players, bool ansi);

@@ -10,6 +10,7 @@
 #include "world/globals.h"
 #include "world/rng.h"
 #include "support/harness.h"
+#include "records/usersfile.h"
 
 namespace {
 

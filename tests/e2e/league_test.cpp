@@ -18,6 +18,7 @@
 #include "e2e/e2e.h"
 #include "records/record.h"
 #include "support/harness.h"
+#include "records/usersfile.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "world/catalog.h"
 #include "records/record.h"
 #include "support/harness.h"
+#include "records/usersfile.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "e2e/e2e.h"
 #include "records/record.h"
 #include "support/harness.h"
+#include "records/usersfile.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "game/startup.h"
 #include "sysop/sysop.h"
 #include "support/harness.h"
+#include "records/usersfile.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "game/leave.h"
 #include "players/ranking.h"
 #include "support/harness.h"
+#include "records/usersfile.h"
 
 namespace {
 

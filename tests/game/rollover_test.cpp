@@ -11,6 +11,8 @@
 #include "game/rollover.h"
 #include "world/apd.h"
 #include "support/harness.h"
+#include "records/usersfile.h"
+#include "records/nodemarks.h"
 
 namespace {
 

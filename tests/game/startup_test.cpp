@@ -6,6 +6,7 @@
 #include "world/globals.h"
 #include "game/startup.h"
 #include "support/harness.h"
+#include "records/usersfile.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "personal/personal.h"
 #include "world/rng.h"
 #include "support/harness.h"
+#include "records/usersfile.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "world/globals.h"
 #include "game/startup.h"
 #include "support/harness.h"
+#include "records/usersfile.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "world/globals.h"
 #include "players/ranking.h"
 #include "support/harness.h"
+#include "records/usersfile.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "league/league.h"
 #include "league/state.h"
 #include "support/harness.h"
+#include "records/usersfile.h"
 
 namespace {
 

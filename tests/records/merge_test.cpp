@@ -14,6 +14,7 @@
 
 #include "world/globals.h"
 #include "support/harness.h"
+#include "records/usersfile.h"
 
 namespace {
 

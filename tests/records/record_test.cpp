@@ -15,6 +15,8 @@
 #include "players/players.h"
 #include "sysop/sysop.h"
 #include "support/harness.h"
+#include "records/usersfile.h"
+#include "records/nodemarks.h"
 
 namespace {
 

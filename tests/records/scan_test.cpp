@@ -16,6 +16,7 @@
 #include "players/ranking.h"
 #include "game/startup.h"
 #include "support/harness.h"
+#include "records/usersfile.h"
 
 namespace {
 

@@ -16,6 +16,8 @@
 #include "world/globals.h"
 #include "world/rng.h"
 #include "game/startup.h"
+#include "records/usersfile.h"
+#include "records/nodemarks.h"
 
 TempDir::TempDir() {
   char cwd[4096];

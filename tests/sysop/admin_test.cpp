@@ -12,6 +12,7 @@
 
 #include "door/cmdline.h"
 #include "support/harness.h"
+#include "records/usersfile.h"
 
 namespace fs = std::filesystem;
 

@@ -15,6 +15,7 @@
 #include "world/globals.h"
 #include "sysop/sysop.h"
 #include "support/harness.h"
+#include "records/usersfile.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // The engine of moves: what a move costs, the game clock, the board's life
 // between prompts, the fifteen numbered changes every event goes through,
 // the score, and the board report.
+// Pure rules on the caller's record; nothing here touches a file or fails.
 #pragma once
 
 #include <cstdint>

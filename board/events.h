@@ -1,5 +1,7 @@
 // The board's scripted life: work events (msgsa.dat), viruses (msgsv.dat,
 // virus.dat), mail problems (msgsr.dat) and chat pages.
+// A data file that is missing or holds no records gives no event of its
+// kind; nothing here fails.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,7 @@
 // The store: BBS software, computers, modems, hard drives and the phone
 // company.
+// A purchase the caller cannot afford, or a count past a field's limit, is
+// refused on screen and changes nothing.
 #pragma once
 
 void store();

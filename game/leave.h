@@ -1,4 +1,6 @@
 // Leaving the game (main menu Q) and the top-ten list.
+// A caller's record that cannot be written at Q is told on screen and
+// logged, and the visit ends with error level 1.
 #pragma once
 
 #include "records/record.h"

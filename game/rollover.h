@@ -1,5 +1,7 @@
 // The welcome report at every start-up, the periodic phone bill, and the
 // daily roll-over on the first visit of a calendar day.
+// Nothing here fails: a record that cannot be written keeps its changes in
+// the caller's copy for the next save.
 #pragma once
 
 #include <string_view>

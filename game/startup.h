@@ -1,4 +1,7 @@
 // Start-up and the main menu: the shell every visit runs in.
+// A players file that cannot be used, or is full, ends the visit with
+// error level 1; a caller already playing on another node is refused with
+// error level 0.
 #pragma once
 
 #include <string>

@@ -1,5 +1,7 @@
 // The personal menu: school, tutors, the hacker, bribes, insurance and the
 // board's security.
+// A choice the caller cannot afford is refused on screen and changes
+// nothing; nothing here touches a file but the caller's own record.
 #pragma once
 
 void personal();

@@ -1,4 +1,6 @@
 // Finding the caller's record, and the defaults of a new player.
+// Gives 0 when the players file cannot be used or is full, and -1 when the
+// caller is in the game on another node; start-up ends the visit on either.
 #pragma once
 
 #include "records/record.h"

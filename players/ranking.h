@@ -1,6 +1,8 @@
 // Ranking by score, the list of boards, the load on the caller's lines,
 // the board search, and unique board names and handles. Every list and
 // lookup rereads the players file, so it sees what other nodes wrote.
+// A players file that cannot be read gives no boards: empty lists, and a
+// search that finds nothing.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,8 @@
 // The game's side of the inter-BBS league: main-menu N's league table and
 // `torval --league`, the run the BBS's event starts after mail is tossed.
+// Without a league, or with league files that cannot be read, N shows a
+// notice instead of the table; the run logs what it could not do and gives
+// its exit code.
 #pragma once
 
 #include <ostream>

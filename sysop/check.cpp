@@ -10,6 +10,7 @@
 
 #include "world/datafile.h"
 #include "sysop/textkeys.h"
+#include "text/builtin_texts.h"
 #include "text/text.h"
 
 namespace {
@@ -207,8 +208,14 @@ void check_text_dat(std::string_view bytes, CheckReport& report) {
       widths[key].line(file, n, body, key, report);
     }
   }
-  for (const std::string& key : shown_text_keys())
-    if (!present.count(key)) report.add(file, 0, "key " + key + " is missing");
+  for (const std::string& key : shown_text_keys()) {
+    if (present.count(key)) continue;
+    if (builtin_text(key.c_str()).empty())
+      report.add(file, 0, "key " + key + " is missing");
+    else
+      report.add(file, 0, "key " + key + " is missing: the door shows its built-in English; copy the key's "
+                          "lines from data/text.dat to change them");
+  }
 }
 
 void check_record_file(const std::string& name, std::string_view bytes, CheckReport& report) {

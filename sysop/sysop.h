@@ -1,5 +1,7 @@
 // The sysop menu: the paged player list, adding and deleting players, the
 // player editor and the packing of users.dat.
+// A record that cannot be read or written is told to the sysop and left
+// as it was; an online player's record is never renumbered or deleted.
 #pragma once
 
 #include <string>

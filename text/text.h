@@ -3,18 +3,22 @@
 // A text is formatted (printf style), its substitution codes are expanded
 // (mci), and the kit displays it. Numbered texts live in text.dat, read
 // afresh at every call so a sysop's edit shows at once.
+//
+// A text.dat that cannot be opened shows "Unable to open text.dat" in the
+// text's place; nothing here ends the visit.
 #pragma once
 
 // The name of the text database ("text.dat" in the current folder).
 extern const char* TEXT_FILE;
 
 // Shows every line of key `lnum`, in file order, each through the display
-// path. A missing key shows nothing; a text.dat that cannot be opened shows
-// "Unable to open text.dat" between line breaks.
+// path. A key text.dat lacks shows nothing, or its built-in English when it
+// is one the door added (builtin_texts.h); a text.dat that cannot be opened
+// shows "Unable to open text.dat" between line breaks.
 void text(const char* lnum);
 // Copies the text of the first line of key `lnum` into `outtext` (at least
 // 161 bytes), with no formatting, expansion or display. When no line has the
-// key, `outtext` is left as it was; when text.dat cannot be opened, it is
+// key, `outtext` gets the key's first built-in row, or is left as it was; when text.dat cannot be opened, it is
 // left as it was too and the open-failure message is shown.
 void gettext(const char* lnum, char* outtext);
 

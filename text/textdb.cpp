@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "text/builtin_texts.h"
 #include "text/text.h"
 
 const char* TEXT_FILE = "text.dat";
@@ -136,12 +137,17 @@ void text(const char* lnum) {
   PieceReader reader(file.bytes());
   char ttxt[kPiece + 1];
   size_t k = std::strlen(lnum);
+  bool found = false;
   while (reader.next()) {
     if (!reader.starts_with_key(lnum, k)) continue;
+    found = true;
     reader.copy(ttxt);
     strip_key(ttxt);
     show_line(ttxt);
   }
+  // A text.dat from before the door added a key still gets its screen.
+  if (!found)
+    for (const BuiltinText& row : builtin_text(lnum)) show_line(row.text);
 }
 
 void gettext(const char* lnum, char* outtext) {
@@ -150,8 +156,9 @@ void gettext(const char* lnum, char* outtext) {
     open_failed();
     return;
   }
-  // A key that no line carries leaves the caller's buffer as it was, so a
-  // caller's default (the list's fill character) holds.
+  // A key that no line carries, and that is none of the door's own, leaves
+  // the caller's buffer as it was, so a caller's default (the list's fill
+  // character) holds.
   PieceReader reader(file.bytes());
   size_t k = std::strlen(lnum);
   while (reader.next()) {
@@ -161,4 +168,6 @@ void gettext(const char* lnum, char* outtext) {
       return;
     }
   }
+  std::span<const BuiltinText> rows = builtin_text(lnum);
+  if (!rows.empty()) std::strcpy(outtext, rows.front().text);
 }

@@ -8,6 +8,9 @@
 // pieces. A piece that starts "!@#" is a record mark; the two pieces after
 // it hold the record's numbers, and the pieces up to the next mark or the
 // end of the file are its text.
+//
+// A file that cannot be opened gives nothing (no records); a malformed
+// record gives 0 for its numbers and what text it has.
 #pragma once
 
 #include <cstddef>

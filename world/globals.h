@@ -2,6 +2,7 @@
 // the counts loaded at start-up, the clock of the running game, and the text
 // parameters that substitution codes read. One caller per process, so these
 // are plain globals, as every part of the game expects.
+// Nothing here fails.
 #pragma once
 
 #include <cstdint>

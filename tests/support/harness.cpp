@@ -18,6 +18,7 @@
 #include "game/startup.h"
 #include "records/usersfile.h"
 #include "records/nodemarks.h"
+#include "text/builtin_texts.h"
 
 TempDir::TempDir() {
   char cwd[4096];
@@ -123,7 +124,11 @@ void GameTest::draws(std::vector<int> d) { rng_script(std::move(d)); }
 void GameTest::use_marker_texts(const std::vector<std::pair<std::string, std::string>>& extra) {
   std::string dat;
   char key[8];
-  for (int k = 1; k <= 1041; ++k) {
+  std::vector<int> numbers;
+  for (int k = 1; k <= 1041; ++k) numbers.push_back(k);
+  for (const BuiltinText& row : builtin_texts())
+    if (int k = std::atoi(row.key); k > 1041 && (numbers.empty() || numbers.back() != k)) numbers.push_back(k);
+  for (int k : numbers) {
     std::snprintf(key, sizeof key, "%04d", k);
     std::string line = std::string(key) + " <" + key + ">";
     for (const auto& [ek, codes] : extra)

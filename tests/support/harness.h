@@ -73,7 +73,8 @@ class GameTest : public ::testing::Test {
   // The draws that random() gives next.
   void draws(std::vector<int> d);
   // Writes a text.dat where key K shows "<K>" followed by the codes in
-  // `extra` for that key, for every key from 0001 to 1041: tests then see
+  // `extra` for that key, for every key from 0001 to 1041 and every key the
+  // door added after them (builtin_texts.h): tests then see
   // exactly which texts were shown, in order.
   void use_marker_texts(const std::vector<std::pair<std::string, std::string>>& extra = {});
   // The keys shown, in order, as seen in output() with marker texts.

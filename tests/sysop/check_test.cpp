@@ -54,6 +54,11 @@ TEST_F(CheckTest, FindsEachKindOfProblemInTextDat) {
   check_text_dat("0001 only one key\n\x1a" "0050 after the Ctrl-Z the game reads nothing\n", missing);
   EXPECT_TRUE(reports(missing, "key 0050 is missing"));
   EXPECT_FALSE(reports(missing, "key 0001 is missing"));
+  // A key the door added shows its built-in English; the sysop is told
+  // where to find the line to edit.
+  EXPECT_TRUE(reports(missing, "key 0940 is missing: the door shows its built-in English; copy the key's lines "
+                               "from data/text.dat"));
+  EXPECT_FALSE(reports(missing, "key 0050 is missing: the door"));
 }
 
 // Each text may only show what its caller has put in place; anything else

@@ -46,7 +46,14 @@ INSTANTIATE_TEST_SUITE_P(
         // A text file ends at Ctrl-Z, as DOS editors leave it.
         TextCase{"CtrlZEndsTheFile", "0050 one\n\x1a\n0050 two\n", "0050", "one"},
         TextCase{"CtrlZWithinALine", "0050 one\x1a two\n0050 three\n", "0050", "one"},
-        TextCase{"CtrlZAfterCrLf", "0050 one\r\n\x1a\r\n0050 two\r\n", "0050", "one"}),
+        TextCase{"CtrlZAfterCrLf", "0050 one\r\n\x1a\r\n0050 two\r\n", "0050", "one"},
+        // A text.dat from before the door added a key: its built-in English.
+        TextCase{"DoorKeyMissingShowsBuiltIn", "0001 a\n", "0951",
+                 "\n\r\x1b[1;31mYour staff has run out of work for now, so you pitch in yourself (1 action)."},
+        TextCase{"DoorKeyOfSeveralLinesShowsAll", "0001 a\n", "0970",
+                 "\n\r\n\r\x1b[1;37m  League : the boards of every BBS\n\r\x1b[0;34m" + std::string(78, '\xc4') +
+                     "\n\r\x1b[1;30m   #  Board                          BBS                      Score\n\r"},
+        TextCase{"SysopsWordingOfDoorKeyWins", "0951 mine\n", "0951", "mine"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TextDbTest, OverlongLineSplitsIntoPiecesOf160) {
@@ -97,6 +104,13 @@ TEST_F(TextDbTest, GettextStopsAtCtrlZ) {
   write_file("text.dat", "0895 -\x1a\n");
   gettext("0895", buf);
   EXPECT_STREQ(buf, "-");
+}
+
+TEST_F(TextDbTest, GettextFallsBackOnDoorKeys) {
+  write_file("text.dat", "0001 a\n");
+  char buf[161] = "untouched";
+  gettext("0976", buf);
+  EXPECT_STREQ(buf, "\x1b[0;32m~CR");
 }
 
 TEST_F(TextDbTest, GettextWithoutKeyOrFile) {

@@ -1,0 +1,61 @@
+// The door's own texts: the table holds data/text.dat's English for every
+// key the door added, and only for those.
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/harness.h"
+#include "text/builtin_texts.h"
+
+namespace {
+
+// The keys the door added to the game's text.dat: a few in the gaps of
+// 0001 to 1041, and everything after it.
+bool door_added(int k) { return k == 940 || k == 950 || k == 951 || (k >= 970 && k <= 978) || k > 1041; }
+
+// data/text.dat's texts by key, in file order, up to a Ctrl-Z.
+std::map<std::string, std::vector<std::string>> shipped_texts() {
+  std::string dat = read_file(std::string(TORVAL_SOURCE_DIR) + "/data/text.dat");
+  dat = dat.substr(0, dat.find('\x1a'));
+  std::map<std::string, std::vector<std::string>> texts;
+  size_t pos = 0;
+  while (pos < dat.size()) {
+    size_t end = dat.find('\n', pos);
+    std::string line = dat.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+    pos = end == std::string::npos ? dat.size() : end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() < 5 || line.find_first_not_of("0123456789") < 4) continue;
+    texts[line.substr(0, 4)].push_back(line.substr(5));
+  }
+  return texts;
+}
+
+TEST(BuiltinTexts, MatchTheShippedTextDat) {
+  auto shipped = shipped_texts();
+  std::map<std::string, std::vector<std::string>> table;
+  std::string previous;
+  for (const BuiltinText& row : builtin_texts()) {
+    EXPECT_LE(previous, row.key) << "rows out of order at " << row.key;
+    previous = row.key;
+    EXPECT_TRUE(door_added(std::atoi(row.key))) << row.key << " is a key of the game's own text.dat";
+    // A text.dat line holds at most 154 characters of text.
+    EXPECT_LE(std::string(row.text).size(), 154u) << row.key;
+    table[row.key].push_back(row.text);
+  }
+  for (const auto& [key, texts] : shipped) {
+    if (door_added(std::stoi(key))) {
+      EXPECT_EQ(table[key], texts) << "key " << key;
+    }
+  }
+  for (const auto& [key, texts] : table) EXPECT_TRUE(shipped.count(key)) << key << " is not in data/text.dat";
+}
+
+TEST(BuiltinTexts, LookupGivesEveryRowOfTheKeyOnly) {
+  EXPECT_EQ(builtin_text("0970").size(), 2u);
+  EXPECT_EQ(builtin_text("0951").size(), 1u);
+  EXPECT_TRUE(builtin_text("0050").empty());
+  EXPECT_TRUE(builtin_text("9999").empty());
+}
+
+}  // namespace

@@ -30,22 +30,26 @@ set(CPACK_PACKAGE_NAME torval)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "The Torval III developers <torval@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "BBS door game: build the best bulletin board in town")
-set(CPACK_PACKAGE_DESCRIPTION "Torval III is a door game for bulletin board systems on Linux: the caller \
-plays a would-be sysop who builds a board of their own, with a fixed number of actions a day, \
-ranked by score against the other players of the BBS. It runs under Synchronet, Mystic, ENiGMA, \
-WWIV and other BBS software over telnet, with several nodes sharing one players file.")
+# Lines of at most 79 columns: the control file keeps the line breaks, so
+# dpkg -s and apt show read as written.
+set(CPACK_PACKAGE_DESCRIPTION "Torval III is a door game for bulletin board systems on Linux: the caller
+plays a would-be sysop who builds a board of their own, with a fixed number
+of actions a day, ranked by score against the other players of the BBS.
+Several nodes share one players file; callers play over telnet.
+Tried under Synchronet 3.22, ENiGMA 0.5, Envy and WWIV 5.9; set-ups for
+Mystic, Magicka and Talisman are documented but were not tried.")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
-# What the binary links against, found by dpkg-shlibdeps (libtelnet2, libsodium23, libc6,
+# What the binary links against, found by dpkg-shlibdeps (libtelnet2, libsqlite3-0, libsodium23, libc6,
 # libstdc++6 ...); without dpkg-dev the known list is declared by hand.
 find_program(TORVAL_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(TORVAL_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libtelnet2, libsodium23, libc6, libstdc++6, libgcc-s1")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libtelnet2, libsqlite3-0, libsodium23, libc6, libstdc++6, libgcc-s1")
 endif()
 set(CPACK_INSTALL_CMAKE_PROJECTS
   "${CMAKE_BINARY_DIR};${PROJECT_NAME};share;/"

@@ -187,6 +187,9 @@ const OptionSpec kOptions[] = {
        return set_int(o.inactivity_seconds, v, 10, 86400, "inactivity");
      },
      "SEC", "idle seconds before a warning (default 300)"},
+    {0, "hold", Arg::value, true,
+     [](KitOptions& o, std::string_view v) { return set_int(o.hold_seconds, v, 0, 60, "hold"); },
+     "SEC", "the last screen's wait for a key (default 10)"},
     {0, "log-max-kb", Arg::value, true,
      [](KitOptions& o, std::string_view v) { return set_int(o.log_max_kb, v, 1, 1048576, "log-max-kb"); },
      "KB", "a new torval.log past this size (default 1024)"},
@@ -289,25 +292,24 @@ ConfigResult parse_kit_config(std::string_view bytes, std::string_view file_name
   each_cfg_setting(bytes, [&](int line_no, const std::string& keyword, std::string_view value) {
     // The league's keys are the league's to read (league/config.cpp).
     if (keyword.rfind("league", 0) == 0) return true;
-    auto where = [&] { return std::string(file_name) + " line " + std::to_string(line_no) + ": "; };
+    // Every bad line is noted (--check lists them all); the door stops at
+    // the first.
+    auto bad = [&](const std::string& message) {
+      r.problems.push_back({line_no, message});
+      if (r.error.empty()) r.error = std::string(file_name) + " line " + std::to_string(line_no) + ": " + message;
+      return true;
+    };
     const OptionSpec* found = find_long(keyword);
-    if (!found || !found->in_config) {
-      r.error = where() + "unknown keyword '" + keyword + "'";
-      return false;
-    }
-    if (found->arg == Arg::value && value.empty()) {
-      r.error = where() + "'" + keyword + "' needs a value";
-      return false;
-    }
+    if (!found || !found->in_config) return bad("unknown keyword '" + keyword + "'");
+    if (found->arg == Arg::value && value.empty()) return bad("'" + keyword + "' needs a value");
     std::string err = found->apply(r.options, value);
-    if (!err.empty()) {
-      r.error = where() + err;
-      return false;
-    }
+    if (!err.empty()) return bad(err);
     return true;
   });
-  if (!r.error.empty()) return r;
-  if (std::string err = check_socket_mode(r.options); !err.empty()) r.error = std::string(file_name) + ": " + err;
+  if (std::string err = check_socket_mode(r.options); !err.empty()) {
+    r.problems.push_back({0, err});
+    if (r.error.empty()) r.error = std::string(file_name) + ": " + err;
+  }
   return r;
 }
 
@@ -337,6 +339,7 @@ KitOptions merge_kit_options(const KitOptions& base, const KitOptions& over) {
   lay(m.no_delay, over.no_delay);
   lay(m.seed, over.seed);
   lay(m.inactivity_seconds, over.inactivity_seconds);
+  lay(m.hold_seconds, over.hold_seconds);
   lay(m.log_max_kb, over.log_max_kb);
   lay(m.log_keep, over.log_keep);
   lay(m.purge_days, over.purge_days);
@@ -356,7 +359,7 @@ std::string kit_usage() {
     else left += "  ";
     u += left + o.help + "\n";
   }
-  u += "  --check                   check text.dat and the data files here, then exit\n";
+  u += "  --check                   check torval.cfg, text.dat and the data files, exit\n";
   u += "  --bulletin                write scores.asc, .ans and .html, then exit\n";
   u += "  --league                  exchange league netmail (after the tosser), exit\n";
   u += "  --league-key ADDRESS      hub: make ADDRESS's key; member: enter the hub's\n";
@@ -410,6 +413,7 @@ void od_parse_cmd_line(int argc, char** argv) {
   if (g_options.node) od_control.od_node = *g_options.node;
   if (g_options.time_minutes) od_control.time_limit_minutes = *g_options.time_minutes;
   if (g_options.inactivity_seconds) od_control.inactivity_seconds = *g_options.inactivity_seconds;
+  if (g_options.hold_seconds) od_control.hold_seconds = *g_options.hold_seconds;
   if (g_options.charset) od_control.charset = *g_options.charset;
   if (g_options.log_max_kb) od_control.log_max_kb = *g_options.log_max_kb;
   if (g_options.log_keep) od_control.log_keep = *g_options.log_keep;

@@ -8,8 +8,8 @@
 #include <map>
 #include <set>
 
-#include "league/league.h"
 #include "world/datafile.h"
+#include "world/gamedb.h"
 #include "sysop/textkeys.h"
 #include "text/builtin_texts.h"
 #include "text/text.h"
@@ -278,75 +278,28 @@ void check_cpu_dat(std::string_view bytes, CheckReport& report) {
   }
 }
 
-namespace {
-
-// A reason of the league's, "<file> line N: what" or "<file>: what", as a
-// line of the report.
-void add_reason(CheckReport& report, const std::string& why) {
-  size_t colon = why.find(": ");
-  std::string head = why.substr(0, colon), what = colon == std::string::npos ? why : why.substr(colon + 2);
-  size_t at = head.rfind(" line ");
-  if (at != std::string::npos && head.find_first_not_of("0123456789", at + 6) == std::string::npos && at + 6 < head.size())
-    report.add(head.substr(0, at), std::atoi(head.c_str() + at + 6), what);
-  else
-    report.add(head, 0, what);
-}
-
-}  // namespace
-
-void check_league(CheckReport& report) {
-  auto cfg = load_file("torval.cfg");
-  if (!cfg) return;  // optional, and without it no league
-  LeagueConfig c;
-  std::string why;
-  if (!parse_league_config(*cfg, "torval.cfg", c, why)) {
-    add_reason(report, why);
-    return;
-  }
-  if (c.league.empty()) return;
-  std::vector<KeyLine> keys;
-  if (!read_keys(LEAGUE_KEYS_FILE, keys, why)) add_reason(report, why);
-  std::vector<FtnAddress> need;
-  if (c.is_hub()) {
-    auto members = load_file(c.members_file.c_str());
-    std::vector<MemberLine> listed;
-    if (!members)
-      report.add(c.members_file, 0, "cannot be opened");
-    else if (!parse_members(*members, c.members_file, listed, why))
-      add_reason(report, why);
-    for (const MemberLine& m : listed) need.push_back(m.address);
-  } else {
-    need.push_back(c.hub);
-  }
-  for (const FtnAddress& a : need)
-    if (!key_for(keys, a))
-      report.add(LEAGUE_KEYS_FILE, 0,
-                 "no key for " + format_address(a) +
-                     (c.is_hub() ? " (torval --league-key " + format_address(a) + ")" : " (ask the hub's sysop for it)"));
-  std::vector<LeagueRow> rows;
-  if (!league_table(c, rows, why)) add_reason(report, why);
-}
-
 int run_check(std::ostream& out) {
   CheckReport report;
-  auto text_file = load_file("text.dat");
+  auto text_file = load_text_file("text.dat");
   if (text_file)
     check_text_dat(*text_file, report);
   else
     report.add("text.dat", 0, "cannot be opened");
   for (const char* name : {"msgsa.dat", "msgsv.dat", "msgsr.dat"}) {
-    auto bytes = load_file(name);
+    auto bytes = load_text_file(name);
     if (bytes)
       check_record_file(name, *bytes, report);
     else
       report.add(name, 0, "cannot be opened");
   }
-  if (auto bytes = load_file("virus.dat"))
+  if (auto bytes = load_text_file("virus.dat"))
     check_virus_dat(*bytes, report);
   else
     report.add("virus.dat", 0, "cannot be opened");
-  if (auto bytes = load_file("cpu.dat")) check_cpu_dat(*bytes, report);  // optional
-  check_league(report);
+  if (auto bytes = load_text_file("cpu.dat")) check_cpu_dat(*bytes, report);  // optional
+  if (auto bytes = load_file("torval.cfg")) check_torval_cfg(*bytes, report);  // optional
+  // The netmail and news store: read-only, so a check never changes it.
+  if (std::string db = gamedb_quick_check(GAMEDB_FILE); !db.empty()) report.problems.push_back(db);
   for (const std::string& p : report.problems) out << p << "\n";
   out << (report.problems.empty() ? "torval --check: no problems found\n"
                                   : "torval --check: " + std::to_string(report.problems.size()) + " problem(s)\n");

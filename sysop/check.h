@@ -1,6 +1,6 @@
-// torval --check: reads text.dat, the data files and the league's files in
-// the current folder and reports every problem a sysop can fix, one line
-// each with the file and the line number. The checks take the files' bytes.
+// torval --check: reads text.dat and the data files in the current folder
+// and reports every problem a sysop can fix, one line each with the file and
+// the line number. The checks take the files' bytes.
 #pragma once
 
 #include <ostream>
@@ -18,10 +18,11 @@ void check_text_dat(std::string_view bytes, CheckReport& report);
 void check_record_file(const std::string& name, std::string_view bytes, CheckReport& report);
 void check_virus_dat(std::string_view bytes, CheckReport& report);
 void check_cpu_dat(std::string_view bytes, CheckReport& report);
-// torval.cfg's league settings (the line of a bad one), league.keys (its
-// mode, its lines, a key for every member or for the hub), league.members
-// and league.dat, in the current folder; nothing without a league.
-void check_league(CheckReport& report);
+
+// torval.cfg's bytes, by the start-up's own parser: unknown keys, bad
+// values, settings that exclude each other; with a league set, its keys,
+// its netmail folder, the hub's league.members and league.dat too.
+void check_torval_cfg(std::string_view bytes, CheckReport& report);
 
 // Checks every file of the game folder, prints the problems and a summary
 // to `out`, and returns the exit code: 0 when clean, 1 otherwise.

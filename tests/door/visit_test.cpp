@@ -389,7 +389,9 @@ TEST_F(Visit, SocketRelayedByTheBbsIsLeftAlone) {
     std::string screen = read_until(caller, "Name: ");
     EXPECT_NE(screen.find(c.want), std::string::npos) << testing::PrintToString(screen);
     send_all(caller, "Max\r");
-    EXPECT_NE(read_until(caller, "<").size(), 0u);
+    // The last screen waits for a key on either link.
+    EXPECT_NE(read_until(caller, "[Press any key]").find("Max>"), std::string::npos);
+    send_all(caller, " ");
     EXPECT_EQ(wait_door(pid), 0);
     if (c.on_pty) {
       char buf[8] = {};

@@ -42,8 +42,11 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Section)" = games ] || fail "Section: $(field Section)"
 field Maintainer | grep -q . || fail "no Maintainer"
 field Description | grep -q . || fail "no Description"
+# apt show and dpkg -s print it as it stands: wrapped lines, none past 80.
+[ "$(field Description | wc -l)" -gt 2 ] || fail "Description is not wrapped: $(field Description)"
+field Description | awk 'length > 80 { exit 1 }' || fail "a Description line past 80 columns"
 depends=$(field Depends)
-for d in libtelnet2 libc6 libstdc++6; do
+for d in libtelnet2 libsqlite3-0 libc6 libstdc++6; do
   grep -q "$d" <<<"$depends" || fail "Depends lacks $d: $depends"
 done
 

@@ -18,6 +18,7 @@
 #include "game/startup.h"
 #include "records/usersfile.h"
 #include "records/nodemarks.h"
+#include "world/gamedb.h"
 #include "text/builtin_texts.h"
 
 TempDir::TempDir() {
@@ -81,6 +82,8 @@ namespace {
 }  // namespace
 
 void GameTest::SetUp() {
+  gamedb_close();
+  gamedb_set_clock(nullptr);
   dir_ = std::make_unique<TempDir>();
   od_reset_for_tests();
   od_set_exit_function(throw_exit);
@@ -97,6 +100,8 @@ void GameTest::SetUp() {
 void GameTest::TearDown() {
   // A slot this process marked belongs to this test's users.lck only.
   unmark_slot();
+  gamedb_close();
+  gamedb_set_clock(nullptr);
   od_reset_for_tests();
   rng_unscript();
   dir_.reset();

@@ -6,6 +6,7 @@
 #include <set>
 #include <sstream>
 
+#include "sysop/admin.h"
 #include "sysop/check.h"
 #include "sysop/textkeys.h"
 #include "support/harness.h"
@@ -188,11 +189,57 @@ TEST_F(CheckTest, FindsEachKindOfProblemInDataFiles) {
   EXPECT_EQ(names.problems.size(), 2u);
 }
 
+// What stops a visit stops --check: the start-up's parser reads the file.
+TEST_F(CheckTest, TorvalCfgIsReadAsTheStartUpReadsIt) {
+  const std::string league = "league TL\nleague-address 21:1/101\nleague-hub 21:1/100\nleague-bbs B\n";
+  struct Case {
+    std::string cfg;
+    std::vector<std::string> problems;  // each a part of one reported line
+  } cases[] = {
+      {config_template() + "node 2\ncharset utf8\nlog-keep 3\n", {}},
+      {"bogus 1\n", {"torval.cfg:1: unknown keyword 'bogus'"}},
+      {"node 0\ntime\n", {"torval.cfg:1: node", "torval.cfg:2: 'time' needs a value"}},
+      {"raw yes\ntelnet yes\n", {"torval.cfg:0: raw and telnet exclude each other"}},
+      {"league-hub 1:2\n", {"torval.cfg:1: '1:2' is not an address"}},
+      {league, {"torval.cfg:1: the league needs 'league-netmail'"}},
+      {league + "league-netmail nowhere\n", {"league-netmail 'nowhere' is no folder"}},
+      {league + "league-netmail mail\n", {}},
+      {"league TL\nleague-address 21:1/100\nleague-hub 21:1/100\nleague-bbs B\nleague-netmail mail\n"
+       "league-members members.txt\n",
+       {"members.txt:0: cannot be opened"}},
+  };
+  std::filesystem::create_directory("mail");
+  for (const Case& c : cases) {
+    CheckReport r;
+    check_torval_cfg(c.cfg, r);
+    EXPECT_EQ(r.problems.size(), c.problems.size()) << c.cfg << testing::PrintToString(r.problems);
+    for (const std::string& p : c.problems) EXPECT_TRUE(reports(r, p)) << c.cfg << testing::PrintToString(r.problems);
+  }
+  write_file("torval.cfg", "bogus 1\n");
+  std::ostringstream out;
+  EXPECT_EQ(run_check(out), 1);
+  EXPECT_NE(out.str().find("torval.cfg:1: unknown keyword 'bogus' (a visit stops with exit code 2)"),
+            std::string::npos)
+      << out.str();
+}
+
 TEST_F(CheckTest, MissingFilesAreProblems) {
   std::ostringstream out;
   EXPECT_EQ(run_check(out), 1);
   EXPECT_NE(out.str().find("text.dat:0: cannot be opened"), std::string::npos);
   EXPECT_NE(out.str().find("virus.dat:0: cannot be opened"), std::string::npos);
+}
+
+TEST_F(CheckTest, ADamagedStoreIsAProblemAndIsLeftAsItIs) {
+  for (const char* f : {"text.dat", "msgsa.dat", "msgsv.dat", "msgsr.dat", "virus.dat"}) copy_data_file(f);
+  std::ostringstream sound;
+  EXPECT_EQ(run_check(sound), 0) << "no store yet is no problem: " << sound.str();
+  std::string junk(8192, 'j');
+  write_file("torval.db", junk);
+  std::ostringstream out;
+  EXPECT_EQ(run_check(out), 1);
+  EXPECT_NE(out.str().find("torval.db: file is not a database"), std::string::npos) << out.str();
+  EXPECT_EQ(read_file("torval.db"), junk);
 }
 
 // The keys named in the code are the keys of the list: a key shown but not

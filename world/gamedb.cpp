@@ -1,0 +1,506 @@
+// torval.db: opening, the schema and its migrations, and every statement
+// the game runs on it. All statements are prepared with bound values.
+#include "world/gamedb.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include "door/dropfile.h"
+#include "door/od.h"
+#include "records/record.h"
+#include "records/usersfile.h"
+
+const char* GAMEDB_FILE = "torval.db";
+
+namespace {
+
+sqlite3* db = nullptr;
+bool tried = false;
+std::string problem;
+gamedb_clock_function clock_fn = nullptr;
+long long last_data_version = -1;
+
+// Nodes wait for each other this long before a change gives up.
+constexpr int kBusyMs = 5000;
+
+// Every schema step, in order: step k brings user_version k-1 to k.
+const char* const kMigrations[] = {
+    "CREATE TABLE mail("
+    " id INTEGER PRIMARY KEY,"
+    " to_name BLOB NOT NULL,"
+    " from_bbs BLOB NOT NULL, from_name BLOB NOT NULL, from_board BLOB NOT NULL, from_handle BLOB NOT NULL,"
+    " sent INTEGER NOT NULL, subject BLOB NOT NULL, body BLOB NOT NULL, unread INTEGER NOT NULL);"
+    "CREATE INDEX mail_to ON mail(to_name, unread, id);"
+    "CREATE INDEX mail_sent ON mail(sent);"
+    "CREATE TABLE news("
+    " id INTEGER PRIMARY KEY, day INTEGER NOT NULL, at INTEGER NOT NULL, kind INTEGER NOT NULL,"
+    " a BLOB NOT NULL, b BLOB NOT NULL, c BLOB NOT NULL, n INTEGER NOT NULL, n2 INTEGER NOT NULL);"
+    "CREATE INDEX news_day ON news(day);"
+    "CREATE TABLE away("
+    " id INTEGER PRIMARY KEY, to_name BLOB NOT NULL, day INTEGER NOT NULL, at INTEGER NOT NULL,"
+    " kind INTEGER NOT NULL, a BLOB NOT NULL, b BLOB NOT NULL, c BLOB NOT NULL, n INTEGER NOT NULL,"
+    " n2 INTEGER NOT NULL);"
+    "CREATE INDEX away_to ON away(to_name);",
+};
+static_assert(std::size(kMigrations) == GAMEDB_SCHEMA);
+
+void fail(const std::string& why) {
+  problem = std::string(GAMEDB_FILE) + ": " + why;
+  od_log("netmail and news out of order: " + problem);
+  if (db) sqlite3_close_v2(db);
+  db = nullptr;
+}
+
+// One prepared statement, finalized when it goes.
+class Stmt {
+ public:
+  explicit Stmt(const char* sql) {
+    if (db && sqlite3_prepare_v2(db, sql, -1, &s_, nullptr) != SQLITE_OK) s_ = nullptr;
+  }
+  ~Stmt() { sqlite3_finalize(s_); }
+  Stmt(const Stmt&) = delete;
+  Stmt& operator=(const Stmt&) = delete;
+  explicit operator bool() const { return s_ != nullptr; }
+  Stmt& bind(int i, std::string_view v) {
+    sqlite3_bind_blob(s_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  Stmt& bind(int i, int64_t v) {
+    sqlite3_bind_int64(s_, i, v);
+    return *this;
+  }
+  // SQLITE_ROW, SQLITE_DONE or an error.
+  int step() { return s_ ? sqlite3_step(s_) : SQLITE_ERROR; }
+  int64_t integer(int col) { return sqlite3_column_int64(s_, col); }
+  std::string blob(int col) {
+    const void* p = sqlite3_column_blob(s_, col);
+    int n = sqlite3_column_bytes(s_, col);
+    return p ? std::string(static_cast<const char*>(p), static_cast<size_t>(n)) : std::string();
+  }
+
+ private:
+  sqlite3_stmt* s_ = nullptr;
+};
+
+bool exec(const char* sql) { return db && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+// A change that failed on an open store: logged, the store stays open (the
+// next change may well work: a busy node, a full disk freed).
+void change_failed(const char* what) {
+  od_log(std::string("netmail and news: ") + what + " failed: " + (db ? sqlite3_errmsg(db) : "not open"));
+}
+
+// One transaction around `body`, taken for writing at once so that two
+// nodes never both read and then both want to write. The body returns
+// false to roll back.
+template <typename Body>
+bool transaction(const char* what, Body body) {
+  if (!gamedb_open()) return false;
+  if (!exec("BEGIN IMMEDIATE")) {
+    change_failed(what);
+    return false;
+  }
+  if (!body()) {
+    exec("ROLLBACK");
+    return false;
+  }
+  if (!exec("COMMIT")) {
+    change_failed(what);
+    exec("ROLLBACK");
+    return false;
+  }
+  return true;
+}
+
+bool migrate(int from) {
+  for (int v = from; v < GAMEDB_SCHEMA; ++v) {
+    if (!exec("BEGIN IMMEDIATE")) return false;
+    std::string sql = std::string(kMigrations[v]) + "PRAGMA user_version=" + std::to_string(v + 1) + ";";
+    if (!exec(sql.c_str())) {
+      exec("ROLLBACK");
+      return false;
+    }
+    if (!exec("COMMIT")) return false;
+  }
+  return true;
+}
+
+std::string join_lines(const std::vector<std::string>& lines) {
+  std::string out;
+  for (size_t i = 0; i < lines.size(); ++i) out += (i ? "\n" : "") + lines[i];
+  return out;
+}
+
+std::vector<std::string> split_lines(const std::string& s) {
+  std::vector<std::string> out;
+  if (s.empty()) return out;
+  size_t start = 0;
+  for (;;) {
+    size_t nl = s.find('\n', start);
+    out.push_back(s.substr(start, nl - start));
+    if (nl == std::string::npos) break;
+    start = nl + 1;
+  }
+  return out;
+}
+
+std::string upper(std::string_view s) {
+  std::string u(s);
+  for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return u;
+}
+
+// The real name of the live player `to` names, or "".
+std::string resolve(const MailRecipient& to) {
+  PlayerScan pass = scan_players();
+  if (to.slot >= 0) {
+    const tUserRecord* r = pass.at(to.slot);
+    return r && counts_as_player(*r) ? std::string(r->realname) : std::string();
+  }
+  std::string want = upper(clean_name(to.board_or_handle));
+  if (want.empty()) return {};
+  for (const tUserRecord& r : pass.records)
+    if (counts_as_player(r) && (upper(r.sysopname) == want || upper(r.bbsname) == want)) return r.realname;
+  return {};
+}
+
+NewsItem item_from(Stmt& s) {
+  NewsItem it;
+  it.id = s.integer(0);
+  it.day = static_cast<int>(s.integer(1));
+  it.when = s.integer(2);
+  it.kind = static_cast<NewsKind>(s.integer(3));
+  it.a = s.blob(4);
+  it.b = s.blob(5);
+  it.c = s.blob(6);
+  it.n = static_cast<int>(s.integer(7));
+  it.n2 = static_cast<int>(s.integer(8));
+  return it;
+}
+
+bool insert_away(std::string_view name, const NewsItem& it) {
+  Stmt s("INSERT INTO away(to_name, day, at, kind, a, b, c, n, n2) VALUES(?,?,?,?,?,?,?,?,?)");
+  s.bind(1, name).bind(2, int64_t{it.day}).bind(3, it.when ? it.when : gamedb_now());
+  s.bind(4, int64_t{static_cast<int>(it.kind)}).bind(5, it.a).bind(6, it.b).bind(7, it.c);
+  s.bind(8, int64_t{it.n}).bind(9, int64_t{it.n2});
+  return s.step() == SQLITE_DONE;
+}
+
+int changed_rows(bool ok) { return ok ? sqlite3_changes(db) : -1; }
+
+}  // namespace
+
+bool gamedb_open() {
+  if (db) return true;
+  if (tried) return false;
+  tried = true;
+  problem.clear();
+  // A symbolic link in the game folder is never followed: the store is
+  // ours, not whatever the link leads to.
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX;
+  if (int rc = sqlite3_open_v2(GAMEDB_FILE, &db, flags, nullptr); rc != SQLITE_OK) {
+    fail(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    return false;
+  }
+  sqlite3_extended_result_codes(db, 1);
+  sqlite3_busy_timeout(db, kBusyMs);
+  int version = -1;
+  {
+    Stmt s("PRAGMA user_version");
+    if (s.step() == SQLITE_ROW) version = static_cast<int>(s.integer(0));
+  }
+  if (version < 0) {
+    fail(sqlite3_errmsg(db));
+    return false;
+  }
+  if (version > GAMEDB_SCHEMA) {
+    fail("made by a newer version of the game (schema " + std::to_string(version) + ", this one knows " +
+         std::to_string(GAMEDB_SCHEMA) + ")");
+    return false;
+  }
+  if (version == 0) {
+    // A version-0 file with tables in it is somebody else's database.
+    Stmt s("SELECT count(*) FROM sqlite_master");
+    if (s.step() != SQLITE_ROW || s.integer(0) != 0) {
+      fail("not the game's database (it holds tables of another program)");
+      return false;
+    }
+  }
+  {
+    Stmt s("PRAGMA journal_mode=WAL");
+    if (s.step() != SQLITE_ROW) {
+      fail(sqlite3_errmsg(db));
+      return false;
+    }
+  }
+  exec("PRAGMA synchronous=NORMAL");
+  if (!migrate(version)) {
+    fail(std::string("schema update failed: ") + sqlite3_errmsg(db));
+    return false;
+  }
+  return true;
+}
+
+void gamedb_close() {
+  if (db) sqlite3_close_v2(db);
+  db = nullptr;
+  tried = false;
+  problem.clear();
+  last_data_version = -1;
+}
+
+const std::string& gamedb_problem() { return problem; }
+
+void gamedb_set_clock(gamedb_clock_function fn) { clock_fn = fn; }
+
+int64_t gamedb_now() { return clock_fn ? clock_fn() : static_cast<int64_t>(std::time(nullptr)); }
+
+std::string clean_mail_text(std::string_view raw, size_t max_len) {
+  std::string out = clean_name(raw);
+  if (out.size() > max_len) out.resize(max_len);
+  return out;
+}
+
+MailResult deliver_mail(const MailSender& from, const MailRecipient& to, std::string_view subject,
+                        const std::vector<std::string>& body, std::string* to_name_out) {
+  if (!gamedb_open()) return MailResult::store_out_of_order;
+  std::string to_name = resolve(to);
+  if (to_name.empty()) return MailResult::no_such_player;
+  if (to_name_out) *to_name_out = to_name;
+  std::vector<std::string> lines;
+  for (size_t i = 0; i < body.size() && lines.size() < MAIL_LINES_MAX; ++i)
+    lines.push_back(clean_mail_text(body[i], MAIL_LINE_MAX));
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  std::string text = join_lines(lines);
+  std::string subj = clean_mail_text(subject, MAIL_SUBJECT_MAX);
+  MailSender f{clean_mail_text(from.bbs, 40), clean_mail_text(from.name, 35), clean_mail_text(from.board, 35),
+               clean_mail_text(from.handle, 35)};
+  bool full = false;
+  bool ok = transaction("delivering mail", [&] {
+    Stmt count("SELECT count(*), sum(unread) FROM mail WHERE to_name=?");
+    count.bind(1, to_name);
+    if (count.step() != SQLITE_ROW) return false;
+    int64_t held = count.integer(0), unread = count.integer(1);
+    if (held >= MAILBOX_MAX) {
+      if (unread >= held) {
+        full = true;
+        return false;
+      }
+      Stmt drop(
+          "DELETE FROM mail WHERE id IN (SELECT id FROM mail WHERE to_name=? AND unread=0 ORDER BY id LIMIT ?)");
+      drop.bind(1, to_name).bind(2, held - MAILBOX_MAX + 1);
+      if (drop.step() != SQLITE_DONE) return false;
+    }
+    Stmt ins(
+        "INSERT INTO mail(to_name, from_bbs, from_name, from_board, from_handle, sent, subject, body, unread)"
+        " VALUES(?,?,?,?,?,?,?,?,1)");
+    ins.bind(1, to_name).bind(2, f.bbs).bind(3, f.name).bind(4, f.board).bind(5, f.handle);
+    ins.bind(6, gamedb_now()).bind(7, subj).bind(8, text);
+    return ins.step() == SQLITE_DONE;
+  });
+  if (full) return MailResult::mailbox_full;
+  if (!ok) {
+    change_failed("delivering mail");
+    return MailResult::store_out_of_order;
+  }
+  od_log("netmail: from '" + f.handle + "'" + (f.bbs.empty() ? "" : " of " + f.bbs) + " to '" + to_name + "', " +
+         std::to_string(lines.size()) + " lines, " + std::to_string(text.size()) + " bytes");
+  return MailResult::delivered;
+}
+
+std::vector<MailMessage> mailbox(std::string_view name) {
+  std::vector<MailMessage> out;
+  if (!gamedb_open()) return out;
+  Stmt s(name.empty()
+             ? "SELECT id, to_name, from_bbs, from_name, from_board, from_handle, sent, subject, body, unread"
+               " FROM mail ORDER BY id DESC"
+             : "SELECT id, to_name, from_bbs, from_name, from_board, from_handle, sent, subject, body, unread"
+               " FROM mail WHERE to_name=? ORDER BY id DESC");
+  if (!name.empty()) s.bind(1, name);
+  while (s.step() == SQLITE_ROW) {
+    MailMessage m;
+    m.id = s.integer(0);
+    m.to_name = s.blob(1);
+    m.from = {s.blob(2), s.blob(3), s.blob(4), s.blob(5)};
+    m.sent = s.integer(6);
+    m.subject = s.blob(7);
+    m.body = split_lines(s.blob(8));
+    m.unread = s.integer(9) != 0;
+    out.push_back(std::move(m));
+  }
+  return out;
+}
+
+int unread_mail(std::string_view name) {
+  if (!gamedb_open()) return 0;
+  Stmt s("SELECT count(*) FROM mail WHERE to_name=? AND unread=1");
+  s.bind(1, name);
+  return s.step() == SQLITE_ROW ? static_cast<int>(s.integer(0)) : 0;
+}
+
+int64_t newest_unread_id(std::string_view name) {
+  if (!gamedb_open()) return 0;
+  Stmt s("SELECT max(id) FROM mail WHERE to_name=? AND unread=1");
+  s.bind(1, name);
+  return s.step() == SQLITE_ROW ? s.integer(0) : 0;
+}
+
+bool gamedb_changed_elsewhere() {
+  if (!gamedb_open()) return false;
+  Stmt s("PRAGMA data_version");
+  if (s.step() != SQLITE_ROW) return false;
+  long long v = s.integer(0);
+  bool changed = v != last_data_version;
+  last_data_version = v;
+  return changed;
+}
+
+bool mark_mail_read(int64_t id) {
+  int changed = 0;
+  transaction("marking mail read", [&] {
+    Stmt s("UPDATE mail SET unread=0 WHERE id=?");
+    s.bind(1, id);
+    changed = changed_rows(s.step() == SQLITE_DONE);
+    return changed >= 0;
+  });
+  return changed > 0;
+}
+
+bool delete_mail(int64_t id, std::string_view owner) {
+  int changed = 0;
+  transaction("deleting mail", [&] {
+    Stmt s(owner.empty() ? "DELETE FROM mail WHERE id=?" : "DELETE FROM mail WHERE id=? AND to_name=?");
+    s.bind(1, id);
+    if (!owner.empty()) s.bind(2, owner);
+    changed = changed_rows(s.step() == SQLITE_DONE);
+    return changed >= 0;
+  });
+  return changed > 0;
+}
+
+int delete_player_mail(std::string_view name) {
+  int changed = -1;
+  bool ok = transaction("deleting a player's mail", [&] {
+    Stmt m("DELETE FROM mail WHERE to_name=?");
+    m.bind(1, name);
+    changed = changed_rows(m.step() == SQLITE_DONE);
+    Stmt a("DELETE FROM away WHERE to_name=?");
+    a.bind(1, name);
+    return changed >= 0 && a.step() == SQLITE_DONE;
+  });
+  return ok ? changed : -1;
+}
+
+int purge_mail_before(int64_t before) {
+  int changed = -1;
+  bool ok = transaction("purging old mail", [&] {
+    Stmt s("DELETE FROM mail WHERE sent<?");
+    s.bind(1, before);
+    changed = changed_rows(s.step() == SQLITE_DONE);
+    return changed >= 0;
+  });
+  return ok ? changed : -1;
+}
+
+bool post_news(const NewsItem& it) {
+  return transaction("posting news", [&] {
+    Stmt s("INSERT INTO news(day, at, kind, a, b, c, n, n2) VALUES(?,?,?,?,?,?,?,?)");
+    s.bind(1, int64_t{it.day}).bind(2, it.when ? it.when : gamedb_now()).bind(3, int64_t{static_cast<int>(it.kind)});
+    s.bind(4, it.a).bind(5, it.b).bind(6, it.c).bind(7, int64_t{it.n}).bind(8, int64_t{it.n2});
+    return s.step() == SQLITE_DONE;
+  });
+}
+
+std::vector<NewsItem> news_between(int first_day, int last_day) {
+  std::vector<NewsItem> out;
+  if (!gamedb_open()) return out;
+  Stmt s("SELECT id, day, at, kind, a, b, c, n, n2 FROM news WHERE day BETWEEN ? AND ? ORDER BY id DESC");
+  s.bind(1, int64_t{first_day}).bind(2, int64_t{last_day});
+  while (s.step() == SQLITE_ROW) out.push_back(item_from(s));
+  return out;
+}
+
+int purge_news_before(int first_day_kept) {
+  int changed = -1;
+  bool ok = transaction("purging old news", [&] {
+    Stmt s("DELETE FROM news WHERE day<?");
+    s.bind(1, int64_t{first_day_kept});
+    changed = changed_rows(s.step() == SQLITE_DONE);
+    return changed >= 0;
+  });
+  return ok ? changed : -1;
+}
+
+bool post_away(std::string_view name, const NewsItem& item) {
+  return transaction("leaving an event", [&] { return insert_away(name, item); });
+}
+
+bool post_away_all(const std::vector<std::string>& names, const NewsItem& item) {
+  return transaction("leaving events", [&] {
+    return std::all_of(names.begin(), names.end(), [&](const std::string& n) { return insert_away(n, item); });
+  });
+}
+
+std::vector<NewsItem> take_away(std::string_view name, bool clear) {
+  std::vector<NewsItem> out;
+  auto read = [&] {
+    Stmt s("SELECT id, day, at, kind, a, b, c, n, n2 FROM away WHERE to_name=? ORDER BY id");
+    s.bind(1, name);
+    int rc;
+    while ((rc = s.step()) == SQLITE_ROW) out.push_back(item_from(s));
+    return rc == SQLITE_DONE;
+  };
+  if (!clear) {
+    if (gamedb_open()) read();
+    return out;
+  }
+  bool ok = transaction("taking the away events", [&] {
+    if (!read()) return false;
+    Stmt d("DELETE FROM away WHERE to_name=?");
+    d.bind(1, name);
+    return d.step() == SQLITE_DONE;
+  });
+  if (!ok) out.clear();
+  return out;
+}
+
+std::string gamedb_quick_check(const char* path) {
+  struct stat st;
+  if (lstat(path, &st) != 0) return errno == ENOENT ? "" : std::string(path) + ": " + std::strerror(errno);
+  sqlite3* h = nullptr;
+  std::string result;
+  if (sqlite3_open_v2(path, &h, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW, nullptr) != SQLITE_OK) {
+    result = std::string(path) + ": " + (h ? sqlite3_errmsg(h) : "cannot be opened");
+  } else {
+    sqlite3_busy_timeout(h, kBusyMs);
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(h, "PRAGMA quick_check", -1, &s, nullptr) != SQLITE_OK) {
+      result = std::string(path) + ": " + sqlite3_errmsg(h);
+    } else {
+      while (sqlite3_step(s) == SQLITE_ROW) {
+        const unsigned char* t = sqlite3_column_text(s, 0);
+        std::string line = t ? reinterpret_cast<const char*>(t) : "";
+        if (line != "ok") result += (result.empty() ? std::string(path) + ": " : std::string("; ")) + line;
+      }
+      if (result.empty() && sqlite3_errcode(h) != SQLITE_OK && sqlite3_errcode(h) != SQLITE_DONE &&
+          sqlite3_errcode(h) != SQLITE_ROW)
+        result = std::string(path) + ": " + sqlite3_errmsg(h);
+    }
+    sqlite3_finalize(s);
+    if (result.empty()) {
+      sqlite3_stmt* v = nullptr;
+      if (sqlite3_prepare_v2(h, "PRAGMA user_version", -1, &v, nullptr) == SQLITE_OK && sqlite3_step(v) == SQLITE_ROW &&
+          sqlite3_column_int(v, 0) > GAMEDB_SCHEMA)
+        result = std::string(path) + ": made by a newer version of the game";
+      sqlite3_finalize(v);
+    }
+  }
+  sqlite3_close_v2(h);
+  return result;
+}

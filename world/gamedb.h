@@ -1,0 +1,168 @@
+// The store that players share beside users.dat: netmail, the board's news
+// and the events waiting for a player's next visit, in one SQLite database
+// (torval.db) in the game folder. Nodes write it at once; SQLite does the
+// locking (WAL, a busy time-out), every change is one transaction.
+//
+// Failures: a database that cannot be opened, is not a database, or comes
+// from a newer schema is never written, rebuilt or "repaired". The store is
+// then out of order for the process: every call below returns its failure
+// value (false, an empty list, MailResult::store_out_of_order), the log
+// names the file and the cause once, and the game plays on without mail and
+// news. The store keeps no field of the player record.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The database's file name ("torval.db" in the current folder).
+extern const char* GAMEDB_FILE;
+
+// The schema this program writes (PRAGMA user_version); older ones are
+// brought up to it when opened, newer ones are refused.
+constexpr int GAMEDB_SCHEMA = 1;
+
+// Limits of what a player may write; longer input is cut to them.
+constexpr int MAIL_SUBJECT_MAX = 40;
+constexpr int MAIL_LINE_MAX = 78;
+constexpr int MAIL_LINES_MAX = 40;
+// Messages kept per player: the oldest read one goes for a new one.
+constexpr int MAILBOX_MAX = 50;
+
+// Opens the store when it is not open yet (every call below does so
+// itself). True when it is usable.
+bool gamedb_open();
+// Closes it; the next call opens it again (tests, and after a pack that
+// moved files).
+void gamedb_close();
+// Why the store is out of order ("torval.db: file is not a database"), or
+// "" while it works or has not been tried.
+const std::string& gamedb_problem();
+
+// Tests set the store's clock (seconds since 1970); null for the real one.
+using gamedb_clock_function = int64_t (*)();
+void gamedb_set_clock(gamedb_clock_function fn);
+int64_t gamedb_now();
+
+// Text a player typed, made safe to keep and to show as it stands: control
+// bytes and escape sequences out (as clean_name does for names), CP437
+// kept, cut to `max_len` bytes.
+std::string clean_mail_text(std::string_view raw, size_t max_len);
+
+// ---- netmail ---------------------------------------------------------
+
+// Who wrote a message. A sender from another BBS names that BBS in
+// `bbs`; a player of this BBS leaves it empty and gives `name` (the
+// record's real name) so that a reply finds them again.
+struct MailSender {
+  std::string bbs;
+  std::string name;
+  std::string board;
+  std::string handle;
+};
+
+// Whom a message goes to: a slot of users.dat, or else a board name or
+// handle of this BBS (case ignored, the whole name; deleted records left
+// out).
+struct MailRecipient {
+  int slot = -1;
+  std::string board_or_handle;
+};
+
+struct MailMessage {
+  int64_t id = 0;
+  std::string to_name;  // the recipient's real name
+  MailSender from;
+  int64_t sent = 0;     // seconds since 1970
+  std::string subject;
+  std::vector<std::string> body;
+  bool unread = true;
+};
+
+enum class MailResult { delivered, no_such_player, mailbox_full, store_out_of_order };
+
+// Delivers one message into a player's mailbox on this BBS. Subject, body
+// and sender names are cleaned and cut to the limits above (empty lines at
+// the end dropped). When the mailbox holds MAILBOX_MAX messages the oldest
+// read one is deleted in the same transaction; when all of them are unread
+// nothing is stored and the result is mailbox_full. `to_name_out`, when
+// given, receives the recipient's real name. Logs one line (sender,
+// recipient, size; never the text).
+MailResult deliver_mail(const MailSender& from, const MailRecipient& to, std::string_view subject,
+                        const std::vector<std::string>& body, std::string* to_name_out = nullptr);
+
+// The messages of player `name`, newest first (all players' with an empty
+// name, for the sysop). Empty when there are none or the store is out of
+// order.
+std::vector<MailMessage> mailbox(std::string_view name);
+// How many unread messages `name` has.
+int unread_mail(std::string_view name);
+// The highest message id of `name`'s unread mail, or 0: what an arrival
+// check compares against.
+int64_t newest_unread_id(std::string_view name);
+// True when another process has changed the store since the last call
+// (a counter SQLite keeps; no table is read). The first call gives true.
+bool gamedb_changed_elsewhere();
+// Marks message `id` read. False when it does not exist or the store fails.
+bool mark_mail_read(int64_t id);
+// Deletes message `id` when it belongs to `owner` (any owner when `owner`
+// is empty: the sysop). False when nothing was deleted.
+bool delete_mail(int64_t id, std::string_view owner);
+// Deletes every message to `name` and every event waiting for them (a
+// deleted or purged player). Returns how many messages went, -1 on failure.
+int delete_player_mail(std::string_view name);
+// Deletes mail sent before `before` (seconds since 1970). Returns how many,
+// -1 on failure.
+int purge_mail_before(int64_t before);
+
+// ---- news and away events --------------------------------------------
+
+// What an item of news or an away event tells; the display picks the text
+// by it and fills in the fields.
+enum class NewsKind : int {
+  new_board = 1,    // a: board, b: handle
+  renamed = 2,      // a: old board, b: new board, c: handle
+  hacked = 3,       // a: victim board, b: thief's handle or "", c: what, n: how much
+  hack_failed = 4,  // a: victim board, b: thief's handle or ""
+  burgled = 5,      // a: victim board, b: thief or "", c: what was taken
+  burgle_failed = 6,  // a: victim board, b: thief or ""
+  passed = 7,       // a: board, b: board passed, n: new place (1 = first)
+  purchase = 8,     // a: board, b: what was bought
+  deleted = 9,      // a: board, b: handle
+  announcement = 10,  // a: the sysop's text
+  league = 11,      // a: board, n: old place, n2: new place
+  sysop_edit = 12,  // a: field, b: old value, c: new value
+};
+
+struct NewsItem {
+  int64_t id = 0;
+  int day = 0;       // days since 1970 (the game's date)
+  int64_t when = 0;  // seconds since 1970
+  NewsKind kind = NewsKind::announcement;
+  std::string a, b, c;
+  int n = 0, n2 = 0;
+};
+
+// Adds an item to the news of day `day`. False when the store fails.
+bool post_news(const NewsItem& item);
+// The news of the days from `first_day` to `last_day`, newest first.
+std::vector<NewsItem> news_between(int first_day, int last_day);
+// Deletes the news of days before `first_day_kept`. Returns how many, -1 on
+// failure.
+int purge_news_before(int first_day_kept);
+
+// Leaves an event for player `name` to be told at their next visit.
+bool post_away(std::string_view name, const NewsItem& item);
+// Leaves the same event for every name in `names`, in one transaction.
+bool post_away_all(const std::vector<std::string>& names, const NewsItem& item);
+// The events waiting for `name`, oldest first; `clear` deletes them in the
+// same transaction (they are told once).
+std::vector<NewsItem> take_away(std::string_view name, bool clear = true);
+
+// ---- the sysop's tools ------------------------------------------------
+
+// PRAGMA quick_check of the database file at `path`, opened read-only.
+// "" when it is sound or does not exist yet; otherwise the problem, naming
+// the file.
+std::string gamedb_quick_check(const char* path);

@@ -127,6 +127,8 @@ const ShownKey kSingleKeys[] = {
     {"1121", 0}, {"1125", IN}, {"1126", 0}, {"1127", 0}, {"1128", 0}, {"1129", 0}, {"1130", 0},
     {"1131", 0}, {"1132", 0}, {"1133", 0}, {"1134", 0}, {"1135", 0}, {"1136", 0}, {"1137", 0},
     {"1138", 0}, {"1139", 0}, {"1140", 0},
+    // N when the league cannot run.
+    {"1150", 0},
 };
 
 // Keys the code picks by number: the nine repair stories of a service

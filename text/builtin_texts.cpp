@@ -76,6 +76,8 @@ const BuiltinText kRows[] = {
     {"1138", "~CR\x1b[1;31mThat mailbox is full: 50 unread messages. Try again another day.~CR"},
     {"1139", "~CR\x1b[0;32mMessage deleted.~CR"},
     {"1140", "~CR\x1b[0;32mNo more messages.~CR"},
+    // N, when torval.cfg's league settings or league.dat cannot be used.
+    {"1150", "\x1b[0;32m  The league is not set up right: the sysop finds the cause in torval.log.~CR"},
 };
 
 #undef RULE78

@@ -39,6 +39,8 @@ struct KitOptions {
   std::optional<int> log_max_kb;
   std::optional<int> log_keep;
   std::optional<int> purge_days;
+  std::optional<int> news_days;
+  std::optional<int> mail_days;
   bool help = false;
   bool version = false;
 };
@@ -72,7 +74,7 @@ struct ConfigResult {
 // allowed), `#` or `;` starts a comment, blank lines are skipped. Keywords
 // are the long option names that make sense for a whole installation: node,
 // time, charset, bbs-name, no-delay, seed, inactivity, hold, dropfile, stdio, raw,
-// telnet, player-name, log-max-kb, log-keep, purge-days. Keywords starting with
+// telnet, player-name, log-max-kb, log-keep, purge-days, news-days, mail-days. Keywords starting with
 // "league" are skipped: the league reads them.
 // `file_name` only labels the error.
 ConfigResult parse_kit_config(std::string_view bytes, std::string_view file_name);

@@ -22,12 +22,14 @@
 #include "door/od.h"
 #include "world/catalog.h"
 #include "world/globals.h"
+#include "players/news.h"
 #include "players/players.h"
 #include "records/pack.h"
 #include "records/record.h"
 #include "text/text.h"
 #include "records/usersfile.h"
 #include "records/nodemarks.h"
+#include "sysop/sysopmail.h"
 
 namespace {
 
@@ -336,13 +338,19 @@ void sysopmenu() {
     nl();
     runmci("(A) Player Editor");
     nl();
+    runmci("(N) Netmail and news");
+    nl();
     runmci("(Q) Quit");
     nl();
     nl();
     runmci("Command: ");
-    char key = od_get_answer("AQ");
+    char key = od_get_answer("ANQ");
     if (key == 'A') {
       pickplyr();
+      continue;
+    }
+    if (key == 'N') {
+      sysop_netmail();
       continue;
     }
     nl();
@@ -439,16 +447,22 @@ void plyredit(int i) {
     }
     put_record(s, i);
     std::string after = field_value(othr, key, field_name);
-    if (field_name && after != before && s.loaded)
+    if (field_name && after != before && s.loaded) {
       od_log("sysop edit: player " + std::to_string(i + 1) + " '" + othr.realname + "': " + field_name + " " + before +
              " -> " + after);
+      tell_player(othr, NewsKind::sysop_edit, field_name, before, after);
+    }
   }
 }
 
 PackResult pack_players(std::string& error) {
+  std::vector<tUserRecord> leaving = deleted_records();
   int16_t kept = 0;
   PackResult r = pack_users(error, kept);
-  if (r == PackResult::packed || r == PackResult::packed_unflushed) plyrcnt = kept;
+  if (r == PackResult::packed || r == PackResult::packed_unflushed) {
+    plyrcnt = kept;
+    forget_players(leaving);
+  }
   return r;
 }
 

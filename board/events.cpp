@@ -21,14 +21,14 @@ const char* const MSGSR_FILE = "msgsr.dat";
 const char* const VIRUS_FILE = "virus.dat";
 
 int16_t count_marks_in(const char* name) {
-  std::optional<std::string> bytes = load_file(name);
+  std::optional<std::string> bytes = load_text_file(name);
   return bytes ? count_record_marks(*bytes) : 0;
 }
 
 // Record `n` of a record file; nothing when the file cannot be opened or
 // holds no such record.
 std::optional<EventRecord> record_of(const char* name, int n) {
-  std::optional<std::string> bytes = load_file(name);
+  std::optional<std::string> bytes = load_text_file(name);
   if (!bytes) return std::nullopt;
   return find_record(*bytes, n);
 }
@@ -49,7 +49,7 @@ int16_t count_vtext() { return count_marks_in(VTEXT_FILE); }
 int16_t count_msgsr() { return count_marks_in(MSGSR_FILE); }
 
 int16_t vlcount() {
-  std::optional<std::string> bytes = load_file(VIRUS_FILE);
+  std::optional<std::string> bytes = load_text_file(VIRUS_FILE);
   return bytes ? count_pieces(*bytes, RECORD_PIECE) : -1;
 }
 
@@ -71,7 +71,7 @@ void read_vtext(int vnum) {
 }
 
 void read_msgsr(int actno) {
-  std::optional<std::string> bytes = load_file(MSGSR_FILE);
+  std::optional<std::string> bytes = load_text_file(MSGSR_FILE);
   if (!bytes) {
     runmci("%s", "~CRUnable to open msgsr.dat~CR");
     return;
@@ -137,7 +137,7 @@ void vscan() {
 
 void viruslist() {
   int k = random(vlcnt);
-  std::optional<std::string> bytes = load_file(VIRUS_FILE);
+  std::optional<std::string> bytes = load_text_file(VIRUS_FILE);
   if (!bytes) {
     nl();
     od_printf("Error opening VIRUS.DAT");

@@ -35,6 +35,7 @@ struct KitOptions {
   std::optional<bool> no_delay;
   std::optional<uint32_t> seed;
   std::optional<int> inactivity_seconds;
+  std::optional<int> hold_seconds;
   std::optional<int> log_max_kb;
   std::optional<int> log_keep;
   std::optional<int> purge_days;
@@ -70,7 +71,7 @@ struct ConfigResult {
 // Reads a torval.cfg: one `keyword value` per line (an `=` between them is
 // allowed), `#` or `;` starts a comment, blank lines are skipped. Keywords
 // are the long option names that make sense for a whole installation: node,
-// time, charset, bbs-name, no-delay, seed, inactivity, dropfile, stdio, raw,
+// time, charset, bbs-name, no-delay, seed, inactivity, hold, dropfile, stdio, raw,
 // telnet, player-name, log-max-kb, log-keep, purge-days. Keywords starting with
 // "league" are skipped: the league reads them.
 // `file_name` only labels the error.

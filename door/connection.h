@@ -29,6 +29,13 @@ class Connection {
   // more than once; called by od_exit and on fatal signals.
   virtual void restore() {}
 
+  // Called once, just before the door exits, after the last send: waits at
+  // most `bound_ms` until the other end has taken what was sent, as far as
+  // the link lets the door see that. Some BBSes stop reading the door's
+  // output the moment it exits; without this they lose its last screen.
+  // Gives up silently at the bound or when the line is gone.
+  virtual void drain(int bound_ms) {}
+
   // Screen size when the link knows it (a tty, telnet NAWS); 0 otherwise.
   virtual int rows() const { return 0; }
   virtual int cols() const { return 0; }

@@ -4,8 +4,10 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <linux/sockios.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <netdb.h>
@@ -93,6 +95,30 @@ long long now_ms() {
   return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
+// Polls `request` (FIONREAD on a pipe, SIOCOUTQ on a socket or a serial
+// terminal: the bytes written but not yet taken by the other end) until it
+// reads 0, the descriptor cannot say, or the monotonic time `end_ms`.
+void wait_until_taken(int fd, unsigned long request, long long end_ms) {
+  for (;;) {
+    int queued = 0;
+    if (::ioctl(fd, request, &queued) != 0 || queued <= 0) return;
+    long long left = end_ms - now_ms();
+    if (left <= 0) return;
+    ::poll(nullptr, 0, static_cast<int>(std::min(left, 10LL)));
+  }
+}
+
+// Unix 98 pty slaves (/dev/pts/N) have majors 136 to 143.
+bool is_pty_slave(const struct stat& st) {
+  unsigned m = major(st.st_rdev);
+  return S_ISCHR(st.st_mode) && m >= 136 && m <= 143;
+}
+
+// How long the door stays on a pty after its last write. The BBSes that
+// stop reading at the door's exit read promptly while it runs: a second is
+// many of their reads.
+constexpr long long kPtyLingerMs = 1000;
+
 }  // namespace
 
 bool fd_is_open(int fd) { return fd >= 0 && ::fcntl(fd, F_GETFD) != -1; }
@@ -120,7 +146,29 @@ StdioConnection::StdioConnection(int in_fd, int out_fd, bool keep_signals) : in_
 
 StdioConnection::~StdioConnection() { restore(); }
 
-bool StdioConnection::send(std::string_view bytes) { return write_all(out_fd_, bytes); }
+bool StdioConnection::send(std::string_view bytes) {
+  last_send_ms_ = now_ms();
+  return write_all(out_fd_, bytes);
+}
+
+void StdioConnection::drain(int bound_ms) {
+  long long end = now_ms() + bound_ms;
+  struct stat st {};
+  if (::fstat(out_fd_, &st) != 0) return;
+  if (S_ISFIFO(st.st_mode)) return wait_until_taken(out_fd_, FIONREAD, end);
+  if (S_ISSOCK(st.st_mode)) return wait_until_taken(out_fd_, SIOCOUTQ, end);
+  if (!::isatty(out_fd_)) return;
+  if (!is_pty_slave(st)) return wait_until_taken(out_fd_, TIOCOUTQ, end);
+  end = std::min(end, last_send_ms_ + kPtyLingerMs);
+  for (;;) {
+    long long left = end - now_ms();
+    if (left <= 0) return;
+    // Only a hang-up (the BBS closed its end) or a signal ends this early.
+    pollfd p{out_fd_, 0, 0};
+    int r = ::poll(&p, 1, static_cast<int>(left));
+    if (r != 0) return;
+  }
+}
 
 Connection::Status StdioConnection::receive(std::string& out, int timeout_ms) {
   Ready r = wait_input(in_fd_, timeout_ms);
@@ -159,7 +207,7 @@ int StdioConnection::cols() const {
   return window_size(out_fd_, in_fd_, ws) ? ws.ws_col : 0;
 }
 
-SocketConnection::SocketConnection(int fd, SocketProtocol protocol) : fd_(fd) {
+SocketConnection::SocketConnection(int fd, SocketProtocol protocol, bool owned) : fd_(fd), owned_(owned) {
   if (protocol == SocketProtocol::raw) return;
   telnet_ = std::make_unique<TelnetFilter>(protocol == SocketProtocol::detect);
   if (protocol == SocketProtocol::telnet) {
@@ -207,6 +255,20 @@ Connection::Status SocketConnection::receive(std::string& out, int timeout_ms) {
     if (!replies.empty() && !write_all(fd_, replies)) return Status::closed;
     if (out.size() > had) return Status::data;
     if (timeout_ms == 0) return Status::timeout;
+  }
+}
+
+void SocketConnection::drain(int bound_ms) {
+  long long end = now_ms() + bound_ms;
+  if (!owned_) return wait_until_taken(fd_, SIOCOUTQ, end);
+  if (::shutdown(fd_, SHUT_WR) != 0) return;
+  for (;;) {
+    long long left = end - now_ms();
+    if (left <= 0) return;
+    Ready r = wait_input(fd_, static_cast<int>(left));
+    if (r != Ready::input) return;  // a signal: the peer's answer to the end
+    std::string ignored;
+    if (read_some(fd_, ignored) == ReadResult::gone) return;
   }
 }
 

@@ -24,6 +24,12 @@ class StdioConnection : public Connection {
   bool send(std::string_view bytes) override;
   Status receive(std::string& out, int timeout_ms) override;
   void restore() override;
+  // A pipe or a socket says how much of the output is still unread, and
+  // is waited on until none is; a serial terminal is drained (tcdrain). A
+  // pty tells the writer nothing of its reader (its output queue always
+  // reads 0 and tcdrain returns at once), so the door stays on the line
+  // for a while after its last write: the BBS reads it meanwhile.
+  void drain(int bound_ms) override;
   int rows() const override;
   int cols() const override;
   // Whether raw mode was set (in_fd is a terminal).
@@ -34,6 +40,7 @@ class StdioConnection : public Connection {
   int out_fd_;
   bool raw_set_ = false;
   termios saved_{};
+  long long last_send_ms_ = 0;  // monotonic time of the last write
 };
 
 // How a socket speaks:
@@ -50,19 +57,26 @@ class StdioConnection : public Connection {
 enum class SocketProtocol { telnet, raw, detect };
 
 // A socket: inherited from the BBS, or one the door connected itself
-// (connect_to). The socket is never shut down: the BBS still owns the call;
-// the door only closes its own copy when it ends.
+// (connect_to; `owned`). An inherited socket is never shut down: the BBS
+// still owns the call and goes on with it after the door; the door only
+// closes its own copy when it ends.
 class SocketConnection : public Connection {
  public:
-  SocketConnection(int fd, SocketProtocol protocol);
+  SocketConnection(int fd, SocketProtocol protocol, bool owned = false);
 
   bool send(std::string_view bytes) override;
   Status receive(std::string& out, int timeout_ms) override;
+  // Inherited: waits until the socket's send queue is empty (the peer has
+  // taken every byte). Owned: shuts down the door's side, then waits for
+  // the peer to end the link or signal the door, which it does only after
+  // reading everything before the end.
+  void drain(int bound_ms) override;
   int rows() const override { return telnet_ ? telnet_->rows() : 0; }
   int cols() const override { return telnet_ ? telnet_->cols() : 0; }
 
  private:
   int fd_;
+  bool owned_;
   std::unique_ptr<TelnetFilter> telnet_;
   bool negotiating_ = false;  // the door speaks telnet on the way out
 };

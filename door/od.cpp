@@ -42,6 +42,10 @@ struct KitState {
   bool idle_warned = false;
   int minutes_warned = 99;  // smallest "minutes left" already announced
   bool exiting = false;
+  // Bytes went to the caller after the last key that came in a wait:
+  // something is on the screen that the caller may not have read yet.
+  bool unseen_output = false;
+  bool line_gone = false;  // a send failed
   int hook_errorlevel = -1;  // set by the before-exit hook, -1: keep od_exit's
   std::string end_note;      // why, beside the exit reason ("signal 1")
   od_exit_function exit_fn = nullptr;
@@ -135,6 +139,7 @@ void send_now(std::string_view bytes);
 void emit(std::string_view bytes) {
   KitState& k = kit();
   if (!k.conn) return;
+  if (!bytes.empty()) k.unseen_output = true;
   std::string shown = od_control.user_ansi ? std::string(bytes) : strip_ansi(bytes);
   if (od_control.charset == CharsetMode::utf8)
     k.out += cp437_to_utf8(shown);
@@ -148,8 +153,10 @@ void emit(std::string_view bytes) {
 
 void send_now(std::string_view bytes) {
   KitState& k = kit();
-  if (!k.conn || bytes.empty()) return;
-  if (!k.conn->send(bytes) && !k.exiting) od_exit(OD_EXIT_CARRIER_LOST, false);
+  if (!k.conn || bytes.empty() || k.line_gone) return;
+  if (k.conn->send(bytes)) return;
+  k.line_gone = true;
+  if (!k.exiting) od_exit(OD_EXIT_CARRIER_LOST, false);
 }
 
 // Folds CR LF, CR NUL, bare CR and bare LF into one Enter ('\r').
@@ -240,6 +247,7 @@ void wait_for_keys() {
       if (!k.keys.empty()) {
         k.last_key = kit_now();
         k.idle_warned = false;
+        k.unseen_output = false;
       }
     }
   }
@@ -309,6 +317,7 @@ void od_attach(std::unique_ptr<Connection> conn) {
   k.idle_warned = false;
   k.minutes_warned = 99;
   k.exiting = false;
+  k.unseen_output = k.line_gone = false;
   k.hook_errorlevel = -1;
   if (k.conn && k.conn->rows() > 0) od_control.user_screen_rows = k.conn->rows();
   if (k.conn && k.conn->cols() > 0) od_control.user_screen_cols = k.conn->cols();
@@ -320,6 +329,7 @@ void od_reset_for_tests() {
   k.out.clear();
   k.keys.clear();
   k.exiting = false;
+  k.unseen_output = k.line_gone = false;
   k.hook_errorlevel = -1;
   k.end_note.clear();
   k.clock_fn = nullptr;
@@ -568,6 +578,45 @@ void od_kit_error(const std::string& message) {
 
 void od_exit_errorlevel(int errorlevel) { kit().hook_errorlevel = errorlevel; }
 
+namespace {
+
+constexpr int kDrainBoundMs = 2000;
+
+// Keeps the last screen up until the caller presses a key, hangs up, or
+// od_control.hold_seconds pass. A key typed ahead answers it, as it
+// answers any prompt.
+void hold_last_screen(int errorlevel) {
+  KitState& k = kit();
+  if (!k.conn || !k.unseen_output || k.line_gone || errorlevel == OD_EXIT_CARRIER_LOST ||
+      od_control.hold_seconds <= 0 || od_control.connection_kind == "local")
+    return;
+  emit("\r\n\x1b[1;33m[Press any key]\x1b[0m");
+  od_flush();
+  if (!k.keys.empty()) {
+    k.keys.erase(0, 1);
+    k.unseen_output = false;
+    return;
+  }
+  auto deadline = kit_now() + std::chrono::seconds(od_control.hold_seconds);
+  while (!k.line_gone && !od_kit_signal_pending()) {
+    long long left = ms_between(kit_now(), deadline);
+    if (left <= 0) return;
+    std::string raw;
+    Connection::Status st = k.conn->receive(raw, static_cast<int>(std::min<long long>(left, 60000)));
+    if (st == Connection::Status::closed) return;
+    if (st == Connection::Status::data) {
+      decode_keys(raw);
+      if (!k.keys.empty()) {
+        k.keys.erase(0, 1);
+        k.unseen_output = false;
+        return;
+      }
+    }
+  }
+}
+
+}  // namespace
+
 void od_exit(int errorlevel, bool /*hangup*/) {
   KitState& k = kit();
   if (!k.exiting) {
@@ -576,7 +625,10 @@ void od_exit(int errorlevel, bool /*hangup*/) {
     // else that can fail (a dead line) can keep it from running.
     if (od_control.od_before_exit) od_control.od_before_exit();
     if (k.hook_errorlevel >= 0) errorlevel = k.hook_errorlevel;
+    hold_last_screen(errorlevel);
     od_flush();
+    if (k.conn && k.unseen_output && !k.line_gone && errorlevel != OD_EXIT_CARRIER_LOST)
+      k.conn->drain(kDrainBoundMs);
     if (k.conn) k.conn->restore();
     std::string line = std::string("end: ") + exit_reason(errorlevel);
     if (!k.end_note.empty()) line += " (" + k.end_note + ")";

@@ -58,6 +58,11 @@ struct tODControl {
   int inactivity_seconds = 300;     // idle time before the warning
   int inactivity_grace_seconds = 60;  // time after the warning before the end
   bool no_delay = false;            // od_sleep returns at once
+  // A BBS clears the screen the moment the door ends: a last screen the
+  // caller has not answered with a key (the farewell, a refusal, time up,
+  // inactivity) is held with "[Press any key]" for at most this long.
+  // 0: not held.
+  int hold_seconds = 10;
   CharsetMode charset = CharsetMode::cp437;
   bool seed_given = false;
   uint32_t seed = 0;
@@ -116,8 +121,11 @@ bool od_send_file(const char* name);
 void od_flush();
 // A pause of `ms` milliseconds after flushing output (none with --no-delay).
 void od_sleep(int ms);
-// Ends the visit: runs the before-exit hook once, flushes, restores the
-// terminal, logs why, and exits with `errorlevel`.
+// Ends the visit: runs the before-exit hook once, holds a last screen the
+// caller has not seen a key's worth of (od_control.hold_seconds; never for
+// a lost carrier or on the local console), flushes and waits, at most
+// 2 seconds, until the BBS has taken the output, restores the terminal,
+// logs why, and exits with `errorlevel`.
 [[noreturn]] void od_exit(int errorlevel, bool hangup);
 // Called from the before-exit hook: the visit ends with `errorlevel`
 // instead of the one od_exit was given (a final save that failed is no

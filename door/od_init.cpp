@@ -81,9 +81,9 @@ bool starts_with(const std::string& s, const char* word) {
   return true;
 }
 
-Link socket_link(int fd, SocketProtocol p, std::string why) {
+Link socket_link(int fd, SocketProtocol p, std::string why, bool owned = false) {
   const char* kind = p == SocketProtocol::telnet ? "telnet" : p == SocketProtocol::raw ? "raw" : "socket";
-  return {std::make_unique<SocketConnection>(fd, p), kind, std::move(why)};
+  return {std::make_unique<SocketConnection>(fd, p, owned), kind, std::move(why)};
 }
 
 // How an inherited socket speaks: the sysop's word first, then what the
@@ -109,7 +109,7 @@ Link open_link(const KitOptions& o, const DropInfo* drop) {
     int fd = connect_to(*o.connect_host, *o.connect_port, kConnectTimeoutMs, error);
     if (fd < 0) fail("cannot connect to " + where + " (--connect): " + error);
     SocketProtocol p = o.telnet.value_or(false) ? SocketProtocol::telnet : SocketProtocol::raw;
-    return socket_link(fd, p, "connected to " + where);
+    return socket_link(fd, p, "connected to " + where, true);
   }
   std::string software = drop ? drop->bbs_software : "";
   if (o.socket_fd) {
@@ -190,6 +190,7 @@ void od_init() {
 
   od_control.time_limit_minutes = o.time_minutes ? *o.time_minutes : drop ? drop->minutes_left : kDefaultMinutes;
   if (o.inactivity_seconds) od_control.inactivity_seconds = *o.inactivity_seconds;
+  if (o.hold_seconds) od_control.hold_seconds = *o.hold_seconds;
   if (o.no_delay) od_control.no_delay = *o.no_delay;
   od_control.user_ansi = drop ? drop->ansi : true;
   od_control.user_screen_rows = drop && drop->rows > 0 ? drop->rows : 24;

@@ -1,7 +1,9 @@
 // The welcome report, the periodic phone bill and the daily roll-over.
 #include "game/rollover.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -14,7 +16,20 @@
 
 namespace {
 
-int32_t day_number(const dt& d) { return 365 * d.yr + 30 * d.mn + d.dy; }
+// Days since 1 March of year 0 in the Gregorian calendar, for any figures a
+// record may hold: a month outside 1 to 12 runs into the next or last year,
+// a day outside its month into the next or last month.
+int64_t day_number(const dt& d) {
+  int64_t y = d.yr, m = d.mn - 1;
+  y += m >= 0 ? m / 12 : (m - 11) / 12;
+  m -= 12 * (m >= 0 ? m / 12 : (m - 11) / 12);  // 0 to 11, January first
+  if (m < 2) --y;                                // the year runs March to February
+  int64_t era = (y >= 0 ? y : y - 399) / 400;
+  int64_t yoe = y - era * 400;
+  int64_t doy = (153 * ((m + 10) % 12) + 2) / 5;  // from 1 March to the first of the month
+  int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe + d.dy - 1;
+}
 
 bool same_day(const dt& a, const dt& b) { return a.yr == b.yr && a.mn == b.mn && a.dy == b.dy; }
 
@@ -108,8 +123,11 @@ void new_day() {
 }  // namespace
 
 void get_time_diff() {
-  // Every month counts 30 days: Jan 31 to Feb 1 is no day at all.
-  inum = static_cast<int16_t>(day_number(today) - day_number(plyr.laston));
+  // Calendar days, so December 30 to January 1 is two days away. Only 0800
+  // shows the count (the roll-over compares the dates themselves); a
+  // record from the distant past shows the most an int holds.
+  int64_t days = day_number(today) - day_number(plyr.laston);
+  inum = static_cast<int16_t>(std::clamp<int64_t>(days, INT16_MIN, INT16_MAX));
   if (inum > 1) text("0800");
 }
 

@@ -1,6 +1,7 @@
 // SCORES and STANDINGS: writing them, and reading them from the network.
 #include "league/body.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -44,18 +45,37 @@ std::string_view word(std::string_view& rest) {
 
 const char* kind_name(BodyKind k) { return k == BodyKind::scores ? "SCORES" : "STANDINGS"; }
 
-// "<board>|<handle>", cut so that `prefix` and the names fit one line.
-std::string names_field(const std::string& prefix, std::string board, std::string handle) {
-  board = clean_name(board, LEAGUE_NAME_MAX);
-  handle = clean_name(handle, LEAGUE_NAME_MAX);
-  if (board.empty()) board = "?";  // a board always has a name on the wire
-  // The line is prefix, blank, board, '|', handle.
-  size_t room = LEAGUE_LINE_MAX > prefix.size() + 2 ? LEAGUE_LINE_MAX - prefix.size() - 2 : 0;
-  if (board.size() + handle.size() > room) {
-    if (board.size() > room) board.resize(room);
-    handle.resize(room - board.size());
+// Appends at most `max` characters of `name` to `out`, cleaned: control
+// bytes become blanks, '|' becomes '!'.
+void append_clean(std::string& out, std::string_view name, size_t max) {
+  size_t start = out.size();
+  out.append(name.substr(0, max));
+  for (size_t i = start; i < out.size(); ++i) {
+    unsigned char u = static_cast<unsigned char>(out[i]);
+    if (u < 32 || u == 127) out[i] = ' ';
+    else if (u == '|') out[i] = '!';
   }
-  return board + "|" + handle;
+}
+
+// Appends " <board>|<handle>" to the line `out` holds from `line_start` on,
+// the names cut so that the line stays within LEAGUE_LINE_MAX.
+void append_names(std::string& out, size_t line_start, std::string_view board, std::string_view handle) {
+  size_t prefix = out.size() - line_start;
+  // The line is prefix, blank, board, '|', handle.
+  size_t room = LEAGUE_LINE_MAX > prefix + 2 ? LEAGUE_LINE_MAX - prefix - 2 : 0;
+  size_t b = std::min(board.size(), LEAGUE_NAME_MAX), h = std::min(handle.size(), LEAGUE_NAME_MAX);
+  if (b == 0) {
+    board = "?";  // a board always has a name on the wire
+    b = 1;
+  }
+  if (b + h > room) {
+    b = std::min(b, room);
+    h = room - b;
+  }
+  out += ' ';
+  append_clean(out, board, b);
+  out += '|';
+  append_clean(out, handle, h);
 }
 
 // "<board>|<handle>" from the network: exactly one '|', names within the cap.
@@ -208,10 +228,7 @@ uint32_t crc32(std::string_view bytes, uint32_t crc) {
 
 std::string clean_name(std::string_view name, size_t max) {
   std::string out;
-  for (unsigned char c : name) {
-    if (out.size() >= max) break;
-    out += (c < 32 || c == 127) ? ' ' : c == '|' ? '!' : static_cast<char>(c);
-  }
+  append_clean(out, name, max);
   return out;
 }
 
@@ -223,31 +240,42 @@ bool valid_league_name(std::string_view name) {
 }
 
 std::string write_body(const LeagueBody& b) {
-  std::vector<std::string> lines;
-  lines.push_back("TORVAL 1 " + b.league + " " + kind_name(b.kind) + " " + format_address(b.from) + " " +
-                  u32(b.sequence));
+  std::string text;
+  text.reserve(96 + LEAGUE_LINE_MAX * (b.kind == BodyKind::scores ? b.scores.size() : b.boards.size() + b.members.size()));
+  text += "TORVAL 1 " + b.league + " " + kind_name(b.kind) + " " + format_address(b.from) + " " + u32(b.sequence);
+  text += '\r';
   if (b.kind == BodyKind::scores) {
     for (size_t i = 0; i < b.scores.size() && i < LEAGUE_SCORES_MAX; ++i) {
-      std::string prefix = "S " + u32(b.scores[i].score);
-      lines.push_back(prefix + " " + names_field(prefix, b.scores[i].board, b.scores[i].handle));
+      size_t start = text.size();
+      text += "S ";
+      text += u32(b.scores[i].score);
+      append_names(text, start, b.scores[i].board, b.scores[i].handle);
+      text += '\r';
     }
-    lines.push_back("D " + b.date);
+    text += "D " + b.date + "\r";
   } else {
     for (size_t i = 0; i < b.boards.size() && i < LEAGUE_BOARDS_MAX; ++i) {
       const BoardLine& r = b.boards[i];
-      std::string prefix = "B " + std::to_string(i + 1) + " " + u32(r.score) + " " + format_address(r.member);
-      lines.push_back(prefix + " " + names_field(prefix, r.board, r.handle));
+      size_t start = text.size();
+      text += "B ";
+      text += std::to_string(i + 1);
+      text += ' ';
+      text += u32(r.score);
+      text += ' ';
+      text += format_address(r.member);
+      append_names(text, start, r.board, r.handle);
+      text += '\r';
     }
     for (size_t i = 0; i < b.members.size() && i < LEAGUE_MEMBERS_MAX; ++i) {
       std::string prefix = "M " + format_address(b.members[i].address) + " ";
       size_t room = LEAGUE_LINE_MAX - prefix.size();
       std::string name = clean_name(b.members[i].bbs_name, std::min(room, LEAGUE_BBS_NAME_MAX));
       if (name.empty()) name = "?";
-      lines.push_back(prefix + name);
+      text += prefix;
+      text += name;
+      text += '\r';
     }
   }
-  std::string text;
-  for (const std::string& l : lines) text += l + "\r";
   char end[24];
   std::snprintf(end, sizeof end, "END %08x\r", crc32(text));
   return text + end;

@@ -255,24 +255,34 @@ std::string summary(const LeagueBody& b) {
 }
 
 // The hub's table: its own boards and every listed member's latest SCORES,
-// best first; equal scores keep that order.
+// best first; equal scores keep that order. Only the top boards are made
+// into lines; the rest are compared by reference.
 void build_standings(const LeagueRunInput& in, const std::vector<MemberLine>& listed, LeagueState& s) {
-  std::vector<BoardLine> all;
+  std::vector<ScoreLine> local;
   for (size_t i = 0; i < in.local.size() && i < LEAGUE_SCORES_MAX; ++i)
-    all.push_back({0, in.local[i].score, in.config.address, clean_name(in.local[i].board, LEAGUE_NAME_MAX),
-                   clean_name(in.local[i].handle, LEAGUE_NAME_MAX)});
+    local.push_back({in.local[i].score, clean_name(in.local[i].board, LEAGUE_NAME_MAX),
+                     clean_name(in.local[i].handle, LEAGUE_NAME_MAX)});
   std::vector<MemberScores> kept;
+  kept.reserve(listed.size());
   for (const MemberLine& m : listed)
-    for (const MemberScores& ms : s.members)
-      if (ms.address == m.address) {
-        kept.push_back(ms);
-        for (const ScoreLine& sl : ms.scores) all.push_back({0, sl.score, ms.address, sl.board, sl.handle});
-      }
-  s.members = kept;
-  std::stable_sort(all.begin(), all.end(), [](const BoardLine& a, const BoardLine& b) { return a.score > b.score; });
+    for (MemberScores& ms : s.members)
+      if (ms.address == m.address) kept.push_back(std::move(ms));
+  s.members = std::move(kept);
+  struct Entry {
+    uint32_t score;
+    const FtnAddress* member;
+    const ScoreLine* line;
+  };
+  std::vector<Entry> all;
+  all.reserve(local.size() + s.members.size() * LEAGUE_SCORES_MAX);
+  for (const ScoreLine& sl : local) all.push_back({sl.score, &in.config.address, &sl});
+  for (const MemberScores& ms : s.members)
+    for (const ScoreLine& sl : ms.scores) all.push_back({sl.score, &ms.address, &sl});
+  std::stable_sort(all.begin(), all.end(), [](const Entry& a, const Entry& b) { return a.score > b.score; });
   if (all.size() > LEAGUE_BOARDS_MAX) all.resize(LEAGUE_BOARDS_MAX);
-  for (size_t i = 0; i < all.size(); ++i) all[i].rank = static_cast<int>(i + 1);
-  s.boards = all;
+  s.boards.clear();
+  for (size_t i = 0; i < all.size(); ++i)
+    s.boards.push_back({static_cast<int>(i + 1), all[i].score, *all[i].member, all[i].line->board, all[i].line->handle});
   s.bbses.clear();
   s.bbses.push_back({in.config.address, in.config.bbs_name});
   for (const MemberLine& m : listed) s.bbses.push_back(m);
@@ -356,17 +366,22 @@ bool league_exchange(const LeagueRunInput& in, std::string& why) {
   std::vector<uint32_t> moved;                           // numbers moved to bad/
   const std::string subject = "TORVAL " + c.league;
   bool new_scores = false;
+  std::string bytes;  // one buffer for every file
   for (const auto& [number, name] : names) {
     // The header tells whether a message may be ours and unread; only those
     // are read on, so old mail left in the folder costs one short read each.
     MsgFile f;
-    std::string bytes, problem;
-    NetMsg m;
-    if (!f.open(folder.fd, name) || !read_to_end(f.fd, bytes, MSG_HEADER_SIZE) || !decode_msg(bytes, m, problem))
+    std::string_view their_subject;
+    uint16_t attr = 0;
+    bytes.clear();
+    if (!f.open(folder.fd, name) || !read_to_end(f.fd, bytes, MSG_HEADER_SIZE) ||
+        !peek_msg(bytes, their_subject, attr))
       continue;  // vanished, no file, or too short to be anything
     // Another league's mail may share the folder (a second game folder on
     // the same address): only our own subject makes a message ours.
-    if (m.subject != subject || (m.attr & (MSG_LOCAL | MSG_RECD))) continue;
+    if (their_subject != subject || (attr & (MSG_LOCAL | MSG_RECD))) continue;
+    std::string problem;
+    NetMsg m;
     if (!read_to_end(f.fd, bytes, LEAGUE_MSG_MAX + 1) || !decode_msg(bytes, m, problem)) continue;
     FtnAddress dest, orig;
     if (!msg_route(m.body, dest, orig) || !(dest == c.address)) continue;  // not for us: never touched
@@ -394,18 +409,19 @@ bool league_exchange(const LeagueRunInput& in, std::string& why) {
       continue;
     }
     mark_taken(s, orig, b.sequence);
+    const std::string what = summary(b);
     if (b.kind == BodyKind::scores) {
       auto it = std::find_if(s.members.begin(), s.members.end(), [&](const MemberScores& ms) { return ms.address == orig; });
       if (it == s.members.end()) it = s.members.insert(s.members.end(), MemberScores{orig, "", {}});
       it->date = b.date;
-      it->scores = b.scores;
+      it->scores = std::move(b.scores);
       new_scores = true;
     } else {
-      s.boards = b.boards;
-      s.bbses = b.members;
+      s.boards = std::move(b.boards);
+      s.bbses = std::move(b.members);
     }
     taken.emplace_back(name, m.attr);
-    log("read " + name + " from " + format_address(orig) + ": " + summary(b));
+    log("read " + name + " from " + format_address(orig) + ": " + what);
   }
 
   // What is due: one body, to the hub or to every member; sequence numbers

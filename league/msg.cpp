@@ -59,12 +59,27 @@ std::optional<FtnAddress> parse_address(std::string_view text) {
 }
 
 std::string format_address(const FtnAddress& a) {
-  char buf[40];
-  if (a.point)
-    std::snprintf(buf, sizeof buf, "%u:%u/%u.%u", a.zone, a.net, a.node, a.point);
-  else
-    std::snprintf(buf, sizeof buf, "%u:%u/%u", a.zone, a.net, a.node);
-  return buf;
+  // Written by hand: the league writes thousands of these a run, and
+  // snprintf costs several times the digits.
+  char buf[24];
+  char* p = buf;
+  auto put = [&p](unsigned v) {
+    char digits[8];
+    int n = 0;
+    do digits[n++] = static_cast<char>('0' + v % 10);
+    while (v /= 10);
+    while (n) *p++ = digits[--n];
+  };
+  put(a.zone);
+  *p++ = ':';
+  put(a.net);
+  *p++ = '/';
+  put(a.node);
+  if (a.point) {
+    *p++ = '.';
+    put(a.point);
+  }
+  return std::string(buf, p);
 }
 
 std::string encode_msg(const NetMsg& m) {
@@ -101,6 +116,14 @@ bool decode_msg(std::string_view bytes, NetMsg& m, std::string& why) {
   }
   std::string_view body = bytes.substr(MSG_HEADER_SIZE);
   m.body = std::string(body.substr(0, body.find('\0')));
+  return true;
+}
+
+bool peek_msg(std::string_view header, std::string_view& subject, uint16_t& attr) {
+  if (header.size() < MSG_HEADER_SIZE) return false;
+  subject = header.substr(72, 72);
+  subject = subject.substr(0, subject.find('\0'));
+  attr = get16(header, MSG_ATTR_OFFSET);
   return true;
 }
 

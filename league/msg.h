@@ -50,6 +50,11 @@ std::string encode_msg(const NetMsg& m);
 // shorter than a header.
 bool decode_msg(std::string_view bytes, NetMsg& m, std::string& why);
 
+// The subject (up to its NUL) and the attribute word from a message's
+// header alone, for a look at a file before it is read whole. False when
+// the bytes are shorter than a header.
+bool peek_msg(std::string_view header, std::string_view& subject, uint16_t& attr);
+
 // The value of the first kludge line "^A<name> value" or "^A<name>: value"
 // in `body`, the blank after the name (and the colon) dropped; nullopt when
 // there is none.

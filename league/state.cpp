@@ -1,6 +1,7 @@
 // league.dat's codec.
 #include "league/state.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -44,30 +45,38 @@ bool number(std::string_view s, uint32_t& out) {
   return true;
 }
 
+// The lines of a written body from `at` on while they start with `tag`,
+// each ending with LF as league.dat's lines do; `at` moves past them.
+void append_lines(std::string& out, std::string& body, size_t& at, std::string_view tag) {
+  size_t from = at;
+  while (at < body.size() && body.compare(at, tag.size(), tag) == 0) at = body.find('\r', at) + 1;
+  std::replace(body.begin() + static_cast<std::ptrdiff_t>(from), body.begin() + static_cast<std::ptrdiff_t>(at), '\r',
+               '\n');
+  out.append(body, from, at - from);
+}
+
 }  // namespace
 
 std::string encode_state(const LeagueState& s) {
   std::string out = "TORVAL-LEAGUE 1 " + s.league + "\n";
+  out.reserve(64 * 1024 + s.members.size() * (20 + LEAGUE_SCORES_MAX * 64));
   out += "N " + std::to_string(s.next_sequence) + "\n";
   if (!s.scores_sent.empty()) out += "D " + s.scores_sent + "\n";
   for (const SenderMark& t : s.taken) out += "T " + format_address(t.address) + " " + std::to_string(t.sequence) + "\n";
+  // The S, B and M lines as a body carries them, so that one writer cleans
+  // and cuts the names for both.
+  LeagueBody b;
+  b.kind = BodyKind::scores;
+  b.league = s.league;
+  b.sequence = 1;
   for (const MemberScores& m : s.members) {
-    LeagueBody b;
-    b.kind = BodyKind::scores;
-    b.league = s.league;
     b.from = m.address;
-    b.sequence = 1;
     b.scores = m.scores;
     b.date = m.date;
     out += "C " + format_address(m.address) + " " + m.date + "\n";
     std::string body = write_body(b);
-    // The S lines of the body, as they travel.
     size_t at = body.find('\r') + 1;
-    while (at < body.size() && body.compare(at, 2, "S ") == 0) {
-      size_t end = body.find('\r', at);
-      out += body.substr(at, end - at) + "\n";
-      at = end + 1;
-    }
+    append_lines(out, body, at, "S ");
   }
   LeagueBody st;
   st.kind = BodyKind::standings;
@@ -78,11 +87,8 @@ std::string encode_state(const LeagueState& s) {
   st.members = s.bbses;
   std::string body = write_body(st);
   size_t at = body.find('\r') + 1;
-  while (at < body.size() && body.compare(at, 4, "END ") != 0) {
-    size_t end = body.find('\r', at);
-    out += body.substr(at, end - at) + "\n";
-    at = end + 1;
-  }
+  append_lines(out, body, at, "B ");
+  append_lines(out, body, at, "M ");
   return out;
 }
 
@@ -139,15 +145,15 @@ bool decode_state(std::string_view bytes, LeagueState& s, std::string& why) {
       why = "scores of " + format_address(s.members[i].address) + ": " + why;
       return false;
     }
-    s.members[i].scores = b.scores;
+    s.members[i].scores = std::move(b.scores);
   }
   LeagueBody b;
   if (!parse_lines_as(BodyKind::standings, s.league, standings_lines, b, why)) {
     why = "standings: " + why;
     return false;
   }
-  s.boards = b.boards;
-  s.bbses = b.members;
+  s.boards = std::move(b.boards);
+  s.bbses = std::move(b.members);
   return true;
 }
 

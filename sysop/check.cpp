@@ -280,23 +280,23 @@ void check_cpu_dat(std::string_view bytes, CheckReport& report) {
 
 int run_check(std::ostream& out) {
   CheckReport report;
-  auto text_file = load_file("text.dat");
+  auto text_file = load_text_file("text.dat");
   if (text_file)
     check_text_dat(*text_file, report);
   else
     report.add("text.dat", 0, "cannot be opened");
   for (const char* name : {"msgsa.dat", "msgsv.dat", "msgsr.dat"}) {
-    auto bytes = load_file(name);
+    auto bytes = load_text_file(name);
     if (bytes)
       check_record_file(name, *bytes, report);
     else
       report.add(name, 0, "cannot be opened");
   }
-  if (auto bytes = load_file("virus.dat"))
+  if (auto bytes = load_text_file("virus.dat"))
     check_virus_dat(*bytes, report);
   else
     report.add("virus.dat", 0, "cannot be opened");
-  if (auto bytes = load_file("cpu.dat")) check_cpu_dat(*bytes, report);  // optional
+  if (auto bytes = load_text_file("cpu.dat")) check_cpu_dat(*bytes, report);  // optional
   if (auto bytes = load_file("torval.cfg")) check_torval_cfg(*bytes, report);  // optional
   // The netmail and news store: read-only, so a check never changes it.
   if (std::string db = gamedb_quick_check(GAMEDB_FILE); !db.empty()) report.problems.push_back(db);

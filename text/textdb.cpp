@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "text/builtin_texts.h"
+#include "world/datafile.h"
 #include "text/text.h"
 
 const char* TEXT_FILE = "text.dat";
@@ -46,8 +47,7 @@ class TextFile {
       got += static_cast<size_t>(n);
     }
     ::close(fd);
-    if (const void* eof = std::memchr(buf.get(), '\x1a', got))
-      got = static_cast<size_t>(static_cast<const char*>(eof) - buf.get());
+    got = before_ctrl_z(std::string_view(buf.get(), got)).size();
     raw_ = std::move(buf);
     view_ = std::string_view(raw_.get(), got);
     if (view_.find("\r\n") != std::string_view::npos) {
@@ -81,9 +81,9 @@ bool same_key(const char* piece, const char* key, size_t k) {
 
 // Walks the pieces the way fgets with a 161-byte buffer reads them; a piece
 // is copied out only when asked for.
-class PieceReader {
+class TextPieces {
  public:
-  explicit PieceReader(std::string_view data) : data_(data) {}
+  explicit TextPieces(std::string_view data) : data_(data) {}
   bool next() {
     if (pos_ >= data_.size()) return false;
     start_ = pos_;
@@ -134,7 +134,7 @@ void text(const char* lnum) {
     open_failed();
     return;
   }
-  PieceReader reader(file.bytes());
+  TextPieces reader(file.bytes());
   char ttxt[kPiece + 1];
   size_t k = std::strlen(lnum);
   bool found = false;
@@ -159,7 +159,7 @@ void gettext(const char* lnum, char* outtext) {
   // A key that no line carries, and that is none of the door's own, leaves
   // the caller's buffer as it was, so a caller's default (the list's fill
   // character) holds.
-  PieceReader reader(file.bytes());
+  TextPieces reader(file.bytes());
   size_t k = std::strlen(lnum);
   while (reader.next()) {
     if (reader.starts_with_key(lnum, k)) {

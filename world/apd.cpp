@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "world/datafile.h"
+
 namespace {
 
 constexpr int16_t kDefaultApd = 100;
@@ -29,8 +31,7 @@ int16_t atol_low16(std::string_view s) {
 }  // namespace
 
 int16_t parse_apd(std::string_view bytes) {
-  // Text mode: Ctrl-Z ends the file.
-  bytes = bytes.substr(0, bytes.find('\x1a'));
+  bytes = before_ctrl_z(bytes);
   // An empty file has no first line to read; it means the usual day.
   if (bytes.empty()) return kDefaultApd;
   size_t end = bytes.find('\n');
@@ -39,15 +40,6 @@ int16_t parse_apd(std::string_view bytes) {
 }
 
 int16_t readapd() {
-  std::FILE* f = std::fopen("apd.dat", "r");
-  if (!f) return kDefaultApd;
-  std::string bytes;
-  char buf[512];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-    bytes.append(buf, n);
-    if (bytes.find('\n') != std::string::npos) break;
-  }
-  std::fclose(f);
-  return parse_apd(bytes);
+  std::optional<std::string> bytes = load_text_file("apd.dat");
+  return bytes ? parse_apd(*bytes) : kDefaultApd;
 }

@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
+
+#include "world/datafile.h"
 
 namespace {
 
@@ -115,8 +117,6 @@ int16_t load_cpu_catalog(std::string_view bytes) {
 }
 
 int16_t count_cpu() {
-  std::ifstream in("cpu.dat", std::ios::binary);
-  if (!in) return MAX_CPU;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return load_cpu_catalog(bytes);
+  std::optional<std::string> bytes = load_text_file("cpu.dat");
+  return bytes ? load_cpu_catalog(*bytes) : MAX_CPU;
 }

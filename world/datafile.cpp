@@ -93,8 +93,16 @@ std::optional<std::string> virus_name(std::string_view bytes, int k) {
   return name;
 }
 
+std::string_view before_ctrl_z(std::string_view bytes) { return bytes.substr(0, bytes.find('\x1a')); }
+
 std::optional<std::string> load_file(const char* name) {
   std::ifstream in(name, std::ios::binary);
   if (!in) return std::nullopt;
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::optional<std::string> load_text_file(const char* name) {
+  std::optional<std::string> bytes = load_file(name);
+  if (bytes) bytes->resize(before_ctrl_z(*bytes).size());
+  return bytes;
 }

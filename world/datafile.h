@@ -63,6 +63,13 @@ int16_t count_pieces(std::string_view bytes, size_t max_piece);
 // line when the list is shorter; nothing when it holds no line at all.
 std::optional<std::string> virus_name(std::string_view bytes, int k);
 
-// The whole file `name` in the current folder; nothing when it cannot be
-// opened.
+// The whole file `name` in the current folder, every byte (torval.cfg's
+// check); nothing when it cannot be opened.
 std::optional<std::string> load_file(const char* name);
+// What a DOS text-mode read of `bytes` sees: everything before the first
+// Ctrl-Z (DOS editors end files with one; the byte is never data).
+std::string_view before_ctrl_z(std::string_view bytes);
+// The file `name` in the current folder read as text, up to its first
+// Ctrl-Z: the one reader of text.dat's checks, the event files, virus.dat,
+// cpu.dat and apd.dat. Nothing when it cannot be opened.
+std::optional<std::string> load_text_file(const char* name);

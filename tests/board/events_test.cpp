@@ -5,6 +5,7 @@
 
 #include "door/connection.h"
 #include "door/od.h"
+#include "world/catalog.h"
 #include "world/datafile.h"
 #include "board/events.h"
 #include "world/globals.h"
@@ -130,6 +131,40 @@ TEST_F(EventsTest, LoadersCountMarksAndMissingFilesGiveTheirDefaults) {
   EXPECT_EQ(vlcount(), 0);
   write_file("virus.dat", "Stoned\nJoshi\nCascade\n");
   EXPECT_EQ(vlcount(), 3);
+}
+
+// Each data file is read as a DOS text file: a Ctrl-Z ends it, and the byte
+// is neither counted, nor shown, nor sold.
+TEST_F(EventsTest, CtrlZEndsEveryDataFile) {
+  const struct {
+    const char* file;
+    std::string bytes;
+    int16_t (*count)();
+    int16_t want;
+  } cases[] = {
+      {"msgsa.dat", "!@#\n0\n0\nA\n\x1a!@#\n0\n0\nB\n", count_actions, 1},
+      {"msgsv.dat", "!@#\n0\n0\nA\n\x1a\n!@#\n", count_vtext, 1},
+      {"msgsr.dat", "!@#\n0\n0\nA\x1a\n!@#\n", count_msgsr, 1},
+      {"virus.dat", "Stoned\nJoshi\n\x1a", vlcount, 2},
+      {"cpu.dat", "Abacus\nSlide rule\nPocket calc\n\x1a", count_cpu, 3},
+  };
+  for (const auto& c : cases) {
+    write_file(c.file, c.bytes);
+    EXPECT_EQ(c.count(), c.want) << c.file;
+  }
+  EXPECT_STREQ(computer[3].cpuname, "25MHz 486 with 8meg RAM");  // no row named "\x1a"
+
+  write_file("msgsa.dat", "!@#\n0\n0\nThe end.\x1a");
+  write_file("msgsv.dat", "!@#\n0\n0\nBug!\n\x1a");
+  read_actions(1);
+  read_vtext(1);
+  write_file("virus.dat", "Stoned\n\x1a");
+  vlcnt = 2;  // as counted before the sysop's editor added the Ctrl-Z
+  virusscan = 100;
+  draws({200, 1, 1, 1});  // a find, two names, both from line 1
+  vscan();
+  EXPECT_EQ(output().find('\x1a'), std::string::npos);
+  EXPECT_TRUE(shows("[Stoned]<0875> [Stoned]")) << output();
 }
 
 TEST_F(EventsTest, WorkEventShowsItsTextAsTextAndAppliesItsRow) {

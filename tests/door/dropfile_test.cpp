@@ -174,6 +174,7 @@ TEST(CleanName, TakesOutControlsAndEscapesKeepsCp437) {
       {"Plain Name", "Plain Name"},
       {"\x1b[2J\x1b[HBob", "Bob"},                          // CSI
       {"A\x1b[38;5;196mB\x1b[0m", "AB"},                    // CSI with parameters
+      {"\x1b[2@Bob", "Bob"},                                  // CSI ending in '@'
       {"\x1b]0;new title\x07" "Eve", "Eve"},                   // OSC to BEL
       {"\x1b]8;;http://x\x1b\\Link\x1b]8;;\x1b\\", "Link"},  // OSC to ST
       {"\x1bPq#0;2;0;0;0\x1b\\Dee", "Dee"},                // DCS to ST

@@ -75,6 +75,7 @@ TEST_F(KitInput, IdleCallerIsWarnedThenEnded) {
   od_control.od_before_exit = count_hook;
   od_control.inactivity_seconds = 1;
   od_control.inactivity_grace_seconds = 1;
+  od_control.hold_seconds = 0;  // the held last screen is KitClock's
   keys("a", ScriptedConnection::AtEnd::go_idle);
   EXPECT_EQ(od_get_key(true), 'a');
   EXPECT_EQ(run_until_exit([] { od_get_key(true); }), OD_EXIT_INACTIVITY);
@@ -184,6 +185,41 @@ TEST_F(KitClock, InactivityEndsTheGraceTimeAfterTheWarning) {
   EXPECT_LT(warned[0], 200000 + 301000);
   EXPECT_GE(ended[0], warned[0] + 60000);
   EXPECT_LT(ended[0], 200000 + 361000);
+  // The end stays on the screen for the hold time, since no key comes.
+  std::vector<long long> held = sent_at("[Press any key]");
+  ASSERT_EQ(held.size(), 1u);
+  EXPECT_EQ(held[0], ended[0]);
+  EXPECT_NE(read_file("torval.log").find("end: inactivity, errorlevel 5"), std::string::npos);
+}
+
+// A screen shown right before the visit ends waits for a key, unless the
+// caller already answered it, the line is gone, or the hold is off.
+TEST_F(KitInput, LastScreenIsHeldUnlessAnsweredOrGone) {
+  struct Case {
+    const char* what;
+    bool answered;
+    int errorlevel, hold;
+    bool held;
+  };
+  const Case cases[] = {
+      {"shown, then the end", false, OD_EXIT_NORMAL, 10, true},
+      {"shown, then a key, then the end", true, OD_EXIT_NORMAL, 10, false},
+      {"shown, then the line dropped", false, OD_EXIT_CARRIER_LOST, 10, false},
+      {"shown, then the end, with no hold", false, OD_EXIT_NORMAL, 0, false},
+      {"time up", false, OD_EXIT_TIME_LIMIT, 10, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    od_control.hold_seconds = c.hold;
+    keys("xy");
+    od_disp_str("Goodbye.");
+    if (c.answered) od_get_key(true);
+    EXPECT_EQ(run_until_exit([&] { od_exit(c.errorlevel, false); }), c.errorlevel);
+    std::string out = output();
+    EXPECT_EQ(out.find("[Press any key]") != std::string::npos, c.held) << out;
+    EXPECT_EQ(out.find("[Press any key]") > out.find("Goodbye."), true);
+    EXPECT_EQ(od_get_key(false), c.held || c.answered ? 'y' : 'x');  // the hold took one key
+  }
 }
 
 TEST_F(KitInput, HangUpAndTimeUpEndTheVisitThroughTheHook) {

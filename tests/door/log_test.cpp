@@ -1,5 +1,7 @@
 // torval.log: one whole line per event from any number of nodes, and the
 // move to torval.log.1 at log-max-kb.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,6 +55,73 @@ TEST_F(LogTest, PastLogMaxKbTheLogMovesToLogDotOne) {
   for (size_t k = 0; k < all.size(); ++k)
     EXPECT_NE(all[k].find("line " + std::to_string(first + static_cast<int>(k)) + " " + pad), std::string::npos)
         << all[k];
+}
+
+// The limit holds the line that reaches it exactly; a line that would pass
+// it moves the log first. A single line longer than the limit goes into the
+// log however long, never leaving an empty torval.log.1 behind.
+TEST_F(LogTest, TheLogMovesOnlyWhenTheNextLinePassesTheLimit) {
+  od_control.log_max_kb = 1;
+  od_control.od_node = 1;
+  const std::string text = "visit ends";
+  const long entry = static_cast<long>(std::string("2026-01-01 00:00:00 node 1: ").size() + text.size() + 1);
+  struct Case {
+    const char* name;
+    long before;  // bytes in torval.log before the line; -1: no file
+    std::string line;
+    bool moved;
+  };
+  const Case cases[] = {
+      {"reaching the limit", 1024 - entry, text, false},
+      {"one byte past it", 1024 - entry + 1, text, true},
+      {"a long line, no log", -1, std::string(1100, 'x'), false},
+      {"a long line, empty log", 0, std::string(1100, 'x'), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::unlink("torval.log");
+    ::unlink("torval.log.1");
+    std::string old = c.before > 0 ? std::string(static_cast<size_t>(c.before - 1), 'o') + "\n" : "";
+    if (c.before >= 0) write_file("torval.log", old);
+    od_log(c.line);
+    std::string log = read_file("torval.log");
+    EXPECT_NE(log.find("node 1: " + c.line + "\n"), std::string::npos);
+    if (c.moved) {
+      EXPECT_EQ(read_file("torval.log.1"), old);
+      EXPECT_EQ(log.size(), static_cast<size_t>(entry));
+    } else {
+      EXPECT_EQ(size_of("torval.log.1"), -1);
+      EXPECT_EQ(log.substr(0, old.size()), old);
+    }
+  }
+}
+
+// A node's line waits while another process reads the log under a shared
+// lock; when the log was moved to torval.log.1 and a new one begun
+// meanwhile, the line goes into the new torval.log, not after the old lines.
+TEST_F(LogTest, ALineWaitsForAReaderAndFollowsAMove) {
+  if (!proc_locks_readable()) GTEST_SKIP() << "no /proc/locks to see the waiting node in";
+  write_file("torval.log", "old line\n");
+  int reader = ::open("torval.log", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  ASSERT_EQ(::flock(reader, LOCK_SH), 0);
+  pid_t node = ::fork();
+  if (node == 0) {
+    ::close(reader);  // the lock belongs to the description: only the parent's may hold it
+    od_control.od_node = 2;
+    od_log("waited");
+    ::_exit(0);
+  }
+  EXPECT_TRUE(seen_waiting(node, inode_of("torval.log"))) << "the line did not wait for the reader";
+  EXPECT_EQ(read_file("torval.log"), "old line\n");
+  // Moved as another node moves it: renamed, and a new log started.
+  ASSERT_EQ(::rename("torval.log", "torval.log.1"), 0);
+  write_file("torval.log", "new line\n");
+  ::close(reader);
+  EXPECT_EQ(exit_code_of(node), 0);
+  EXPECT_EQ(read_file("torval.log.1"), "old line\n");
+  EXPECT_EQ(read_file("torval.log").find("new line\n"), 0u);
+  EXPECT_NE(read_file("torval.log").find("node 2: waited"), std::string::npos);
 }
 
 TEST_F(LogTest, NodesWritingAndMovingAtOnceLeaveOnlyWholeLines) {

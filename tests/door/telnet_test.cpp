@@ -54,6 +54,32 @@ TEST(TelnetFilter, StripsNegotiationBetweenKeys) {
   }
 }
 
+// Waiting for the peer: any telnet command turns the link to telnet, and
+// the command is no key; until one comes, a 0xFF is the caller's byte.
+TEST(TelnetFilter, WaitingForThePeerSwitchesOnItsFirstCommand) {
+  const std::string NOP = "\xf1", AYT = "\xf6";
+  struct Case {
+    std::string wire, keys;
+    bool telnet;
+  };
+  const Case cases[] = {
+      {"a" + IAC + SB + NAWS + "\x00\x50\x00\x19"s + IAC + SE + "b", "ab", true},
+      {"a" + IAC + NOP + "b", "ab", true},
+      {"a" + IAC + AYT + "b", "ab", true},
+      {"a" + IAC + WILL + NAWS + "b", "ab", true},
+      {"a\xff" "Bc", "a\xff" "Bc", false},  // a raw peer's 0xFF and the byte after it
+      {"abc", "abc", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.wire));
+    for (size_t cut = 0; cut <= c.wire.size(); ++cut) {
+      TelnetFilter f(true);
+      EXPECT_EQ(keys_of(f, {c.wire.substr(0, cut), c.wire.substr(cut)}), c.keys) << "cut at " << cut;
+      EXPECT_EQ(f.speaks_telnet(), c.telnet) << "cut at " << cut;
+    }
+  }
+}
+
 TEST(TelnetFilter, NawsGivesWindowSizeEvenWhenSplit) {
   TelnetFilter f;
   EXPECT_EQ(f.rows(), 0);

@@ -181,6 +181,7 @@ TEST_F(Visit, RawPassthruNeverSeesTelnet) {
   };
   const Case cases[] = {
       {"Synchronet 3.20a", {}, "<Joe>\xff<ready>", "connection raw (socket "},
+      {"SYNCHRONET 3.20a", {}, "<Joe>\xff<ready>", "connection raw (socket "},  // any letter case
       {"Some BBS 1.0", {}, "<Joe> <ready>", "connection socket ("},
       {"Some BBS 1.0", {"--raw"}, "<Joe>\xff<ready>", "connection raw ("},
       // Told telnet, the door negotiates and a lone 0xFF is a command.
@@ -368,6 +369,7 @@ TEST_F(Visit, SocketRelayedByTheBbsIsLeftAlone) {
   };
   const Case cases[] = {
       {"Envy 0.3.2", "30", true, "conn=stdio time=30 "},
+      {"ENVY 0.3.2", "30", true, "conn=stdio time=30 "},
       {"WWIV 5.9.0", "480", true, "conn=stdio time=8 "},
       {"WWIV 5.9.0", "480", false, "conn=socket time=8 "},
   };
@@ -389,7 +391,9 @@ TEST_F(Visit, SocketRelayedByTheBbsIsLeftAlone) {
     std::string screen = read_until(caller, "Name: ");
     EXPECT_NE(screen.find(c.want), std::string::npos) << testing::PrintToString(screen);
     send_all(caller, "Max\r");
-    EXPECT_NE(read_until(caller, "<").size(), 0u);
+    // The last screen waits for a key on either link.
+    EXPECT_NE(read_until(caller, "[Press any key]").find("Max>"), std::string::npos);
+    send_all(caller, " ");
     EXPECT_EQ(wait_door(pid), 0);
     if (c.on_pty) {
       char buf[8] = {};
@@ -399,6 +403,55 @@ TEST_F(Visit, SocketRelayedByTheBbsIsLeftAlone) {
     ::close(sv[0]);
     ::close(sv[1]);
   }
+}
+
+// --stdio is the sysop's word over the drop file's: a live socket named on
+// DOOR32.SYS is left alone, the caller is on standard input and output.
+TEST_F(Visit, StdioAsToldLeavesTheDropFilesSocketAlone) {
+  int sv[2], in[2], out[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  ASSERT_EQ(::pipe(in), 0);
+  ASSERT_EQ(::pipe(out), 0);
+  write_file("DOOR32.SYS", door32(2, sv[1]));
+  send_all(sv[0], "zz");  // keys on the socket that are not the door's
+  pid_t pid = start_door({"-D", "DOOR32.SYS", "--stdio"}, in[0], out[1], {in[1], out[0], sv[0]}, relay_game);
+  ::close(in[0]);
+  ::close(out[1]);
+  EXPECT_NE(read_until(out[0], "Name: ").find("conn=stdio "), std::string::npos);
+  send_all(in[1], "Max\r");
+  EXPECT_NE(read_until(out[0], "[Press any key]").find("<Max>"), std::string::npos);
+  send_all(in[1], " ");
+  EXPECT_EQ(wait_door(pid), 0);
+  char buf[8] = {};
+  EXPECT_EQ(::recv(sv[1], buf, sizeof buf, MSG_DONTWAIT), 2);  // still there
+  EXPECT_TRUE(nothing_waiting(sv[0]));                         // nothing was sent on the socket
+  for (int fd : {in[1], out[0], sv[0], sv[1]}) ::close(fd);
+  EXPECT_NE(read_file("torval.log").find("connection stdio (standard input and output)"), std::string::npos);
+}
+
+// --connect with --telnet: the door negotiates on the link it opened.
+TEST_F(Visit, ConnectBackLinkSpeaksTelnetWhenTold) {
+  int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), len), 0);
+  ASSERT_EQ(::listen(listener, 1), 0);
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len), 0);
+  std::string port = std::to_string(ntohs(a.sin_port));
+  write_file("DOOR32.SYS", door32(2, -1));
+  pid_t pid = start_door({"-D", "DOOR32.SYS", "--connect", port, "--telnet"}, -1, -1, {listener});
+  pollfd p{listener, POLLIN, 0};
+  ASSERT_EQ(::poll(&p, 1, kWaitMs), 1);
+  int link = ::accept(listener, nullptr, nullptr);
+  ::close(listener);
+  EXPECT_EQ(read_until(link, "Play? "), "\xff\xfd\x1f" "Hello Ann Caller. Play? ");  // DO NAWS first
+  ::close(link);
+  EXPECT_EQ(wait_door(pid), OD_EXIT_CARRIER_LOST);
+  EXPECT_NE(read_file("torval.log").find("connection telnet (connected to 127.0.0.1:" + port + ")"),
+            std::string::npos)
+      << read_file("torval.log");
 }
 
 // What od_init makes of drop files and options, as the game reads it.

@@ -66,6 +66,10 @@ class NodesTest : public ::testing::Test {
     n.send(" ");
     ASSERT_TRUE(n.wait_for(kAnyKey)) << n.output();
     n.send(" ");
+    // The farewell is held, or the BBS's next screen would wipe it.
+    ASSERT_TRUE(n.wait_for("Thanks for playing")) << n.output();
+    ASSERT_TRUE(n.wait_for(kAnyKey)) << n.output();
+    n.send(" ");
     EXPECT_EQ(n.finish(), 0) << n.output() << n.errors();
   }
 
@@ -373,6 +377,9 @@ TEST_F(NodesTest, TheSameCallerOnASecondNodeIsRefused) {
   at_menu(*a);
 
   auto again = caller("Ann Able", 2);
+  ASSERT_TRUE(again->wait_for("another node")) << again->output();
+  ASSERT_TRUE(again->wait_for(kAnyKey)) << again->output();  // held: the BBS clears the screen next
+  again->send(" ");
   EXPECT_EQ(again->finish(), 0) << again->output();
   EXPECT_TRUE(screen_has(render(again->output(), 60, 80), "You are already playing Torval III on another node."))
       << again->output();

@@ -103,17 +103,25 @@ TEST_F(RolloverTest, ReadApdFromTheFile) {
 
 // ---- the day count ----
 
-TEST_F(RolloverTest, DayCountTreatsEveryMonthAs30Days) {
+TEST_F(RolloverTest, DayCountIsCalendarDays) {
   struct {
     dt laston, today;
     int16_t days;
   } cases[] = {
       {{2024, 3, 10}, {2024, 3, 12}, 2},
       {{2024, 3, 11}, {2024, 3, 12}, 1},
-      {{2024, 1, 31}, {2024, 2, 1}, 0},
-      {{2024, 2, 28}, {2024, 3, 1}, 3},
-      {{2024, 12, 31}, {2025, 1, 1}, 5},  // 365 + 30 + 1 - 360 - 31
+      {{2024, 1, 31}, {2024, 2, 1}, 1},
+      {{2024, 2, 28}, {2024, 3, 1}, 2},  // a leap year
+      {{2023, 2, 28}, {2023, 3, 1}, 1},
+      {{2100, 2, 28}, {2100, 3, 1}, 1},  // no leap day in 2100
+      {{2000, 2, 28}, {2000, 3, 1}, 2},  // but one in 2000
+      {{2024, 12, 30}, {2025, 1, 1}, 2},
+      {{2024, 12, 31}, {2025, 1, 1}, 1},
+      {{2024, 1, 1}, {2025, 1, 1}, 366},
       {{2024, 3, 12}, {2024, 3, 12}, 0},
+      {{2024, 3, 13}, {2024, 3, 12}, -1},  // the clock went back
+      {{2024, 13, 1}, {2025, 1, 3}, 2},    // a month past December is next year's January
+      {{0, 0, 0}, {2026, 12, 25}, 32767},  // a zeroed date: the most an int holds
   };
   for (const auto& c : cases) {
     plyr.laston = c.laston;

@@ -23,7 +23,8 @@ extra=$(cd "$root" && find . -type f | grep -v -e '^./bin/torval$' -e '^./share/
         -e '^./share/man/man6/torval.6$' || true)
 [ -z "$extra" ] || fail "unexpected files: $extra"
 
-"$root/bin/torval" --version | grep -q "Torval III" || fail "--version"
+# (The output is taken whole: `| grep -q` under pipefail may kill the writer.)
+grep -q "Torval III" <<<"$("$root/bin/torval" --version)" || fail "--version"
 
 # The installed binary lays out a game folder from its own share/torval.
 "$root/bin/torval" --init "$tmp/game" >"$tmp/init.out"

@@ -14,7 +14,7 @@ if [ -n "$system" ]; then
   exec 9>/tmp/torval-package-test.lock
   flock -w 600 9 || { echo "FAIL: another package test holds the lock" >&2; exit 1; }
   # A torval the sysop installed is not ours to replace.
-  if dpkg-query -W -f='${Status}' torval 2>/dev/null | grep -q "install ok installed"; then
+  if [ "$(dpkg-query -W -f='${Status}' torval 2>/dev/null)" = "install ok installed" ]; then
     echo "a torval package is installed already: skipped"; exit 77
   fi
 fi
@@ -35,16 +35,21 @@ arch=$(dpkg --print-architecture)
 deb="$tmp/out/torval_${version}_${arch}.deb"
 [ -f "$deb" ] || fail "no $(basename "$deb"): $(ls "$tmp/out")"
 
+# Each value is taken whole before it is looked at: `dpkg-deb -f … | grep -q`
+# under pipefail fails whenever grep stops at the first line while dpkg-deb
+# still writes the next (a multi-line Description), and dpkg-deb dies of
+# SIGPIPE.
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = torval ] || fail "Package: $(field Package)"
 [ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
 [ "$(field Section)" = games ] || fail "Section: $(field Section)"
-field Maintainer | grep -q . || fail "no Maintainer"
-field Description | grep -q . || fail "no Description"
+[ -n "$(field Maintainer)" ] || fail "no Maintainer"
+description=$(field Description)
+[ -n "$description" ] || fail "no Description"
 # apt show and dpkg -s print it as it stands: wrapped lines, none past 80.
-[ "$(field Description | wc -l)" -gt 2 ] || fail "Description is not wrapped: $(field Description)"
-field Description | awk 'length > 80 { exit 1 }' || fail "a Description line past 80 columns"
+[ "$(wc -l <<<"$description")" -gt 2 ] || fail "Description is not wrapped: $description"
+awk 'length > 80 { exit 1 }' <<<"$description" || fail "a Description line past 80 columns"
 depends=$(field Depends)
 for d in libtelnet2 libsqlite3-0 libc6 libstdc++6; do
   grep -q "$d" <<<"$depends" || fail "Depends lacks $d: $depends"
@@ -69,7 +74,7 @@ if [ -n "$system" ]; then
     return 1
   }
   dpkg_wait dpkg -i "$deb" || { cat "$tmp/dpkg.log"; fail "dpkg -i"; }
-  /usr/games/torval --version | grep -q "Torval III" || fail "torval --version after dpkg -i"
+  grep -q "Torval III" <<<"$(/usr/games/torval --version)" || fail "torval --version after dpkg -i"
   /usr/games/torval --init "$tmp/game" >/dev/null || fail "torval --init from the package"
   cmp -s /usr/share/torval/text.dat "$tmp/game/text.dat" || fail "--init did not use /usr/share/torval"
   # (dpkg may be set to leave manual pages out, as in container images.)

@@ -7,9 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <chrono>
 #include <memory>
-#include <thread>
 
 #include "league/league.h"
 #include "league/state.h"
@@ -237,6 +235,7 @@ TEST_F(ExchangeTest, MailNotOursIsNeverTouched) {
 }
 
 TEST_F(ExchangeTest, MemberSendsScoresOnceADay) {
+  write_file("netmail/0.msg", "short");  // below the first number that is ours
   ASSERT_TRUE(run(member_config(), kDay)) << why_;
   ASSERT_TRUE(run(member_config(), kDay + 60)) << why_;
   EXPECT_TRUE(exists("netmail/2.msg"));  // never 1.msg
@@ -290,6 +289,36 @@ TEST_F(ExchangeTest, UnusableFolderOrStateStopsTheRun) {
   write_file("league.members", "21:1/100 The hub itself\n");
   EXPECT_FALSE(run(hub_config()));
   EXPECT_NE(why_.find("hub's own address"), std::string::npos);
+  // A STANDINGS names the hub and at most 99 members.
+  std::string members;
+  for (int n = 0; n < 100; ++n) members += "21:2/" + std::to_string(n + 1) + " Member " + std::to_string(n) + "\n";
+  write_file("league.members", members);
+  EXPECT_FALSE(run(hub_config()));
+  EXPECT_NE(why_.find("league.members line 100: more than 99 members"), std::string::npos) << why_;
+}
+
+// The caller's own board is known in the table by its names, also when the
+// hub cut them to fit its line: board and handle together then fill 37
+// characters, and each is the start of the caller's own.
+TEST(LeagueRowIs, KnowsTheCallersBoardCutToFit) {
+  const std::string board(35, 'B'), handle(10, 'h');
+  struct Case {
+    FtnAddress member;
+    std::string row_board, row_handle;
+    bool ours;
+  };
+  const Case cases[] = {
+      {kMember, board, handle, true},
+      {kMember, board.substr(0, 30), handle.substr(0, 7), true},  // cut to exactly 37
+      {kMember, board.substr(0, 29), handle.substr(0, 7), false},  // 36: not a cut, another board
+      {kMember, board.substr(0, 30), "hhhhhhX", false},
+      {kHub, board, handle, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row_board + "|" + c.row_handle);
+    LeagueRow row{1, 5, c.member, c.row_board, c.row_handle, ""};
+    EXPECT_EQ(league_row_is(member_config(), row, board.c_str(), handle.c_str()), c.ours);
+  }
 }
 
 TEST(LeagueState, ReadsBackWhatItWrote) {
@@ -350,20 +379,29 @@ TEST_F(ExchangeTest, FullHubStateIsReadBackWhole) {
 }
 
 // A second run waits for the one under way, so no two take the same mail,
-// send the same sequence number or write league.dat at once.
+// send the same sequence number or write league.dat at once; it waits for
+// a process that only reads the folder under a shared lock as well.
 TEST_F(ExchangeTest, RunsOneAtATime) {
-  int other = ::open("netmail", O_RDONLY | O_DIRECTORY | O_CLOEXEC);  // the run under way
-  ASSERT_GE(other, 0);
-  ASSERT_EQ(::flock(other, LOCK_EX), 0);
-  bool ok = false;
-  std::thread second([&] { ok = run(member_config()); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_FALSE(exists("netmail/2.msg"));
-  EXPECT_FALSE(exists(LEAGUE_FILE));
-  ::close(other);
-  second.join();
-  EXPECT_TRUE(ok) << why_;
-  EXPECT_TRUE(exists("netmail/2.msg"));
+  if (!proc_locks_readable()) GTEST_SKIP() << "no /proc/locks to see the waiting run in";
+  for (int held : {LOCK_EX, LOCK_SH}) {
+    SCOPED_TRACE(held == LOCK_EX ? "exclusive" : "shared");
+    ::unlink("netmail/2.msg");
+    ::unlink(LEAGUE_FILE);
+    int other = ::open("netmail", O_RDONLY | O_DIRECTORY | O_CLOEXEC);  // the run under way
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, held), 0);
+    pid_t second = ::fork();
+    if (second == 0) {
+      ::close(other);  // the lock belongs to the description: only the parent's may hold it
+      ::_exit(run(member_config()) ? 0 : 1);
+    }
+    EXPECT_TRUE(seen_waiting(second, inode_of("netmail"))) << "the second run did not wait";
+    EXPECT_FALSE(exists("netmail/2.msg"));
+    EXPECT_FALSE(exists(LEAGUE_FILE));
+    ::close(other);
+    EXPECT_EQ(exit_code_of(second), 0);
+    EXPECT_TRUE(exists("netmail/2.msg"));
+  }
 }
 
 }  // namespace

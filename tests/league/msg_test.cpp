@@ -124,13 +124,28 @@ TEST(MsgCodec, RouteWithCrLfLineEnds) {
   EXPECT_EQ(msg_kludge("Hi\r\n\x01MSGID: 21:1/101 0badf00d\r\n", "MSGID"), "21:1/101 0badf00d");
 }
 
+// The look at a file's header before it is read whole.
+TEST(MsgCodec, PeeksSubjectAndAttributeFromTheHeaderAlone) {
+  std::string header = fixture().substr(0, MSG_HEADER_SIZE);
+  std::string_view subject;
+  uint16_t attr = 0;
+  ASSERT_TRUE(peek_msg(header, subject, attr));
+  EXPECT_EQ(subject, "TORVAL TORVAL01");
+  EXPECT_EQ(attr, MSG_PRIVATE | MSG_LOCAL);
+  header.replace(72, 72, std::string(72, 'S'));  // no NUL: the field's end ends it
+  ASSERT_TRUE(peek_msg(header, subject, attr));
+  EXPECT_EQ(subject, std::string(72, 'S'));
+  EXPECT_FALSE(peek_msg(header.substr(0, MSG_HEADER_SIZE - 1), subject, attr));
+}
+
 TEST(FtnAddresses, ParseAndFormat) {
   struct Case {
     const char* text;
     bool ok;
   } cases[] = {{"21:1/101", true},   {"2:5020/1042.15", true}, {"0:1/1", false},    {"21:1", false},
                {"21/1:1", false},    {"21:1/101.", false},     {"21:1/x", false},   {"21:1/101 ", false},
-               {"21:1/32768", false}, {"+21:1/1", false},      {"21:1/101@fidonet", false}, {"", false}};
+               {"21:1/32768", false}, {"+21:1/1", false},      {"21:1/101@fidonet", false}, {"", false},
+               {"32767:32767/32767.32767", true}, {"1:0/0", true}};
   for (const Case& c : cases) {
     auto a = parse_address(c.text);
     EXPECT_EQ(a.has_value(), c.ok) << c.text;

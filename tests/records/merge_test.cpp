@@ -204,15 +204,6 @@ TEST_F(SaveMerge, AnAppendThatFailsLeavesTheFileAsItWas) {
 
 namespace {
 
-// Whether some process waits for a lock on the file of inode `ino`.
-bool lock_waited_for(ino_t ino) {
-  std::ifstream locks("/proc/locks");
-  const std::string file = ":" + std::to_string(ino) + " ";
-  for (std::string line; std::getline(locks, line);)
-    if (line.find("->") != std::string::npos && line.find(file) != std::string::npos) return true;
-  return false;
-}
-
 // Packing renames a new users.dat over the old one while it holds the whole
 // file's lock. A node that was waiting for that lock must write into the
 // new file, not into the old one that no name leads to any more.

@@ -355,14 +355,6 @@ class LockHolder {
   }
 
  private:
-  static bool someone_waits(ino_t ino) {
-    std::ifstream locks("/proc/locks");
-    const std::string file = ":" + std::to_string(ino) + " ";
-    for (std::string line; std::getline(locks, line);)
-      if (line.find("->") != std::string::npos && line.find(file) != std::string::npos) return true;
-    return false;
-  }
-
   static int hold(short type, off_t start, off_t len, const std::function<void(int)>& before_release,
                   int timeout_ms, int ready, int released) {
     int fd = ::open(USERS_FILE, O_RDWR);
@@ -376,7 +368,7 @@ class LockHolder {
     if (::write(ready, ok ? "y" : "n", 1) != 1 || !ok) return 2;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     bool seen = false;
-    while (!(seen = someone_waits(st.st_ino)) && std::chrono::steady_clock::now() < deadline) ::usleep(1000);
+    while (!(seen = lock_waited_for(st.st_ino)) && std::chrono::steady_clock::now() < deadline) ::usleep(1000);
     if (seen && before_release) before_release(fd);
     if (::write(released, "r", 1) != 1) return 2;
     ::close(fd);  // the lock goes with the descriptor

@@ -1,9 +1,11 @@
 #include "support/harness.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -75,6 +77,40 @@ void write_players(std::vector<tUserRecord> players) {
     bytes += encode_record(players[i]);
   }
   write_file(USERS_FILE, bytes);
+}
+
+ino_t inode_of(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+bool lock_waited_for(ino_t ino) {
+  std::ifstream locks("/proc/locks");
+  const std::string file = ":" + std::to_string(ino) + " ";
+  for (std::string line; std::getline(locks, line);)
+    if (line.find("->") != std::string::npos && line.find(file) != std::string::npos) return true;
+  return false;
+}
+
+bool seen_waiting(pid_t pid, ino_t ino, int timeout_ms) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (lock_waited_for(ino)) return true;
+    siginfo_t info{};
+    // WNOWAIT: the child is left to be reaped by exit_code_of.
+    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
+      return false;
+    ::usleep(1000);
+  }
+  return false;
+}
+
+bool proc_locks_readable() { return static_cast<bool>(std::ifstream("/proc/locks")); }
+
+int exit_code_of(pid_t pid) {
+  int st = 0;
+  if (::waitpid(pid, &st, 0) != pid) return -1;
+  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
 
 namespace {

@@ -41,6 +41,21 @@ tUserRecord make_player(const std::string& realname, const std::string& bbsname 
 // Writes the records to users.dat as slots 0, 1, ... (plyrnum set).
 void write_players(std::vector<tUserRecord> players);
 
+// The inode of `path` (0 when it cannot be seen), to find its locks after
+// a rename has moved the name on.
+ino_t inode_of(const std::string& path);
+// Whether some process waits for a lock (fcntl or flock) on the file or
+// folder of inode `ino`: a blocked entry in /proc/locks.
+bool lock_waited_for(ino_t ino);
+// Waits until process `pid` is seen waiting for a lock on `ino`; false when
+// it ends first or `timeout_ms` passes. The bound only ends a failing case,
+// so it may be long enough for a busy two-core machine.
+bool seen_waiting(pid_t pid, ino_t ino, int timeout_ms = 20000);
+// Whether /proc/locks can be read here (tests that need it skip without).
+bool proc_locks_readable();
+// The exit code of child `pid` (waits for it); -1 when it did not exit.
+int exit_code_of(pid_t pid);
+
 // Another node with a player online: a forked process that marks `slot` in
 // users.lck (its mark is seen as another node's) until it leaves.
 class OnlineNode {

@@ -1,0 +1,144 @@
+// The door's last screen on a BBS that stops reading the door's pty the
+// moment the door has exited (WWIV's STDIO pump, Envy): what the door wrote
+// must have been read by then, and a screen the BBS clears next must wait
+// for the caller.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "e2e/e2e.h"
+#include "support/harness.h"
+
+namespace {
+
+constexpr const char* kMenu = "Command (? = menu";
+constexpr const char* kAnyKey = "[Press any key]";
+
+struct HostRun {
+  int exit_code = -1;  // -1: killed after the time-out
+  std::string seen;    // what the BBS read before it stopped
+};
+
+// Starts the door on a new pty and plays the BBS's pump: reads at most
+// 256 bytes at a time, one read every 20 ms (the pump also feeds the
+// caller's line), answers each (marker, keys) in turn once the marker has
+// been read, and stops reading as soon as the door has exited.
+HostRun run_on_pty(const std::vector<std::string>& args, const std::vector<std::pair<std::string, std::string>>& answers) {
+  HostRun run;
+  int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return run;
+  std::string slave_name = ::ptsname(master);
+  std::fflush(nullptr);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setsid();
+    int slave = ::open(slave_name.c_str(), O_RDWR);
+    int err = ::open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(slave, 0);
+    ::dup2(slave, 1);
+    ::dup2(err, 2);
+    ::close(master);
+    std::vector<char*> argv{const_cast<char*>(TORVAL_BINARY)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(TORVAL_BINARY, argv.data());
+    ::_exit(127);
+  }
+  size_t next = 0, from = 0;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  int status = 0;
+  for (;;) {
+    if (::waitpid(pid, &status, WNOHANG) == pid) {
+      run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      break;
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      break;
+    }
+    pollfd p{master, POLLIN, 0};
+    if (::poll(&p, 1, 10) == 1) {
+      char buf[256];
+      ssize_t n = ::read(master, buf, sizeof buf);
+      if (n > 0) run.seen.append(buf, static_cast<size_t>(n));
+      ::usleep(20000);
+    }
+    if (next < answers.size()) {
+      size_t at = run.seen.find(answers[next].first, from);
+      if (at != std::string::npos) {
+        from = at + answers[next].first.size();
+        const std::string& keys = answers[next++].second;
+        if (::write(master, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) break;
+      }
+    }
+  }
+  ::close(master);
+  return run;
+}
+
+class LastScreen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* f : {"text.dat", "msgsa.dat", "msgsv.dat", "msgsr.dat", "virus.dat", "mainmenu.ans",
+                          "mainmenu.asc", "torval.doc"})
+      copy_data_file(f);
+    tUserRecord ann = make_player("Ann Able", "Ann Board", "Ann");
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    ann.laston = dt{static_cast<int16_t>(tm.tm_year + 1900), static_cast<int16_t>(tm.tm_mon + 1),
+                    static_cast<int16_t>(tm.tm_mday)};
+    write_players({ann});
+    // As Envy writes it: comm type 0, and no socket the door should use.
+    write_file("door32.sys", "0\r\n-1\r\n38400\r\nEnvy 0.3.2\r\n1\r\nAnn Able\r\nAnn\r\n20\r\n60\r\n1\r\n2\r\n");
+  }
+  TempDir dir_;
+};
+
+TEST_F(LastScreen, ReachesABbsThatStopsReadingAtTheDoorsExit) {
+  const std::string refusal = "You are already playing Torval III on another node.";
+  const std::string farewell = "Thanks for playing Torval III";
+  struct Case {
+    const char* what;
+    bool other_node;  // Ann is in the game on another node: the refusal
+    std::vector<std::string> hold;
+    std::vector<std::pair<std::string, std::string>> answers;
+    std::string last_words;
+  };
+  const Case cases[] = {
+      {"refusal, held until a key", true, {}, {{kAnyKey, " "}}, refusal},
+      {"refusal, not held", true, {"--hold", "0"}, {}, refusal},
+      {"farewell, held until a key", false, {}, {{kMenu, "QY"}, {kAnyKey, " "}, {kAnyKey, " "}, {kAnyKey, " "}},
+       farewell},
+      {"farewell, not held", false, {"--hold", "0"}, {{kMenu, "QY"}, {kAnyKey, " "}, {kAnyKey, " "}}, farewell},
+      {"refusal, held until the time-out", true, {"--hold", "1"}, {}, refusal},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<OnlineNode> other;
+    if (c.other_node) other = std::make_unique<OnlineNode>(0);
+    std::vector<std::string> args{"-D", "door32.sys", "--no-delay"};
+    args.insert(args.end(), c.hold.begin(), c.hold.end());
+    HostRun run = run_on_pty(args, c.answers);
+    EXPECT_EQ(run.exit_code, 0) << read_file("err.txt");
+    std::vector<std::string> screen = render(run.seen, 400, 80);
+    EXPECT_TRUE(screen_has(screen, c.last_words)) << testing::PrintToString(run.seen);
+    bool held = c.hold.empty() || c.hold[1] != "0";
+    size_t words = run.seen.rfind(c.last_words.substr(0, 18));
+    EXPECT_EQ(words != std::string::npos && run.seen.find(kAnyKey, words) != std::string::npos, held);
+    // Nothing after the last screen: no stray half of an escape sequence.
+    EXPECT_EQ(run.seen.substr(run.seen.size() - 4), "\x1b[0m") << testing::PrintToString(run.seen);
+  }
+}
+
+}  // namespace

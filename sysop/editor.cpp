@@ -97,9 +97,9 @@ void show_banner() {
 }
 
 // Every numbered text from `first` to `last`, in order.
-void show_texts(int first, int last) {
+void show_texts(const char* first, const char* last) {
   char key[8];
-  for (int k = first; k <= last; ++k) {
+  for (int k = std::atoi(first); k <= std::atoi(last); ++k) {
     std::snprintf(key, sizeof key, "%04d", k);
     text(key);
   }
@@ -118,7 +118,7 @@ void show_editor() {
   runmci("%s", ttxt);
   nl();
   nl();
-  show_texts(1000, 1026);
+  show_texts("1000", "1026");
   text("1030");
 }
 

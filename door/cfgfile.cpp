@@ -6,8 +6,8 @@
 namespace {
 
 std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
   return s;
 }
 
@@ -17,9 +17,13 @@ bool each_cfg_setting(std::string_view bytes,
                       const std::function<bool(int line_no, const std::string& keyword, std::string_view value)>& fn) {
   int line_no = 0;
   while (!bytes.empty()) {
-    size_t nl = bytes.find('\n');
-    std::string_view line = bytes.substr(0, nl);
-    bytes.remove_prefix(nl == std::string_view::npos ? bytes.size() : nl + 1);
+    // A line ends at LF, CR LF or a lone CR: an editor of the classic Mac
+    // or a DOS tool that lost its LFs writes a file of CR-only lines.
+    size_t end = bytes.find_first_of("\r\n");
+    std::string_view line = bytes.substr(0, end);
+    size_t next = end == std::string_view::npos ? bytes.size() : end + 1;
+    if (end != std::string_view::npos && bytes[end] == '\r' && next < bytes.size() && bytes[next] == '\n') ++next;
+    bytes.remove_prefix(next);
     ++line_no;
     line = trim(line.substr(0, line.find_first_of("#;")));
     if (line.empty()) continue;

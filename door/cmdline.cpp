@@ -43,6 +43,15 @@ bool parse_yes_no(std::string_view text, bool& out) {
   return false;
 }
 
+// An error quotes what it was given; a control character in that (a line
+// break inside an argument, a stray CR) would break the one line the
+// sysop's terminal and the log show, so it is shown as '?'.
+std::string one_line(std::string text) {
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == '\x7f') c = '?';
+  return text;
+}
+
 enum class Arg { none, value };
 
 // How one option stores its value; returns an error text, empty when fine.
@@ -230,7 +239,9 @@ KitOptions g_options;
 
 }  // namespace
 
-CmdLineResult parse_kit_options(int argc, const char* const* argv) {
+namespace {
+
+CmdLineResult parse_options(int argc, const char* const* argv) {
   CmdLineResult r;
   bool options_done = false;
   for (int i = 1; i < argc; ++i) {
@@ -287,6 +298,14 @@ CmdLineResult parse_kit_options(int argc, const char* const* argv) {
   return r;
 }
 
+}  // namespace
+
+CmdLineResult parse_kit_options(int argc, const char* const* argv) {
+  CmdLineResult r = parse_options(argc, argv);
+  r.error = one_line(std::move(r.error));
+  return r;
+}
+
 ConfigResult parse_kit_config(std::string_view bytes, std::string_view file_name) {
   ConfigResult r;
   each_cfg_setting(bytes, [&](int line_no, const std::string& keyword, std::string_view value) {
@@ -310,6 +329,8 @@ ConfigResult parse_kit_config(std::string_view bytes, std::string_view file_name
     r.problems.push_back({0, err});
     if (r.error.empty()) r.error = std::string(file_name) + ": " + err;
   }
+  r.error = one_line(std::move(r.error));
+  for (auto& p : r.problems) p.message = one_line(std::move(p.message));
   return r;
 }
 

@@ -22,8 +22,8 @@ enum class PackResult {
 // No screen: the sysop menu and the maintenance run both call it. `kept`
 // is the number of records the packed file holds.
 PackResult pack_users(std::string& error, int16_t& kept);
-// The file operations packing goes through; tests replace one to make it
-// fail. The defaults are the system calls.
+// The file operations packing and the new game go through; tests replace
+// one to make it fail or to pause it. The defaults are the system calls.
 struct PackOps {
   int (*rename)(const char* from, const char* to);
   int (*fsync)(int fd);

@@ -216,6 +216,8 @@ int run_init(const std::string& dir_name, const GameFiles& files, const std::str
 
 // ------------------------------------------------------------ maintenance
 
+void (*purge_seam)(int slot) = nullptr;
+
 bool days_between(int from_yr, int from_mn, int from_dy, int to_yr, int to_mn, int to_dy, long& days) {
   using namespace std::chrono;
   year_month_day a{year{from_yr}, month{static_cast<unsigned>(from_mn)}, day{static_cast<unsigned>(from_dy)}};
@@ -260,20 +262,32 @@ int run_maintenance(int purge_days, const dt& day, std::ostream& out, std::ostre
   int pending = 0;
   std::vector<std::string> purged;
   bool failed = false;
+  auto idle_enough = [&](const tUserRecord& r) {
+    long idle = 0;
+    return r.status != STATUS_DELETED && purge_days > 0 &&
+           days_between(r.laston.yr, r.laston.mn, r.laston.dy, day.yr, day.mn, day.dy, idle) && idle >= purge_days;
+  };
   tUserRecord r;
   for (int slot = 0; slot < MAX_PLAYERS && readplyr(&r, slot); ++slot) {
     if (r.status == STATUS_DELETED) {
       ++pending;
       continue;
     }
-    long idle = 0;
-    if (purge_days <= 0 || !days_between(r.laston.yr, r.laston.mn, r.laston.dy, day.yr, day.mn, day.dy, idle) ||
-        idle < purge_days)
+    if (!idle_enough(r)) continue;
+    if (purge_seam) purge_seam(slot);
+    // The slot's own mark, held from here to the write, keeps the player
+    // out of the game meanwhile (as the sysop menu's delete does); a
+    // player online holds it, and one who played since the look above
+    // shows a new last-on date in the record read again under it.
+    if (!mark_slot_in_use(slot)) continue;
+    if (!readplyr(&r, slot) || !idle_enough(r)) {
+      unmark_slot();
       continue;
-    // A player who came online since the check above keeps the record.
-    if (slot_in_use_elsewhere(slot)) continue;
+    }
     r.status = STATUS_DELETED;
-    if (!saveplyr(&r, slot)) {
+    bool saved = saveplyr(&r, slot) == 1;
+    unmark_slot();
+    if (!saved) {
       err << "torval: " << USERS_FILE << ": record " << slot + 1 << " could not be marked deleted\n";
       failed = true;
       continue;
@@ -323,17 +337,6 @@ int run_maintenance(int purge_days, const dt& day, std::ostream& out, std::ostre
 
 namespace {
 
-bool read_whole_locked(int fd, std::string& out) {
-  struct flock fl {};
-  fl.l_type = F_RDLCK;
-  fl.l_whence = SEEK_SET;
-  int r;
-  do {
-    r = ::fcntl(fd, F_OFD_SETLKW, &fl);
-  } while (r == -1 && errno == EINTR);
-  return r == 0 && read_to_end(fd, out);
-}
-
 // Writes `bytes` to `name`, which must not exist yet (O_EXCL), and flushes
 // it to disk; on failure nothing of it is left.
 bool write_flushed(const std::string& name, const std::string& bytes, mode_t mode, int flags, std::string& why) {
@@ -357,11 +360,13 @@ bool write_flushed(const std::string& name, const std::string& bytes, mode_t mod
 }  // namespace
 
 int run_new_game(bool yes, std::time_t now, std::istream& in, std::ostream& out, std::ostream& err) {
-  if (any_slot_in_use_elsewhere()) {
+  auto refused = [&] {
     od_log("new game refused: a player is online");
     err << "torval: a player is online; no new game is started (try again when nobody plays)\n";
     return 1;
-  }
+  };
+  // Told before the question; looked at again under the lock below.
+  if (any_slot_in_use_elsewhere()) return refused();
   int players = count_records();
   std::tm tm{};
   localtime_r(&now, &tm);
@@ -383,31 +388,40 @@ int run_new_game(bool yes, std::time_t now, std::istream& in, std::ostream& out,
       return 1;
     }
   }
+  // All or nothing against visits: the whole file is locked from the look
+  // at the marks to the rename, so no visit reads, saves or adds a player
+  // in between. A visit that marked its slot before the look refuses the
+  // new game; one that comes later waits for the lock and then finds the
+  // new, empty file (packing works the same way).
+  int held = open_users_locked(O_RDWR | O_CREAT, F_WRLCK, 0, 0);
+  std::string bytes;
+  if (held < 0 || ::fstat(held, &st) != 0 || !read_to_end(held, bytes)) {
+    err << "torval: " << USERS_FILE << ": " << std::strerror(errno) << "; nothing is changed\n";
+    if (held >= 0) ::close(held);
+    return 1;
+  }
+  if (any_slot_in_use_elsewhere()) {
+    ::close(held);
+    return refused();
+  }
+  players = static_cast<int>(bytes.size() / RECORD_SIZE);
   std::string why;
-  if (have_file) {
-    int fd = ::open(USERS_FILE, O_RDONLY | O_CLOEXEC);
-    std::string bytes;
-    if (fd < 0 || !read_whole_locked(fd, bytes)) {
-      err << "torval: " << USERS_FILE << ": " << std::strerror(errno) << "; nothing is changed\n";
-      if (fd >= 0) ::close(fd);
-      return 1;
-    }
-    ::close(fd);
-    // O_EXCL: an older game kept under the same name is never written over.
-    if (!write_flushed(kept, bytes, st.st_mode & 07777, O_EXCL, why)) {
-      err << "torval: " << why << "; nothing is changed\n";
-      od_log("new game failed: " + why);
-      return 1;
-    }
+  // O_EXCL: an older game kept under the same name is never written over.
+  if (have_file && !write_flushed(kept, bytes, st.st_mode & 07777, O_EXCL, why)) {
+    ::close(held);
+    err << "torval: " << why << "; nothing is changed\n";
+    od_log("new game failed: " + why);
+    return 1;
   }
   const std::string fresh = std::string(USERS_FILE) + ".new";
   ::unlink(fresh.c_str());
   bool ok = write_flushed(fresh, "", have_file ? (st.st_mode & 07777) : 0664, O_EXCL, why);
-  if (ok && std::rename(fresh.c_str(), USERS_FILE) != 0) {
+  if (ok && pack_ops.rename(fresh.c_str(), USERS_FILE) != 0) {
     why = std::string(USERS_FILE) + ": " + std::strerror(errno);
     ::unlink(fresh.c_str());
     ok = false;
   }
+  ::close(held);  // a visit waiting for the lock finds the new file
   if (!ok) {
     err << "torval: " << why << "; " << USERS_FILE << " is unchanged\n";
     od_log("new game failed: " + why);

@@ -40,6 +40,10 @@ std::string config_template();
 // rolled over. 0 unless a file could not be handled (then 1, with the file
 // and the reason on `err`).
 int run_maintenance(int purge_days, const dt& day, std::ostream& out, std::ostream& err);
+// Tests pause the purge here: called with the slot of each player found
+// idle, before the slot is marked and the record read again. Null
+// otherwise.
+extern void (*purge_seam)(int slot);
 
 // Days from `from` to `to`; false when either is no calendar date.
 bool days_between(int from_yr, int from_mn, int from_dy, int to_yr, int to_mn, int to_dy, long& days);

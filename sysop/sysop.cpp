@@ -96,6 +96,10 @@ void delete_player() {
     tell("~CR~CRThere is no player %d.", n + 1);
     return;
   }
+  if (othr.status == STATUS_DELETED) {
+    tell("~CR~CRPlayer %d is deleted already; the record goes at the next pack.", n + 1);
+    return;
+  }
   // That player's game would write the record back as live.
   if (slot_in_use_elsewhere(n)) {
     tell("~CR~CR%s is online on another node:~CRdelete the player after the visit.", othr.sysopname);
@@ -110,6 +114,13 @@ void delete_player() {
   bool marked = mark_slot_in_use(n);
   if (!marked && slot_in_use_elsewhere(n)) {
     tell("~CR~CR%s is online on another node:~CRdelete the player after the visit.", othr.sysopname);
+    return;
+  }
+  // Another sysop run may have deleted it while this one asked.
+  tUserRecord now;
+  if (readplyr(&now, n) && now.status == STATUS_DELETED) {
+    if (marked) unmark_slot();
+    tell("~CR~CRPlayer %d is deleted already; the record goes at the next pack.", n + 1);
     return;
   }
   othr.status = STATUS_DELETED;

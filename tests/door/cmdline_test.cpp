@@ -89,6 +89,9 @@ TEST(CmdLine, ErrorsNameTheOption) {
       {{"--connect", "[::1]23"}, "option '--connect': '[::1]23' is not [HOST]:PORT"},
       {{"--player-name", "handle"}, "player-name 'handle' is not real or alias"},
       {{"--raw", "--telnet"}, "options --raw and telnet exclude each other"},
+      // An argument with a line break in it still gives one line.
+      {{"--no\nde", "2"}, "unknown option '--no?de'"},
+      {{"-N", "2\r"}, "option '-N': node '2?' is not a number"},
   };
   for (const auto& [args, want] : cases) {
     CmdLineResult r = parse(args);
@@ -117,6 +120,12 @@ TEST(KitConfig, KeywordsCommentsAndErrors) {
   EXPECT_TRUE(*ok.options.no_delay);
   EXPECT_FALSE(*ok.options.raw);
   EXPECT_EQ(*parse_kit_config("charset ascii\n", "torval.cfg").options.charset, CharsetMode::ascii);
+  // A file of CR-only lines is one setting a line, as with LF or CR LF.
+  ConfigResult cr = parse_kit_config("node 3\rtime 20\r\rraw yes\r", "torval.cfg");
+  ASSERT_EQ(cr.error, "");
+  EXPECT_EQ(*cr.options.node, 3);
+  EXPECT_EQ(*cr.options.time_minutes, 20);
+  EXPECT_TRUE(*cr.options.raw);
 
   const std::pair<const char*, const char*> bad[] = {
       {"node 2\ncolour red\n", "torval.cfg line 2: unknown keyword 'colour'"},
@@ -126,10 +135,13 @@ TEST(KitConfig, KeywordsCommentsAndErrors) {
       {"node -1\n", "torval.cfg line 1: node '-1'"},
       {"raw yes\ntelnet yes\n", "torval.cfg: raw and telnet exclude each other"},
       {"connect 2000\n", "torval.cfg line 1: unknown keyword 'connect'"},  // a port is one visit's
+      {"node 2\rcolour red\r", "torval.cfg line 2: unknown keyword 'colour'"},
+      {"node 2\r\ntime\r30\n", "torval.cfg line 2: 'time' needs a value"},
   };
   for (const auto& [bytes, want] : bad) {
     ConfigResult r = parse_kit_config(bytes, "torval.cfg");
     EXPECT_NE(r.error.find(want), std::string::npos) << r.error;
+    EXPECT_EQ(r.error.find_first_of("\r\n"), std::string::npos) << r.error;  // one clean line
   }
 }
 

@@ -6,13 +6,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <poll.h>
+
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "door/cmdline.h"
 #include "support/harness.h"
+#include "records/nodemarks.h"
 #include "records/usersfile.h"
+#include "sysop/sysop.h"
 
 namespace fs = std::filesystem;
 
@@ -20,7 +25,81 @@ namespace {
 
 class AdminTest : public GameTest {
  protected:
+  void TearDown() override {
+    pack_ops = {::rename, ::fsync};
+    purge_seam = nullptr;
+    GameTest::TearDown();
+  }
   std::ostringstream out, err;
+};
+
+// A visit on another node, as a forked process that goes through what a
+// node's start-up does with a known player's slot: marks it, reads the
+// record, and once told to go on, saves it with `change` made and leaves.
+// It reports on a pipe whether its read found the record ('r') or not
+// ('n'), or that the slot was marked by someone else ('m').
+class NodeVisit {
+ public:
+  NodeVisit(int slot, void (*change)(tUserRecord&)) {
+    int report[2], go[2];
+    if (::pipe(report) != 0 || ::pipe(go) != 0) ADD_FAILURE() << "pipe";
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      // A lock belongs to an open file description, which a child shares:
+      // the parent's locked descriptors must not stay open here too.
+      for (int fd = 3; fd < 1024; ++fd)
+        if (fd != report[1] && fd != go[0]) ::close(fd);
+      char say = 'm';
+      tUserRecord r;
+      bool marked = mark_slot_in_use(slot, 2);
+      bool got = marked && readplyr(&r, slot) == 1;
+      if (marked) say = got ? 'r' : 'n';
+      if (::write(report[1], &say, 1) != 1) ::_exit(2);
+      char c;
+      if (::read(go[0], &c, 1) < 0) ::_exit(2);
+      if (got) {
+        change(r);
+        if (saveplyr(&r, slot) != 1) ::_exit(1);
+      }
+      ::_exit(0);
+    }
+    ::close(report[1]);
+    ::close(go[0]);
+    report_ = report[0];
+    go_ = go[1];
+  }
+  ~NodeVisit() { finish(); }
+
+  // Waits until the visit has reported, or is seen waiting for a lock on
+  // users.dat; false when neither happens within 20 s.
+  bool reported_or_waiting() {
+    struct stat st {};
+    for (int tries = 0; tries < 20000; ++tries) {
+      pollfd p{report_, POLLIN, 0};
+      if (::poll(&p, 1, 0) == 1) return true;
+      if (::stat(USERS_FILE, &st) == 0 && lock_waited_for(st.st_ino)) return true;
+      ::usleep(1000);
+    }
+    return false;
+  }
+  // Lets the visit go on to its save and waits for it; its report.
+  char finish() {
+    if (pid_ <= 0) return said_;
+    if (::write(go_, "g", 1) != 1) ADD_FAILURE() << "the visit is gone";
+    if (::read(report_, &said_, 1) != 1) said_ = '?';
+    int st = 0;
+    ::waitpid(pid_, &st, 0);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << "the visit failed";
+    ::close(report_);
+    ::close(go_);
+    pid_ = -1;
+    return said_;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int report_ = -1, go_ = -1;
+  char said_ = '?';
 };
 
 bool exists(const std::string& name) {
@@ -177,6 +256,39 @@ TEST_F(AdminTest, MaintenanceWithANodeOnlineChangesNothing) {
   EXPECT_NE(read_file("torval.log").find("maintenance: a player is online, nothing done"), std::string::npos);
 }
 
+// A player logs in between the purge's look at the last-on date and its
+// write (the seam pauses it there), plays today and either leaves before
+// the purge goes on or is still online: the record stays either way.
+TEST_F(AdminTest, APlayerWhoLogsInWhileThePurgeLooksIsKept) {
+  static std::unique_ptr<NodeVisit> visit;
+  static bool leaves;
+  for (bool left : {true, false}) {
+    SCOPED_TRACE(left ? "the player left" : "the player is online");
+    leaves = left;
+    write_players({idle_for("Ann", 40), idle_for("Cy", 40)});
+    purge_seam = [](int slot) {
+      if (slot != 0 || visit) return;
+      visit = std::make_unique<NodeVisit>(0, [](tUserRecord& r) { r.laston = kToday; });
+      EXPECT_TRUE(visit->reported_or_waiting());
+      if (leaves) {
+        EXPECT_EQ(visit->finish(), 'r');
+      }
+    };
+    ASSERT_EQ(run_maintenance(30, kToday, out, err), 0) << err.str();
+    ASSERT_TRUE(visit);
+    visit->finish();
+    visit.reset();
+    tUserRecord ann;
+    ASSERT_EQ(readplyr(&ann, 0), 1);
+    EXPECT_STREQ(ann.realname, "Ann");
+    EXPECT_EQ(ann.status, STATUS_LIVE);
+    EXPECT_EQ(ann.laston.dy, kToday.dy);
+    tUserRecord cy;
+    // Cy is purged: packed away, or marked while Ann is online.
+    EXPECT_TRUE(readplyr(&cy, 1) == 0 || cy.status == STATUS_DELETED);
+  }
+}
+
 TEST_F(AdminTest, MaintenanceSaysWhichFileItCouldNotWrite) {
   write_players({make_player("Ann")});
   ::mkdir("scores.asc.tmp", 0755);
@@ -222,6 +334,30 @@ TEST_F(AdminTest, NewGameIsRefusedWhileANodeIsOnline) {
   EXPECT_TRUE(kept_games().empty());
   EXPECT_NE(err.str().find("online"), std::string::npos);
   EXPECT_NE(read_file("torval.log").find("new game refused"), std::string::npos);
+}
+
+// A visit that starts while the new game copies and renames (it marks its
+// slot after the new game looked at the marks, the rename is paused until
+// the visit has read its record or waits to): the new game holds nobody of
+// the old one, and the visit finds no old record to play on.
+TEST_F(AdminTest, AVisitStartingDuringTheNewGameFindsItEmpty) {
+  if (!std::ifstream("/proc/locks")) GTEST_SKIP() << "no /proc/locks to see the waiting visit in";
+  tUserRecord bob = make_player("Bob");
+  bob.funds = 5000.0f;
+  write_players({make_player("Ann"), bob});
+  static std::unique_ptr<NodeVisit> visit;
+  pack_ops.rename = [](const char* from, const char* to) {
+    visit = std::make_unique<NodeVisit>(1, [](tUserRecord& r) { r.funds += 1.0f; });
+    EXPECT_TRUE(visit->reported_or_waiting()) << "the visit neither read nor waited";
+    return ::rename(from, to);
+  };
+  std::istringstream in;
+  ASSERT_EQ(run_new_game(true, kNow, in, out, err), 0) << err.str();
+  ASSERT_TRUE(visit);
+  EXPECT_EQ(visit->finish(), 'n') << "the visit read its old record";
+  visit.reset();
+  EXPECT_EQ(read_file(USERS_FILE), "");
+  EXPECT_EQ(read_file("users-20260310-123456.dat").size(), 2 * RECORD_SIZE);
 }
 
 TEST_F(AdminTest, NewGameKeepsTheOldPlayersAndStartsEmpty) {

@@ -300,6 +300,19 @@ TEST_F(SysopTest, PackWaitsUntilNoPlayerIsOnline) {
   EXPECT_STREQ(rec(1).realname, "Player 03");
 }
 
+// With a player online the deleted record waits for its pack; deleting it
+// again changes nothing and logs nothing.
+TEST_F(SysopTest, DeletingADeletedRecordAgainSaysSo) {
+  write_players(numbered(3));
+  OnlineNode node(0);
+  keys("D2\rY D2\r Q");
+  pickplyr();
+  EXPECT_EQ(rec(1).status, STATUS_DELETED);
+  EXPECT_NE(output().find("Player 2 is deleted already"), std::string::npos) << output();
+  std::string log = read_file("torval.log");
+  EXPECT_EQ(log.find("sysop delete"), log.rfind("sysop delete")) << log;  // logged once
+}
+
 TEST_F(SysopTest, DeletingAnOnlinePlayerIsRefused) {
   write_players(numbered(3));
   const std::string before = read_file(USERS_FILE);

@@ -36,15 +36,14 @@ void new_user() {
 
 namespace {
 
-// A finished naming always stores a handle: a record without one was left
-// by a line that dropped at the naming prompts.
-bool named(const tUserRecord& r) { return r.sysopname[0] != '\0'; }
-
 // The board name and handle, then the first write of the named record.
+// The naming mark stays on every write before that one (the board name's
+// check writes the record), so a line that drops at the prompts leaves it.
 bool name_new_player() {
   text("0005");
   change_title();
   change_handle();
+  mark_naming(plyr, false);
   if (saveplyr(&plyr, plyr.plyrnum) != 1) return false;
   od_log("new player: '" + std::string(plyr.realname) + "', board '" + plyr.bbsname + "', handle '" + plyr.sysopname +
          "', player " + std::to_string(plyr.plyrnum + 1));
@@ -88,13 +87,14 @@ int ReadOrAddCurrentUser(PlayerScan pass) {
       unmark_slot();
       continue;
     }
-    if (named(plyr)) return 1;
+    if (!naming_unfinished(plyr)) return 1;
     return name_new_player() ? 1 : 0;
   }
   if (plyrcnt >= MAX_PLAYERS) return 0;
 
   plyr = tUserRecord{};
   new_user();
+  mark_naming(plyr, true);
   // The slot is taken and marked at once, under the file's append lock: a
   // caller on another node who is naming a board at the same moment gets
   // the next one, and no pack can renumber it while the names are asked.

@@ -114,5 +114,14 @@ std::string merge_record(std::string_view base, std::string_view mine, std::stri
 // at once, also while its pack has to wait for players online.
 bool counts_as_player(const tUserRecord& r);
 
+// A new caller's record is in the file before its board name and handle
+// are asked (the slot is taken first); until the naming is done it carries
+// this mark in reserved_int[11], which every other record holds as 0, so
+// the next visit asks the names again. A record the sysop's editor added
+// has no mark and is played as it stands, empty handle and all.
+constexpr int16_t NAMING_MARK = 0x4E4D;
+inline bool naming_unfinished(const tUserRecord& r) { return r.reserved_int[11] == NAMING_MARK; }
+inline void mark_naming(tUserRecord& r, bool unfinished) { r.reserved_int[11] = unfinished ? NAMING_MARK : 0; }
+
 // A bounded copy of a record string (the arrays hold at most 35 characters).
 void set_record_string(char (&field)[36], std::string_view value);

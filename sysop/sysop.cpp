@@ -26,7 +26,6 @@
 #include "players/players.h"
 #include "records/pack.h"
 #include "records/record.h"
-#include "world/apd.h"
 #include "text/text.h"
 #include "records/usersfile.h"
 #include "records/nodemarks.h"
@@ -149,10 +148,10 @@ void modify_player() {
 
 void sysopmenu() {
   // The sysop run skips the game's start-up: load what the editor and the
-  // add depend on (the computer rows of cpu.dat, a new player's date and
-  // actions).
+  // add depend on (the computer rows of cpu.dat, a new player's date).
+  // apd.dat is the game's, read after the sysop switch: a player added
+  // here starts with the 100 actions a day the program starts with.
   finddate(&today);
-  CONFIG_ACTIONS_PER_DAY = readapd();
   MAX_CPU = count_cpu();
   // A delete while someone was online left its pack for now.
   if (pack_pending() && !any_slot_in_use_elsewhere()) {

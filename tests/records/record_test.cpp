@@ -182,6 +182,7 @@ TEST_F(FindCallerTest, FirstCallerEverGetsSlotZero) {
   EXPECT_STREQ(r.realname, "Test Caller");
   EXPECT_STREQ(r.bbsname, "My Board");
   EXPECT_STREQ(r.sysopname, "Me");
+  EXPECT_FALSE(naming_unfinished(r));  // a named record holds its reserved fields as 0
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.funds, 100.0f);
   EXPECT_EQ(r.actions, 100);

@@ -13,6 +13,7 @@
 #include "door/od.h"
 #include "world/catalog.h"
 #include "world/globals.h"
+#include "players/players.h"
 #include "sysop/sysop.h"
 #include "support/harness.h"
 #include "records/usersfile.h"
@@ -134,6 +135,31 @@ TEST_F(SysopTest, AddAfterStartUpAppendsBehindTheLastRecord) {
   EXPECT_NE(r.laston.yr, 0);  // a real date, not an empty one
   EXPECT_EQ(plyrcnt, 4);
   EXPECT_EQ(numbers(list_screens().back()), "001 002 003 004 -----------");
+}
+
+TEST_F(SysopTest, AddGivesTheProgramsActionsNotApdDats) {
+  write_file("apd.dat", "250\n");
+  keys("AAQQ");
+  sysopmenu();
+  EXPECT_EQ(rec(0).actions, 100);
+}
+
+// The record of an add has no handle, as any new record before its naming;
+// its caller is let in all the same, with the names the sysop gave.
+TEST_F(SysopTest, APlayerTheSysopAddedIsLetStraightIn) {
+  keys("AAQQ");
+  sysopmenu();
+  tUserRecord added = rec(0);
+  set_record_string(added.bbsname, "The Sysop's Pick");
+  write_players({added});
+  keys("");
+  clear_output();
+  ASSERT_EQ(ReadOrAddCurrentUser(), 1);
+  EXPECT_FALSE(showed("0005")) << output();
+  EXPECT_EQ(shown_keys(), std::vector<std::string>{});
+  EXPECT_STREQ(plyr.bbsname, "The Sysop's Pick");
+  EXPECT_STREQ(plyr.sysopname, "");
+  EXPECT_STREQ(rec(0).bbsname, "The Sysop's Pick");
 }
 
 TEST_F(SysopTest, AddWithTwoHundredFiftyFivePlayersAddsNothing) {

@@ -14,6 +14,7 @@
 #include "door/od.h"
 #include "world/catalog.h"
 #include "board/engine.h"
+#include "board/store.h"
 #include "world/globals.h"
 #include "players/ranking.h"
 #include "world/rng.h"
@@ -123,7 +124,7 @@ void take_loop(Take take, const char* crime, const tUserRecord* victim) {
 bool shoplift_take(char key) {
   switch (key) {
     case 'A':
-      if (free_slots(plyr) <= 0) return false;
+      if (free_slots(plyr) <= 0 || modem_room(plyr) <= 0) return false;
       if (plyr.mspeed.high < INT16_MAX) {
         plyr.mspeed.high = add16(plyr.mspeed.high, 1);
         got_modems(1, "high-speed");
@@ -157,7 +158,7 @@ bool shoplift_take(char key) {
 // Moves up to the thief's free lines of one modem class from the victim:
 // high-speed first, low-speed when the victim has none the thief can take.
 bool burgle_modems() {
-  int32_t room = free_slots(plyr);
+  int32_t room = std::min(free_slots(plyr), modem_room(plyr));
   if (room <= 0) return false;
   int16_t* mine[2] = {&plyr.mspeed.high, &plyr.mspeed.low};
   int16_t* theirs[2] = {&othr.mspeed.high, &othr.mspeed.low};

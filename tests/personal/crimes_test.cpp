@@ -174,18 +174,33 @@ INSTANTIATE_TEST_SUITE_P(
                    p.mspeed.digital = 5;
                  },
                  "A", [](const tUserRecord& p) { EXPECT_EQ(p.mspeed.high, 1); }, "another high-speed modem", 0},
+        // The three classes add up to one int, which the store keeps within
+        // 32767 (0755): a full count leaves no room in the other classes.
         TakeCase{"HighSpeedCountFull",
                  [](tUserRecord& p) {
                    p.bbs_sw = 10;
                    p.mspeed.low = 0;
                    p.mspeed.high = 32767;
                  },
-                 "A",
+                 "AQ",
                  [](const tUserRecord& p) {
                    EXPECT_EQ(p.mspeed.high, 32767);
-                   EXPECT_EQ(p.mspeed.low, 1);
+                   EXPECT_EQ(p.mspeed.low, 0);
                  },
-                 "another low-speed modem", 0},
+                 kNothing, 1},
+        TakeCase{"ModemSumFull",
+                 [](tUserRecord& p) {
+                   p.bbs_sw = 10;
+                   p.mspeed.low = 32000;
+                   p.mspeed.digital = 767;
+                 },
+                 "AQ", [](const tUserRecord& p) { EXPECT_EQ(p.mspeed.high, 0); }, kNothing, 1},
+        TakeCase{"ModemFillsTheSum",
+                 [](tUserRecord& p) {
+                   p.bbs_sw = 10;
+                   p.mspeed.low = 32766;
+                 },
+                 "A", [](const tUserRecord& p) { EXPECT_EQ(p.mspeed.high, 1); }, "another high-speed modem", 0},
         TakeCase{"NeverMind", [](tUserRecord&) {}, "Q", [](const tUserRecord& p) { EXPECT_EQ(p.cpu, 0); },
                  "\n\r\n\rCongratulations!  You made it in!\n\rNow, what do you want to do now?:\n\r"
                  "A) Take Modems\n\rB) Take Computer\n\rC) Take Hard Drive\n\rD) Take BBS Software\n\r"
@@ -582,6 +597,31 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_EQ(v.mspeed.low, 3);
                    },
                    "You now have another low-speed modem", 0},
+        BurgleTake{"ModemsUpToTheSumOfAllClasses",
+                   [](tUserRecord& t, tUserRecord& v) {
+                     t.bbs_sw = 10;
+                     t.mspeed.low = 32760;
+                     v.mspeed.high = 20;
+                   },
+                   "A",
+                   [](const tUserRecord& t, const tUserRecord& v) {
+                     EXPECT_EQ(t.mspeed.high, 7);
+                     EXPECT_EQ(t.mspeed.low, 32760);
+                     EXPECT_EQ(v.mspeed.high, 13);
+                   },
+                   "You now have 7 more high-speed modems", 0},
+        BurgleTake{"ModemSumFull",
+                   [](tUserRecord& t, tUserRecord& v) {
+                     t.bbs_sw = 10;
+                     t.mspeed.low = 32767;
+                     v.mspeed.low = 5;
+                   },
+                   "AQ",
+                   [](const tUserRecord& t, const tUserRecord& v) {
+                     EXPECT_EQ(t.mspeed.low, 32767);
+                     EXPECT_EQ(v.mspeed.low, 5);
+                   },
+                   kNothing, 1},
         BurgleTake{"ModemsWithoutAFreeLine", [](tUserRecord&, tUserRecord& v) { v.mspeed.high = 4; }, "AQ",
                    [](const tUserRecord& t, const tUserRecord& v) {
                      EXPECT_EQ(t.mspeed.high, 0);

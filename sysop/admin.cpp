@@ -103,7 +103,17 @@ std::string config_template() {
          "# player-name real        ; real: the drop file's real name names the player; alias: the handle\n"
          "# log-max-kb  1024        ; torval.log moves to torval.log.1 past this size\n"
          "# log-keep    5           ; old logs kept, torval.log.1 to torval.log.5\n"
-         "# purge-days  0           ; --maintenance removes players idle this many days (0: never)\n";
+         "# purge-days  0           ; --maintenance removes players idle this many days (0: never)\n"
+         "\n"
+         "# An inter-BBS league over FTN netmail (the League section of the sysop's\n"
+         "# guide). Without \"league\" there is none. Keys of the league live in\n"
+         "# league.keys (mode 0600), made on the hub with --league-key, never here.\n"
+         "# league          TORVAL01          ; the league's name, 1 to 8 letters and digits\n"
+         "# league-address  21:1/101          ; this BBS's FTN address\n"
+         "# league-hub      21:1/100          ; the hub's address (the hub: its own)\n"
+         "# league-netmail  /var/spool/ftn/netmail  ; the tosser's *.msg netmail folder\n"
+         "# league-bbs      Torval BBS        ; this BBS's name as other BBSes see it\n"
+         "# league-members  league.members    ; the hub only: \"<address> <BBS name>\" a line\n";
 }
 
 namespace {
@@ -154,6 +164,8 @@ void next_steps(std::ostream& out, const fs::path& dir, const GameFiles& files, 
       << "     Magicka, Talisman  cd " << d << " && exec " << t << " -D <node folder>/door32.sys -N <node>\n"
       << "  3. A nightly event:             cd " << d << " && " << t << " --maintenance\n"
       << "  4. Publish " << (dir / "scores.html").string() << " on the BBS's web server.\n"
+      << "  5. To join a league of BBSes: the league lines of torval.cfg, a key from the\n"
+      << "     hub (" << t << " --league-key), and " << t << " --league after the tosser\n"
       << "Settings are in " << (dir / "torval.cfg").string() << "; the whole set-up for each BBS is in\n"
       << "  " << (files.guide.empty() ? std::string("docs/SYSOP.md of the source") : files.guide) << "\n";
 }

@@ -119,6 +119,8 @@ const ShownKey kSingleKeys[] = {
     {"0975", I2 | TS}, {"0976", I2 | TS}, {"0977", TS}, {"0978", 0},
     // Player editor prompts.
     {"1030", OT | NO_PLYR}, {"1040", OT | NO_PLYR}, {"1041", OT | NO_PLYR},
+    // N when the league cannot run.
+    {"1150", 0},
 };
 
 // Keys the code picks by number: the nine repair stories of a service

@@ -34,6 +34,8 @@ const BuiltinText kRows[] = {
     {"0976", "\x1b[0;32m~CR"},
     {"0977", "\x1b[0;32m  No league standings yet: they arrive with the hub's next netmail.~CR"},
     {"0978", "\x1b[0;34m" RULE78 "\x1b[0;32m~CR"},
+    // N, when torval.cfg's league settings or league.dat cannot be used.
+    {"1150", "\x1b[0;32m  The league is not set up right: the sysop finds the cause in torval.log.~CR"},
 };
 
 #undef RULE78

@@ -201,9 +201,10 @@ int run_league(std::ostream& out) {
     why = gamedb_problem().empty() ? "the netmail store is out of order" : gamedb_problem();
     return Delivery::failed;
   };
-  if (!league_exchange(in, why)) {
-    log(why);
-    return 1;
-  }
-  return 0;
+  // Two lines a member at the hub: the log stays open for the run.
+  od_log_keep_open(true);
+  bool ok = league_exchange(in, why);
+  if (!ok) log(why);
+  od_log_keep_open(false);
+  return ok ? 0 : 1;
 }

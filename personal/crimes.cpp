@@ -9,7 +9,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "door/od.h"
 #include "world/catalog.h"
@@ -315,6 +317,26 @@ void drive_users_away(int16_t& users, const char* key) {
 }
 }  // namespace
 
+namespace {
+
+// A caller who hacks their own board damages the record through othr, and
+// the damage stands until the caller's own copy is saved next: that save has
+// the last word on the fields the hack changed, as when every save wrote the
+// whole record. The caller's copy takes the damaged values as what it last
+// read, so its unchanged users and security count as its change and put the
+// board back; every other field merges as usual.
+void own_board_damage_undone_at_next_save() {
+  if (!plyr.as_read.held || !othr.as_read.held || othr.as_read.slot != plyr.as_read.slot) return;
+  const std::string damaged = encode_record(othr);
+  for (const RecordField& f : record_fields()) {
+    std::string_view name = f.name;
+    if (name == "users_f" || name == "users_p" || name == "security")
+      std::memcpy(plyr.as_read.bytes + f.offset, damaged.data() + f.offset, f.size);
+  }
+}
+
+}  // namespace
+
 void hacking() {
   text("0580");
   if (static_cast<ext>(othr.security) >= static_cast<ext>(plyr.education[0]) + static_cast<ext>(plyr.education[1])) {
@@ -356,7 +378,7 @@ void hacking() {
   crime_log("hacking", &othr, done + ", score +" + std::to_string(mul16(2, r)));
   upskore(mul16(2, r));
   saveplyr(&plyr, plyr.plyrnum);
-  saveplyr(&othr, othr.plyrnum);
+  if (saveplyr(&othr, othr.plyrnum) == 1) own_board_damage_undone_at_next_save();
 }
 
 void burgle() {

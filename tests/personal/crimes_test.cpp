@@ -426,27 +426,43 @@ TEST_F(CrimesTest, SecurityAsHighAsTheEducationEndsTheHackUnwritten) {
   EXPECT_EQ(slot(1).users_f, 60);
 }
 
-// Nothing stops a player from hacking their own board: the thief's and the
-// victim's copies of the one record are both merged into it, and the
-// caller's next save brings the loss of users into plyr as well.
-TEST_F(CrimesTest, HackingTheOwnBoardKeepsBothCopiesChanges) {
+// Nothing stops a player from hacking their own board. The damage reaches
+// the record, and the caller's next save, which has the last word on the
+// record, puts the board back; the caller's own changes stay.
+TEST_F(CrimesTest, HackingTheOwnBoardIsUndoneByTheNextSave) {
   alice.education[0] = 5.3f;
   alice.security = 3;
   alice.users_f = 60;
+  alice.users_p = 40;
   alice.skore_now = 10;
-  start();
-  keys("YALICE\rYA");
-  draws({0, 4, 59});
-  hack();
-  EXPECT_EQ(plyr.skore_now, 18u);
-  EXPECT_EQ(plyr.actions, 5);
-  tUserRecord own = slot(0);
-  EXPECT_EQ(own.users_f, 51);
-  EXPECT_EQ(own.skore_now, 18u);
-  EXPECT_EQ(own.actions, 5);
-  ASSERT_EQ(saveplyr(&plyr, plyr.plyrnum), 1);
-  EXPECT_EQ(plyr.users_f, 51);
-  EXPECT_EQ(slot(0).skore_now, 18u);
+  // A drives 59/6 free users away, B 39/6 paying ones (the draw is held
+  // within the 40), C takes a point of security.
+  const struct {
+    const char* choice;
+    int lost;
+  } cases[] = {{"A", 9}, {"B", 6}, {"C", 1}};
+  for (const auto& [choice, lost] : cases) {
+    SCOPED_TRACE(choice);
+    start();
+    keys(std::string("YALICE\rY") + choice);
+    draws({0, 4, 59});
+    hack();
+    EXPECT_EQ(plyr.skore_now, 18u);
+    EXPECT_EQ(plyr.actions, 5);
+    tUserRecord own = slot(0);
+    EXPECT_EQ(own.users_f + own.users_p + own.security, 60 + 40 + 3 - lost);
+    EXPECT_EQ(own.skore_now, 18u);
+    plyr.funds = plyr.funds + 1;  // a change of the caller's own meanwhile
+    ASSERT_EQ(saveplyr(&plyr, plyr.plyrnum), 1);
+    own = slot(0);
+    EXPECT_EQ(own.users_f, 60);
+    EXPECT_EQ(own.users_p, 40);
+    EXPECT_EQ(own.security, 3);
+    EXPECT_EQ(own.skore_now, 18u);
+    EXPECT_EQ(own.actions, 5);
+    EXPECT_EQ(own.funds, alice.funds + 1);
+    EXPECT_EQ(plyr.users_f, 60);
+  }
 }
 
 // ---- burglary ------------------------------------------------------------

@@ -51,6 +51,9 @@ struct KitState {
   // A terminal without ANSI: the column the cursor is in, the one the
   // text's cursor moves have asked for, and the one ESC[s saved.
   int plain_col = 0, plain_target = 0, plain_saved = 0;
+  // Line breaks sent so far, and their count where a long list's screenful
+  // began (od_more_start, or its last pause).
+  long long lines_out = 0, more_mark = 0;
 };
 
 KitState& kit() {
@@ -138,6 +141,7 @@ void emit(std::string_view bytes) {
   KitState& k = kit();
   if (!k.conn) return;
   if (!bytes.empty()) k.unseen_output = true;
+  k.lines_out += std::count(bytes.begin(), bytes.end(), '\n');
   std::string shown = od_control.user_ansi ? std::string(bytes) : strip_ansi(bytes);
   if (od_control.charset == CharsetMode::utf8)
     k.out += cp437_to_utf8(shown);
@@ -447,10 +451,21 @@ std::string display_bytes(const std::string& raw) {
   }
   return out;
 }
+// Lines of a screenful: the caller's rows less the one the pause takes.
+int page_lines() { return std::max(od_control.user_screen_rows - 1, 4); }
+
+// The pause after a screenful; false when the caller stops there.
+bool more_pause() {
+  emit("[More: any key goes on, Q stops]");
+  char c = od_get_key(true);
+  emit("\r                                \r");
+  return !(c == 'q' || c == 'Q' || c == 'n' || c == 'N');
+}
+
 // A plain text longer than the caller's screen stops at every screenful;
 // ANSI screens (anything with an escape) go out whole, as drawn.
 void send_paged(const std::string& bytes) {
-  int page = std::max(od_control.user_screen_rows - 1, 4);
+  int page = page_lines();
   if (bytes.find('\x1b') != std::string::npos) {
     emit(bytes);
     return;
@@ -462,14 +477,22 @@ void send_paged(const std::string& bytes) {
     emit(std::string_view(bytes).substr(start, i + 1 - start));
     start = i + 1;
     lines = 0;
-    emit("[More: any key goes on, Q stops]");
-    char c = od_get_key(true);
-    emit("\r                                \r");
-    if (c == 'q' || c == 'Q' || c == 'n' || c == 'N') return;
+    if (!more_pause()) return;
   }
   emit(std::string_view(bytes).substr(start));
 }
 }  // namespace
+
+void od_more_start() { kit().more_mark = kit().lines_out; }
+
+bool od_more() {
+  KitState& k = kit();
+  if (k.lines_out - k.more_mark >= page_lines()) {
+    if (!more_pause()) return false;
+    k.more_mark = k.lines_out;
+  }
+  return true;
+}
 
 bool od_send_file(const char* name) {
   std::string base(name ? name : "");
@@ -519,10 +542,10 @@ constexpr int kDrainBoundMs = 2000;
 // Keeps the last screen up until the caller presses a key, hangs up, or
 // od_control.hold_seconds pass. A key typed ahead answers it, as it
 // answers any prompt.
-void hold_last_screen(int errorlevel) {
+void hold_last_screen() {
   KitState& k = kit();
-  if (!k.conn || !k.unseen_output || k.line_gone || errorlevel == OD_EXIT_CARRIER_LOST ||
-      od_control.hold_seconds <= 0 || od_control.connection_kind == "local")
+  if (!k.conn || !k.unseen_output || k.line_gone || od_control.hold_seconds <= 0 ||
+      od_control.connection_kind == "local")
     return;
   emit("\r\n\x1b[1;33m[Press any key]\x1b[0m");
   od_flush();
@@ -558,11 +581,13 @@ void od_exit(int errorlevel, bool /*hangup*/) {
     // The hook writes the caller's record; it runs first so that nothing
     // else that can fail (a dead line) can keep it from running.
     if (od_control.od_before_exit) od_control.od_before_exit();
+    // A caller who is gone is not waited for, even when the hook's failed
+    // save changes the exit code.
+    bool caller_gone = errorlevel == OD_EXIT_CARRIER_LOST;
     if (k.hook_errorlevel >= 0) errorlevel = k.hook_errorlevel;
-    hold_last_screen(errorlevel);
+    if (!caller_gone) hold_last_screen();
     od_flush();
-    if (k.conn && k.unseen_output && !k.line_gone && errorlevel != OD_EXIT_CARRIER_LOST)
-      k.conn->drain(kDrainBoundMs);
+    if (k.conn && k.unseen_output && !k.line_gone && !caller_gone) k.conn->drain(kDrainBoundMs);
     if (k.conn) k.conn->restore();
     std::string line = std::string("end: ") + exit_reason(errorlevel);
     if (!k.end_note.empty()) line += " (" + k.end_note + ")";

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <filesystem>
 #include <iostream>
+#include <sstream>
 #include <system_error>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "door/fileio.h"
 #include "door/od.h"
 #include "sysop/bulletin.h"
+#include "sysop/recipes.h"
 #include "world/globals.h"
 #include "world/identity.h"
 #include "records/record.h"
@@ -148,25 +150,25 @@ bool write_new_file(const fs::path& path, const std::string& bytes, std::string&
 }
 
 void next_steps(std::ostream& out, const fs::path& dir, const GameFiles& files, const std::string& program) {
-  std::string d = dir.string(), t = program;
+  // A BBS starts the door from its own folder: the recipes name the game
+  // folder in full.
+  std::error_code ec;
+  std::string d = fs::absolute(dir, ec).lexically_normal().string(), t = program;
+  if (ec) d = dir.string();
+  while (d.size() > 1 && d.back() == '/') d.pop_back();
   out << "\nNext steps:\n"
       << "  1. Try it on this terminal:   cd " << d << " && " << t << " -L\n"
       << "     The sysop menu:            cd " << d << " && " << t << " CONFIG\n"
-      << "  2. Add the door to your BBS, with " << d << " as its working folder:\n"
-      << "     Synchronet  SCFG, External Programs, Online Programs: Native Executable Yes,\n"
-      << "                 Start-up Directory " << d << ", BBS Drop File Type Door32,\n"
-      << "                 command " << t << " -D <node folder>/door32.sys -N <node>\n"
-      << "     Mystic      a run.sh that does  cd " << d << " && exec " << t << " -D \"$1\" -N \"$2\",\n"
-      << "                 called with the node's door32.sys and the node number\n"
-      << "     ENiGMA½     abracadabra: dropFileType DOOR32, cmd " << t << ",\n"
-      << "                 args [\"-D\", \"{dropFilePath}\", \"-N\", \"{node}\"], cwd " << d << ", io stdio\n"
-      << "     WWIV 5      a chain running the same run.sh with the drop file and the node\n"
-      << "     Magicka, Talisman  cd " << d << " && exec " << t << " -D <node folder>/door32.sys -N <node>\n"
-      << "  3. A nightly event:             cd " << d << " && " << t << " --maintenance\n"
-      << "  4. Publish " << (dir / "scores.html").string() << " on the BBS's web server.\n"
+      << "  2. Add the door to your BBS (the recipes are also in the guide):\n";
+  for (const BbsRecipe& r : bbs_recipes()) {
+    std::istringstream lines(recipe_text(r, t, d));
+    for (std::string line; std::getline(lines, line);) out << "     " << line << "\n";
+  }
+  out << "  3. A nightly event:             cd " << d << " && " << t << " --maintenance\n"
+      << "  4. Publish " << (fs::path(d) / "scores.html").string() << " on the BBS's web server.\n"
       << "  5. To join a league of BBSes: the league lines of torval.cfg, a key from the\n"
       << "     hub (" << t << " --league-key), and " << t << " --league after the tosser\n"
-      << "Settings are in " << (dir / "torval.cfg").string() << "; the whole set-up for each BBS is in\n"
+      << "Settings are in " << (fs::path(d) / "torval.cfg").string() << "; the whole set-up for each BBS is in\n"
       << "  " << (files.guide.empty() ? std::string("docs/SYSOP.md of the source") : files.guide) << "\n";
 }
 

@@ -17,6 +17,7 @@
 #include "support/harness.h"
 #include "records/nodemarks.h"
 #include "records/usersfile.h"
+#include "sysop/recipes.h"
 #include "sysop/sysop.h"
 
 namespace fs = std::filesystem;
@@ -164,6 +165,14 @@ TEST_F(AdminTest, InitLaysOutAnEmptyFolderWithEveryShippedFileAndACommentedConfi
   EXPECT_GE(settings, 8);
   EXPECT_NE(out.str().find("/opt/torval --maintenance"), std::string::npos) << out.str();
   EXPECT_NE(out.str().find("Synchronet"), std::string::npos);
+  // Each BBS's recipe, whole, naming the door it was run as and the game
+  // folder in full.
+  std::string folder = fs::current_path().string() + "/game";
+  for (const BbsRecipe& r : bbs_recipes()) {
+    std::istringstream recipe(recipe_text(r, "/opt/torval", folder));
+    for (std::string line; std::getline(recipe, line);)
+      EXPECT_NE(out.str().find("     " + line + "\n"), std::string::npos) << line;
+  }
   EXPECT_NE(out.str().find("SYSOP.md"), std::string::npos);
 }
 

@@ -18,6 +18,7 @@
 #include "board/engine.h"
 #include "board/store.h"
 #include "world/globals.h"
+#include "players/news.h"
 #include "players/ranking.h"
 #include "world/rng.h"
 #include "text/text.h"
@@ -157,6 +158,16 @@ bool shoplift_take(char key) {
   }
 }
 
+// A break-in that took something: the victim's record counts it (hackin[2]
+// burglaries, hackin[1] hacks that did damage, told and cleared by the
+// victim's next welcome report), the victim is told what went at the next
+// visit, and the board's news has it. The thief got away: unnamed.
+void mark_break_in(int16_t& counter, NewsKind kind, const std::string& what) {
+  counter = add16(counter, 1);
+  tell_player(othr, kind, othr.bbsname, "", what);
+  news(kind, othr.bbsname, "", what);
+}
+
 // Moves up to the thief's free lines of one modem class from the victim:
 // high-speed first, low-speed when the victim has none the thief can take.
 bool burgle_modems() {
@@ -171,6 +182,7 @@ bool burgle_modems() {
     *mine[c] = add16(*mine[c], n);
     *theirs[c] = add16(*theirs[c], -n);
     got_modems(n, kind[c]);
+    mark_break_in(othr.hackin[2], NewsKind::burgled, std::to_string(n) + " " + kind[c] + " modem(s)");
     saveplyr(&othr, othr.plyrnum);
     return true;
   }
@@ -215,6 +227,10 @@ bool burgle_take(char key) {
   plyr.*field = othr.*field;
   othr.*field = 0;
   shown();
+  std::string what = key == 'B'   ? std::string("the computer (") + computer_at(plyr.cpu).cpuname + ")"
+                     : key == 'C' ? std::string("the hard drive (") + harddrive_at(plyr.hd_size).hdsize + ")"
+                                  : std::string("the BBS software (") + bbssw_at(plyr.bbs_sw).bbsname + ")";
+  mark_break_in(othr.hackin[2], NewsKind::burgled, what);
   saveplyr(&othr, othr.plyrnum);
   return true;
 }
@@ -291,6 +307,7 @@ void hack() {
               "caught without an education, " + std::to_string(mul16(plyr.rapsheet, 50)) + " actions and money " +
                   money(before) + " -> " + money(plyr.funds));
     TFloat = static_cast<float>(static_cast<ext>(plyr.funds) / static_cast<ext>(2.0f));
+    news(NewsKind::hack_failed, othr.bbsname, plyr.sysopname);
     text("0531");
     paws();
     return;
@@ -301,6 +318,7 @@ void hack() {
     hacking();
   } else {
     crime_log("hacking", &othr, "failed against the board's security");
+    news(NewsKind::hack_failed, othr.bbsname);
     runmci("~CR~CRSorry.  You failed to hack into this BBS.~CR");
     runmci("Their security is just to good for your~CR");
     runmci("level of education.~CR~CR");
@@ -341,6 +359,7 @@ void hacking() {
   text("0580");
   if (static_cast<ext>(othr.security) >= static_cast<ext>(plyr.education[0]) + static_cast<ext>(plyr.education[1])) {
     crime_log("hacking", &othr, "could not get past security " + std::to_string(othr.security));
+    news(NewsKind::hack_failed, othr.bbsname);
     return;
   }
   text("0581");
@@ -352,6 +371,7 @@ void hacking() {
   text(kChosen[key - 'A']);
   int16_t r = static_cast<int16_t>(random(add16(whole(plyr.education[0]), whole(plyr.education[1]))));
   std::string done = "choice " + std::string(1, key) + " failed";
+  std::string damage;  // what the victim lost, when anything
   if (r > othr.security) {
     text("0587");
     plyr.actions = static_cast<int16_t>(plyr.actions - 95);
@@ -360,21 +380,31 @@ void hacking() {
       case 'A':
         drive_users_away(othr.users_f, "0590");
         done += ", " + std::to_string(inum) + " free users driven away";
+        if (inum > 0) damage = std::to_string(inum) + " free users driven away";
         break;
       case 'B':
         drive_users_away(othr.users_p, "0591");
         done += ", " + std::to_string(inum) + " paying users driven away";
+        if (inum > 0) damage = std::to_string(inum) + " paying users driven away";
         break;
-      case 'C':
+      case 'C': {
+        int16_t was = othr.security;
         othr.security = static_cast<int16_t>(std::max(0, othr.security - 1));
         done += ", security down to " + std::to_string(othr.security);
+        if (othr.security != was)
+          damage = "security lowered from " + std::to_string(was) + " to " + std::to_string(othr.security);
         break;
+      }
       default:
         break;
     }
   } else {
     text("0588");
   }
+  if (damage.empty())
+    news(NewsKind::hack_failed, othr.bbsname);
+  else
+    mark_break_in(othr.hackin[1], NewsKind::hacked, damage);
   crime_log("hacking", &othr, done + ", score +" + std::to_string(mul16(2, r)));
   upskore(mul16(2, r));
   saveplyr(&plyr, plyr.plyrnum);
@@ -392,6 +422,7 @@ void burgle() {
     plyr.actions = static_cast<int16_t>(plyr.actions - 75);
     plyr.funds = static_cast<float>(static_cast<ext>(plyr.funds) - static_cast<ext>(180.0f));
     crime_log("burglary", &othr, "caught, 75 actions and 180 money");
+    news(NewsKind::burgle_failed, othr.bbsname, plyr.sysopname);
     text("0536");
     return;
   }

@@ -235,9 +235,9 @@ TEST_F(LeagueLoopback, ScoresGoToTheHubAndStandingsComeBack) {
   EXPECT_NE(member_out.find("from 21:1/100: STANDINGS 1, 2 boards"), std::string::npos) << member_out << logs(member_);
   EXPECT_EQ(member_out.find("refused"), std::string::npos) << member_out;
 
-  // The member's N: one table of both BBSes' boards, the caller's marked.
+  // The member's N, then S: one table of both BBSes' boards, the caller's marked.
   ASSERT_EQ(::chdir((member_.root + "/game").c_str()), 0);
-  Visit v = run_torval({"-L", "-U", "Mem Player", "--no-delay"}, "NQY  ");
+  Visit v = run_torval({"-L", "-U", "Mem Player", "--no-delay"}, "NSQQY  ");
   ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
   ASSERT_EQ(v.exit_code, 0) << v.errors;
   auto screen = render(v.output, 400, 80);

@@ -44,9 +44,11 @@ TEST_F(StandingsTest, NShowsTheLeagueTableWithTheCallersBoardMarked) {
   write_file("torval.cfg", kMemberCfg);
   write_standings();
   plyr.actions = 3;
+  keys("SQ");
   menu_command('N');
-  EXPECT_EQ(shown_keys(), (std::vector<std::string>{"0057", "0970", "0971", "0972", "0973", "0974", "0976", "0971",
-                                                    "0972", "0973", "0974", "0975", "0978"}));
+  EXPECT_EQ(shown_keys(), (std::vector<std::string>{"0057", "1125", "1126", "1127", "0970", "0971", "0972", "0973",
+                                                    "0974", "0976", "0971", "0972", "0973", "0974", "0975", "0978",
+                                                    "1125", "1126", "1127"}));
   EXPECT_TRUE(contains("<0970>TORVAL01"));
   EXPECT_TRUE(contains("<0971>  1"));
   EXPECT_TRUE(contains("<0972>[Hub Castle                    ]"));
@@ -58,8 +60,10 @@ TEST_F(StandingsTest, NShowsTheLeagueTableWithTheCallersBoardMarked) {
 
 TEST_F(StandingsTest, NBeforeAnyStandingsSaysSo) {
   write_file("torval.cfg", kMemberCfg);
+  const std::vector<std::string> shown = {"0057", "1125", "1126", "1127", "0970", "0977", "1125", "1126", "1127"};
+  keys("SQ");
   menu_command('N');
-  EXPECT_EQ(shown_keys(), (std::vector<std::string>{"0057", "0970", "0977"}));
+  EXPECT_EQ(shown_keys(), shown);
 }
 
 // Settings the league cannot run on are logged, and N says the league is
@@ -83,9 +87,9 @@ TEST_F(StandingsTest, NWithALeagueThatCannotRunSaysSo) {
       write_file(LEAGUE_KEYS_FILE, "21:1/100 " + std::string(64, 'a') + "\n");
       ::chmod(LEAGUE_KEYS_FILE, 0644);
     }
-    clear_output();
+    keys("SQ");
     menu_command('N');
-    EXPECT_EQ(shown_keys(), (std::vector<std::string>{"0057", "1150"}));
+    EXPECT_EQ(shown_keys(), (std::vector<std::string>{"0057", "1125", "1126", "1127", "1150", "1125", "1126", "1127"}));
     EXPECT_NE(read_file("torval.log").find(k.logged), std::string::npos) << read_file("torval.log");
   }
 }
@@ -99,17 +103,18 @@ TEST_F(StandingsTest, NamesFromOtherBbsesShowTheirCodesAsText) {
   s.boards = {{1, 900, {21, 1, 100, 0}, "~UF~UP~TS", "Hubby"}};
   s.bbses = {{{21, 1, 100, 0}, "Hub ~SN"}};
   write_file(LEAGUE_FILE, encode_state(s));
+  keys("SQ");
   menu_command('N');
   EXPECT_TRUE(contains("<0972>[~UF~UP~TS                     ]")) << output();
   EXPECT_TRUE(contains("<0973>[Hub ~SN             ]")) << output();
 }
 
-TEST_F(StandingsTest, WithoutALeagueKeyNIsTheNotice) {
+TEST_F(StandingsTest, WithoutALeagueKeyNHasNoStandingsEntry) {
   write_file("torval.cfg", "node 1\nbbs-name League Of Our Own\n");
   write_standings();
+  keys("SQ");
   menu_command('N');
-  EXPECT_EQ(shown_keys(), (std::vector<std::string>{"0057"}));
-  EXPECT_TRUE(contains("This option is option is one of them."));
+  EXPECT_EQ(shown_keys(), (std::vector<std::string>{"0057", "1125", "1127"}));
 }
 
 TEST(LeagueConfigKeys, TheKitLeavesThemToTheLeague) {

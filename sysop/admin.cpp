@@ -261,11 +261,16 @@ int run_maintenance(int purge_days, const dt& day, std::ostream& out, std::ostre
     return 0;
   }
   // A players file that is there but cannot be read must not pass for an
-  // empty game (and empty bulletins).
+  // empty game (and empty bulletins). Every record access refuses a
+  // symbolic link, so one is refused here as well, before anything is
+  // purged or written.
   struct stat st {};
-  if (::stat(USERS_FILE, &st) == 0) {
-    int fd = S_ISREG(st.st_mode) ? ::open(USERS_FILE, O_RDONLY | O_CLOEXEC) : -1;
-    std::string why = S_ISREG(st.st_mode) ? std::strerror(errno) : "not a regular file";
+  if (::lstat(USERS_FILE, &st) == 0) {
+    const char* not_file = S_ISLNK(st.st_mode)    ? "a symbolic link, not a regular file"
+                           : !S_ISREG(st.st_mode) ? "not a regular file"
+                                                  : nullptr;
+    int fd = not_file ? -1 : ::open(USERS_FILE, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    std::string why = not_file ? not_file : std::strerror(errno);
     if (fd < 0) {
       err << "torval: " << USERS_FILE << ": " << why << "\n";
       report(std::string("maintenance failed: ") + USERS_FILE + ": " + why);

@@ -313,6 +313,23 @@ TEST_F(AdminTest, MaintenanceOnAPlayersFileItCannotReadIsNoEmptyGame) {
   EXPECT_FALSE(exists("scores.asc"));
 }
 
+// Maintenance runs without the start-up check: a users.dat that is a
+// symbolic link is refused there too, and the file it leads to is left
+// alone (no purge, no pack, no bulletins of an empty game).
+TEST_F(AdminTest, MaintenanceRefusesALinkedPlayersFile) {
+  tUserRecord gone = make_player("Gone");
+  gone.status = STATUS_DELETED;
+  write_players({make_player("Ann"), gone});
+  ASSERT_EQ(::rename(USERS_FILE, "other.dat"), 0);
+  ASSERT_EQ(::symlink("other.dat", USERS_FILE), 0);
+  const std::string before = read_file("other.dat");
+  EXPECT_EQ(run_maintenance(30, kToday, out, err), 1);
+  EXPECT_NE(err.str().find("users.dat: a symbolic link, not a regular file"), std::string::npos) << err.str();
+  EXPECT_NE(read_file("torval.log").find("maintenance failed: users.dat: a symbolic link"), std::string::npos);
+  EXPECT_EQ(read_file("other.dat"), before);
+  EXPECT_FALSE(exists("scores.asc"));
+}
+
 TEST_F(AdminTest, DaysBetweenCalendarDates) {
   long d = 0;
   ASSERT_TRUE(days_between(2024, 2, 28, 2024, 3, 1, d));

@@ -33,6 +33,14 @@ const FtnAddress kHub{21, 1, 100, 0};
 
 FtnAddress member(int k) { return {21, 1, static_cast<uint16_t>(1000 + k), 0}; }
 
+// Member k's key, shared with the hub (a fixed pattern: the bench measures,
+// it guards nothing).
+LeagueKey key_of(const FtnAddress& a) {
+  LeagueKey k;
+  for (size_t i = 0; i < k.size(); ++i) k[i] = static_cast<unsigned char>(a.node * 31 + i);
+  return k;
+}
+
 std::string slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream s;
@@ -51,7 +59,7 @@ std::string message(const FtnAddress& orig, const FtnAddress& dest, const League
   m.subject = "TORVAL TORVAL01";
   m.date = "22 Dec 26  07:00:00";
   m.attr = attr;
-  m.body = route_kludges(dest, orig, body.sequence) + write_body(body) +
+  m.body = route_kludges(dest, orig, body.sequence) + write_body(body, key_of(orig == kHub ? dest : orig)) +
            "\x01Via 21:1/100 @20261222.070000 CrashMail II/Linux 1.7\r";
   return encode_msg(m);
 }
@@ -95,6 +103,10 @@ void prepare(const std::string& dir, int members, int old) {
   std::string list;
   for (int k = 0; k < members; ++k) list += format_address(member(k)) + " Member BBS Number " + std::to_string(k) + "\n";
   put(dir + "/league.members", list);
+  std::string keys;
+  for (int k = 0; k < members; ++k) keys += format_address(member(k)) + " " + key_hex(key_of(member(k))) + "\n";
+  put(dir + "/" + LEAGUE_KEYS_FILE, keys);
+  ::chmod((dir + "/" + LEAGUE_KEYS_FILE).c_str(), 0600);
   std::string users;
   for (int k = 0; k < 50; ++k) {
     tUserRecord r;

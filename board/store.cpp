@@ -231,8 +231,7 @@ void buy_modems() {
   // The most that may be typed: the free slots, and no more than the count
   // field, the sum of all three classes (which status reads as an int) and,
   // without staff, the actions the batch costs can take without wrapping.
-  int32_t sum_room = kInt16Max - (static_cast<int32_t>(plyr.mspeed.low) + plyr.mspeed.high + plyr.mspeed.digital);
-  int32_t most = std::min({slots, room_in(field), sum_room, kInt16Max});
+  int32_t most = std::min({slots, room_in(field), modem_room(plyr), kInt16Max});
   if (plyr.employee_actions <= 0) most = std::min<int32_t>(most, plyr.actions + 32768);
   most = std::max<int32_t>(most, 0);  // 0 is always an answer: it leaves
   // Suggest what the funds pay for, when that is fewer. A row on offer costs
@@ -378,4 +377,8 @@ void phone_co() {
         return;
     }
   }
+}
+
+int32_t modem_room(const tUserRecord& r) {
+  return kInt16Max - (static_cast<int32_t>(r.mspeed.low) + r.mspeed.high + r.mspeed.digital);
 }

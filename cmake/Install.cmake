@@ -43,13 +43,13 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
-# What the binary links against, found by dpkg-shlibdeps (libtelnet2, libsqlite3-0, libc6,
+# What the binary links against, found by dpkg-shlibdeps (libtelnet2, libsqlite3-0, libsodium23, libc6,
 # libstdc++6 ...); without dpkg-dev the known list is declared by hand.
 find_program(TORVAL_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(TORVAL_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libtelnet2, libsqlite3-0, libc6, libstdc++6, libgcc-s1")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libtelnet2, libsqlite3-0, libsodium23, libc6, libstdc++6, libgcc-s1")
 endif()
 set(CPACK_INSTALL_CMAKE_PROJECTS
   "${CMAKE_BINARY_DIR};${PROJECT_NAME};share;/"

@@ -389,6 +389,8 @@ std::string kit_usage() {
   u += "  --check                   check torval.cfg, text.dat and the data files, exit\n";
   u += "  --bulletin                write scores.asc, .ans and .html, then exit\n";
   u += "  --league                  exchange league netmail (after the tosser), exit\n";
+  u += "  --league-key ADDRESS      hub: make ADDRESS's key; member: enter the hub's\n";
+  u += "  --league-reset ADDRESS    forget the last league sequence taken from ADDRESS\n";
   u += "  --init DIR                lay out a game folder in DIR (overwrites nothing)\n";
   u += "  --maintenance             nightly: pack, purge, bulletins (nobody online)\n";
   u += "  --new-game [--yes]        keep users.dat as users-DATE-TIME.dat, start anew\n";

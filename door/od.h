@@ -143,6 +143,13 @@ void od_exit_errorlevel(int errorlevel);
 // <log>.log_keep (the oldest goes).
 // When the log cannot be opened the line goes to standard error instead.
 void od_log(const std::string& line);
+// A run that logs many lines (`torval --league`) keeps the log open from
+// od_log_keep_open(true) to od_log_keep_open(false): the same rules hold
+// for each line (one write under the lock, released after it; a log another
+// node moved meanwhile is followed to the new file), only the open and
+// close of every line are spared. Not across a fork: a child would share
+// the lock.
+void od_log_keep_open(bool keep);
 
 // Tests replace the process exit: the function is called instead of
 // std::exit and must not return (it may throw).

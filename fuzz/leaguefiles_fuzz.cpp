@@ -1,10 +1,11 @@
 // The league's own files from any bytes (league.dat, torval.cfg's league
-// keys, league.members): each parser says yes or no and never reads past
+// keys, league.members, league.keys): each parser says yes or no and never reads past
 // its input; a league.dat it takes writes back to one it takes the same.
 #include <cstdint>
 #include <string>
 
 #include "league/config.h"
+#include "league/keys.h"
 #include "league/state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -15,6 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     __builtin_trap();
   std::vector<MemberLine> members;
   if (parse_members(bytes, "league.members", members, why) && members.size() >= LEAGUE_MEMBERS_MAX) __builtin_trap();
+  std::vector<KeyLine> keys;
+  if (parse_keys(bytes, "league.keys", keys, why))
+    for (size_t i = 0; i < keys.size(); ++i)
+      if (key_for(keys, keys[i].address) != &keys[i].key) __builtin_trap();  // no address twice
   LeagueState s;
   if (!decode_state(bytes, s, why)) return 0;
   std::string again = encode_state(s);

@@ -27,6 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const ScoreLine& s : b.scores)
     if (s.board.find('|') != std::string::npos || s.handle.find('|') != std::string::npos) __builtin_trap();
   LeagueBody b2;
-  if (!parse_body(write_body(b), b2, why) || b2.scores != b.scores || b2.boards != b.boards) __builtin_trap();
+  if (!parse_body(write_body(b, LeagueKey{}), b2, why) || b2.scores != b.scores || b2.boards != b.boards) __builtin_trap();
   return 0;
 }

@@ -1,6 +1,7 @@
 // The door's entry: start-up, then the main menu until the caller leaves.
 // `torval --check` checks the game folder, `torval --bulletin` writes the
-// score bulletins, `torval --league` runs the league exchange and
+// score bulletins, `torval --league` runs the league exchange (and
+// `--league-key`, `--league-reset` are its sysop's tools) and
 // `torval --version` says what this is, instead of starting a visit;
 // `--init`, `--maintenance` and `--new-game` are the sysop's tools
 // (game/admin.h).
@@ -22,6 +23,8 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (std::strcmp(argv[i], "--league") == 0) return run_league(std::cout);
+    if (std::strcmp(argv[i], "--league-key") == 0) return run_league_key(argv[i + 1], std::cin, std::cout);
+    if (std::strcmp(argv[i], "--league-reset") == 0) return run_league_reset(argv[i + 1], std::cout);
     if (std::strcmp(argv[i], "--bulletin") == 0) {
       std::string error;
       if (write_bulletins(error)) return 0;

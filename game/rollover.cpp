@@ -9,6 +9,7 @@
 #include <ctime>
 #include <string>
 
+#include "game/visitnews.h"
 #include "world/globals.h"
 #include "world/rng.h"
 #include "text/text.h"
@@ -46,7 +47,11 @@ void report_breakins() {
     plyr.insurance = 0;
   }
   text("0815");
-  if (plyr.hackin[1] == -1) text("0816");
+  // hackin[1] counts the hacks that did damage since the last visit (a
+  // record of the old game holds -1 for one), hackin[2] the burglaries.
+  if (plyr.hackin[1] != 0) text("0816");
+  // Told once: the merging save keeps a break-in that lands after this.
+  plyr.hackin[1] = plyr.hackin[2] = 0;
 }
 
 void report_board() {
@@ -151,4 +156,6 @@ void welcome_report() {
   if (plyr.msgs_waiting != 0) text("0840");
   text("0841");
   text("0842");
+  away_report();
+  netmail_login_notice();
 }

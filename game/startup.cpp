@@ -21,7 +21,9 @@
 #include "players/players.h"
 #include "players/ranking.h"
 #include "world/rng.h"
+#include "game/netmail.h"
 #include "game/rollover.h"
+#include "game/visitnews.h"
 #include "world/apd.h"
 #include "players/standings.h"
 #include "board/store.h"
@@ -33,7 +35,7 @@ bool plyr_loaded = false;
 
 namespace {
 
-constexpr const char* kMenuKeys = "ABCEHILMNPQRSTUVWX?";
+constexpr const char* kMenuKeys = "ABCDEHILMNPQRSTUVWX?";
 
 void fill_control_record() {
   program_names();
@@ -89,18 +91,6 @@ PlayerScan credit_waiting_money() {
 namespace {
 
 bool has_actions() { return plyr.actions + plyr.employee_actions > 0; }
-
-void not_available() {
-  nl();
-  nl();
-  runmci("%s", "\x1b[1;37mThis is still Beta software, and as such, not everything is working.");
-  nl();
-  runmci("%s", "This option is option is one of them.");
-  nl();
-  runmci("%s", "Please try again when a later release is available.");
-  nl();
-  nl();
-}
 
 void own_report() {
   saveplyr(&plyr, plyr.plyrnum);
@@ -257,7 +247,8 @@ void menu_command(char key) {
     case 'I': text("0054"); with_actions(inspect, true); break;
     case 'L': text("0055"); bbslist(); break;
     case 'M': text("0056"); with_actions(readmail); break;
-    case 'N': text("0057"); with_actions(league_configured() ? league_standings : not_available); break;
+    case 'D': show_news(); break;
+    case 'N': text("0057"); netmail_menu(); break;
     case 'P': text("0058"); with_actions(personal); break;
     case 'Q': text("0059"); q2bbs(); break;
     case 'R': text("0060"); own_report(); break;
@@ -278,6 +269,7 @@ void menu_command(char key) {
 void main_menu() {
   for (;;) {
     status();
+    netmail_arrival_check();
     text(plyr.employee_actions > 0 ? "0002" : "0001");
     menu_command(od_get_answer(kMenuKeys));
   }

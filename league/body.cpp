@@ -1,4 +1,4 @@
-// SCORES and STANDINGS: writing them, and reading them from the network.
+// SCORES, STANDINGS and MAIL: writing them, and reading them from the network.
 #include "league/body.h"
 
 #include <algorithm>
@@ -43,7 +43,13 @@ std::string_view word(std::string_view& rest) {
   return w;
 }
 
-const char* kind_name(BodyKind k) { return k == BodyKind::scores ? "SCORES" : "STANDINGS"; }
+const char* kind_name(BodyKind k) {
+  return k == BodyKind::scores ? "SCORES" : k == BodyKind::standings ? "STANDINGS" : "MAIL";
+}
+
+// Where a MAIL's lines have got to: O may only follow the first line, then
+// F, T and J once each in that order, then the L lines.
+enum class MailStep { start, relayed, from, to, subject };
 
 // Appends at most `max` characters of `name` to `out`, cleaned: control
 // bytes become blanks, '|' becomes '!'.
@@ -111,10 +117,55 @@ bool valid_date(std::string_view d) {
   return month >= 1 && month <= 12 && day >= 1 && day <= 31;
 }
 
-bool parse_line(std::string_view line, LeagueBody& b, std::string& why) {
+bool parse_mail_line(std::string_view tag, std::string_view rest, LeagueBody& b, MailStep& step, std::string& why) {
+  auto fail = [&](const std::string& what) {
+    why = what;
+    return false;
+  };
+  if (tag == "O") {
+    std::optional<FtnAddress> a = parse_address(rest);
+    if (step != MailStep::start || !a) return fail("bad or misplaced O line");
+    b.relayed_from = *a;
+    step = MailStep::relayed;
+    return true;
+  }
+  if (tag == "F") {
+    if (step != MailStep::start && step != MailStep::relayed) return fail("misplaced F line");
+    if (!parse_names(rest, b.from_board, b.from_handle, why)) return false;
+    step = MailStep::from;
+    return true;
+  }
+  if (tag == "T") {
+    if (step != MailStep::from) return fail("misplaced T line");
+    std::optional<FtnAddress> a = parse_address(word(rest));
+    if (!a) return fail("bad recipient address");
+    b.to = *a;
+    if (!parse_names(rest, b.to_board, b.to_handle, why)) return false;
+    step = MailStep::to;
+    return true;
+  }
+  if (tag == "J") {
+    if (step != MailStep::to) return fail("misplaced J line");
+    if (rest.size() > LEAGUE_SUBJECT_MAX) return fail("subject longer than " + std::to_string(LEAGUE_SUBJECT_MAX));
+    b.subject = std::string(rest);
+    step = MailStep::subject;
+    return true;
+  }
+  if (tag == "L") {
+    if (step != MailStep::subject) return fail("misplaced L line");
+    if (b.text.size() >= LEAGUE_TEXT_LINES) return fail("more than " + std::to_string(LEAGUE_TEXT_LINES) + " lines of text");
+    if (rest.size() > LEAGUE_TEXT_MAX) return fail("text line longer than " + std::to_string(LEAGUE_TEXT_MAX));
+    b.text.emplace_back(rest);
+    return true;
+  }
+  return fail("unknown line '" + std::string(tag.substr(0, 10)) + "'");
+}
+
+bool parse_line(std::string_view line, LeagueBody& b, MailStep& step, std::string& why) {
   std::string_view rest = line;
   std::string_view tag = word(rest);
   uint64_t n = 0;
+  if (b.kind == BodyKind::mail) return parse_mail_line(tag, rest, b, step, why);
   if (b.kind == BodyKind::scores && tag == "S") {
     if (b.scores.size() >= LEAGUE_SCORES_MAX) {
       why = "more than " + std::to_string(LEAGUE_SCORES_MAX) + " scores";
@@ -187,8 +238,8 @@ bool parse_line(std::string_view line, LeagueBody& b, std::string& why) {
 bool parse_first_line(std::string_view line, LeagueBody& b, std::string& why) {
   std::string_view rest = line;
   uint64_t n = 0;
-  if (word(rest) != "TORVAL" || word(rest) != "1") {
-    why = "not a league message of version 1";
+  if (word(rest) != "TORVAL" || word(rest) != "2") {
+    why = "not a league message of format 2";
     return false;
   }
   std::string_view league = word(rest), kind = word(rest), from = word(rest), seq = word(rest);
@@ -199,6 +250,7 @@ bool parse_first_line(std::string_view line, LeagueBody& b, std::string& why) {
   b.league = std::string(league);
   if (kind == "SCORES") b.kind = BodyKind::scores;
   else if (kind == "STANDINGS") b.kind = BodyKind::standings;
+  else if (kind == "MAIL") b.kind = BodyKind::mail;
   else {
     why = "unknown kind";
     return false;
@@ -232,6 +284,16 @@ std::string clean_name(std::string_view name, size_t max) {
   return out;
 }
 
+std::string clean_text(std::string_view text, size_t max) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (out.size() >= max) break;
+    out += (c < 32 || c == 127) ? ' ' : static_cast<char>(c);
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
 bool valid_league_name(std::string_view name) {
   if (name.empty() || name.size() > 8) return false;
   for (char c : name)
@@ -239,10 +301,12 @@ bool valid_league_name(std::string_view name) {
   return true;
 }
 
-std::string write_body(const LeagueBody& b) {
+std::string body_lines(const LeagueBody& b) {
   std::string text;
-  text.reserve(96 + LEAGUE_LINE_MAX * (b.kind == BodyKind::scores ? b.scores.size() : b.boards.size() + b.members.size()));
-  text += "TORVAL 1 " + b.league + " " + kind_name(b.kind) + " " + format_address(b.from) + " " + u32(b.sequence);
+  text.reserve(96 + LEAGUE_LINE_MAX * (b.kind == BodyKind::scores    ? b.scores.size()
+                                       : b.kind == BodyKind::mail    ? 5 + b.text.size()
+                                                                     : b.boards.size() + b.members.size()));
+  text += "TORVAL 2 " + b.league + " " + kind_name(b.kind) + " " + format_address(b.from) + " " + u32(b.sequence);
   text += '\r';
   if (b.kind == BodyKind::scores) {
     for (size_t i = 0; i < b.scores.size() && i < LEAGUE_SCORES_MAX; ++i) {
@@ -253,6 +317,22 @@ std::string write_body(const LeagueBody& b) {
       text += '\r';
     }
     text += "D " + b.date + "\r";
+  } else if (b.kind == BodyKind::mail) {
+    if (b.relayed_from) text += "O " + format_address(*b.relayed_from) + "\r";
+    size_t start = text.size();
+    text += "F";
+    append_names(text, start, b.from_board, b.from_handle);
+    text += '\r';
+    start = text.size();
+    text += "T " + format_address(b.to);
+    append_names(text, start, b.to_board, b.to_handle);
+    text += '\r';
+    std::string subject = clean_text(b.subject, LEAGUE_SUBJECT_MAX);
+    text += subject.empty() ? "J\r" : "J " + subject + "\r";
+    for (size_t i = 0; i < b.text.size() && i < LEAGUE_TEXT_LINES; ++i) {
+      std::string t = clean_text(b.text[i], LEAGUE_TEXT_MAX);
+      text += t.empty() ? "L\r" : "L " + t + "\r";
+    }
   } else {
     for (size_t i = 0; i < b.boards.size() && i < LEAGUE_BOARDS_MAX; ++i) {
       const BoardLine& r = b.boards[i];
@@ -276,10 +356,17 @@ std::string write_body(const LeagueBody& b) {
       text += '\r';
     }
   }
-  char end[24];
-  std::snprintf(end, sizeof end, "END %08x\r", crc32(text));
-  return text + end;
+  return text;
 }
+
+std::string seal_body(std::string lines, const LeagueKey& key) {
+  lines += "AUTH " + authenticate(lines, key) + "\r";
+  char end[24];
+  std::snprintf(end, sizeof end, "END %08x\r", crc32(lines));
+  return lines + end;
+}
+
+std::string write_body(const LeagueBody& b, const LeagueKey& key) { return seal_body(body_lines(b), key); }
 
 bool parse_body(std::string_view bytes, LeagueBody& b, std::string& why) {
   b = LeagueBody{};
@@ -288,7 +375,9 @@ bool parse_body(std::string_view bytes, LeagueBody& b, std::string& why) {
     return false;
   }
   uint32_t crc = 0;
-  bool first = true, ended = false;
+  bool first = true, ended = false, authed = false;
+  MailStep step = MailStep::start;
+  std::string text;  // every text line so far, each with its CR
   size_t lines = 0, at = 0;
   while (at < bytes.size()) {
     size_t end = bytes.find('\r', at);
@@ -309,17 +398,19 @@ bool parse_body(std::string_view bytes, LeagueBody& b, std::string& why) {
       }
       continue;
     }
-    if (line.size() > LEAGUE_LINE_MAX) {
-      why = "line longer than " + std::to_string(LEAGUE_LINE_MAX) + " characters";
+    // A letter's line is "L " and up to 78 characters of text.
+    size_t longest = line.substr(0, 2) == "L " ? 2 + LEAGUE_TEXT_MAX : LEAGUE_LINE_MAX;
+    if (line.size() > longest) {
+      why = "line longer than " + std::to_string(longest) + " characters";
       return false;
     }
-    if (++lines > LEAGUE_BOARDS_MAX + LEAGUE_MEMBERS_MAX + 3) {
+    if (++lines > LEAGUE_BOARDS_MAX + LEAGUE_MEMBERS_MAX + 4) {
       why = "too many lines";
       return false;
     }
     if (line.substr(0, 4) == "END ") {
-      if (first) {
-        why = "END before the first line";
+      if (!authed) {
+        why = first ? "END before the first line" : "no AUTH line";
         return false;
       }
       char want[12];
@@ -338,10 +429,27 @@ bool parse_body(std::string_view bytes, LeagueBody& b, std::string& why) {
       ended = true;
       continue;
     }
-    if (!(first ? parse_first_line(line, b, why) : parse_line(line, b, why))) return false;
+    if (authed) {
+      why = "text after AUTH";
+      return false;
+    }
+    if (!first && line.substr(0, 5) == "AUTH ") {
+      std::string_view hex = line.substr(5);
+      if (hex.size() != 64 || hex.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos) {
+        why = "bad AUTH line";
+        return false;
+      }
+      b.signed_text = text;
+      b.auth = std::string(hex);
+      authed = true;
+    } else if (!(first ? parse_first_line(line, b, why) : parse_line(line, b, step, why))) {
+      return false;
+    }
     first = false;
     crc = crc32(line, crc);
     crc = crc32("\r", crc);
+    text.append(line);
+    text += '\r';
   }
   if (!ended) {
     why = first ? "empty body" : "no END line";
@@ -349,6 +457,10 @@ bool parse_body(std::string_view bytes, LeagueBody& b, std::string& why) {
   }
   if (b.kind == BodyKind::scores && b.date.empty()) {
     why = "no date line";
+    return false;
+  }
+  if (b.kind == BodyKind::mail && step < MailStep::subject) {
+    why = "a letter without its F, T and J lines";
     return false;
   }
   return true;

@@ -1,11 +1,6 @@
-// `torval --league`: the exchange of SCORES and STANDINGS through the
-// netmail folder, and the league table the game shows.
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+// `torval --league`: the exchange of SCORES, STANDINGS and MAIL through the
+// netmail folder, the sysop's key and reset tools, and the league table the
+// game shows.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -14,203 +9,16 @@
 #include <iterator>
 
 #include "door/fileio.h"
+#include "league/folder.h"
 #include "league/league.h"
 #include "league/state.h"
 
-const char* LEAGUE_FILE = "league.dat";
+const char* const LEAGUE_NO_SUCH_PLAYER = "no such player";
+const char* const LEAGUE_MAILBOX_FULL = "mailbox full";
 
 namespace {
 
 std::string errno_text() { return std::strerror(errno); }
-
-// Lowercase "N.msg", N decimal without a sign: the only names the exchange
-// reads, so a name can never lead outside the folder.
-bool msg_number(const char* name, uint32_t& n) {
-  size_t len = std::strlen(name);
-  if (len < 5 || len > 13 || std::strcmp(name + len - 4, ".msg") != 0) return false;
-  uint64_t v = 0;
-  for (size_t i = 0; i + 4 < len; ++i) {
-    if (name[i] < '0' || name[i] > '9') return false;
-    v = v * 10 + static_cast<uint64_t>(name[i] - '0');
-  }
-  if (v > 999999999) return false;
-  n = static_cast<uint32_t>(v);
-  return true;
-}
-
-struct Folder {
-  int fd = -1;
-  ~Folder() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
-bool list_msgs(int dirfd, std::vector<std::pair<uint32_t, std::string>>& out, std::string& why) {
-  out.clear();
-  int dup = ::dup(dirfd);
-  DIR* d = dup >= 0 ? ::fdopendir(dup) : nullptr;
-  if (!d) {
-    why = errno_text();
-    if (dup >= 0) ::close(dup);
-    return false;
-  }
-  ::rewinddir(d);
-  while (dirent* e = ::readdir(d)) {
-    uint32_t n = 0;
-    if (msg_number(e->d_name, n)) out.emplace_back(n, e->d_name);
-  }
-  ::closedir(d);
-  std::sort(out.begin(), out.end());
-  return true;
-}
-
-// A message file open for reading: a regular file, never reached through a
-// link.
-struct MsgFile {
-  int fd = -1;
-  ~MsgFile() {
-    if (fd >= 0) ::close(fd);
-  }
-  bool open(int dirfd, const std::string& name) {
-    fd = ::openat(dirfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    struct stat st {};
-    return fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  }
-};
-
-bool set_recd(int dirfd, const std::string& name, uint16_t attr, std::string& why) {
-  int fd = ::openat(dirfd, name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) {
-    why = errno_text();
-    return false;
-  }
-  attr |= MSG_RECD;
-  char word[2] = {static_cast<char>(attr & 0xFF), static_cast<char>(attr >> 8)};
-  bool ok = ::pwrite(fd, word, 2, MSG_ATTR_OFFSET) == 2;
-  if (!ok) why = errno_text();
-  ::close(fd);
-  return ok;
-}
-
-// Moves a refused message into bad/ beside the others, under a name not yet
-// taken there; the message itself is left as it came.
-bool move_aside(int dirfd, const std::string& name, std::string& where, std::string& why) {
-  if (::mkdirat(dirfd, "bad", 0755) != 0 && errno != EEXIST) {
-    why = "bad/: " + errno_text();
-    return false;
-  }
-  int bad = ::openat(dirfd, "bad", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (bad < 0) {
-    why = "bad/: " + errno_text();
-    return false;
-  }
-  bool ok = false;
-  for (int k = 0; k < 1000 && !ok; ++k) {
-    where = k == 0 ? name : name + "." + std::to_string(k);
-    if (::linkat(dirfd, name.c_str(), bad, where.c_str(), 0) == 0) ok = true;
-    else if (errno != EEXIST) break;
-  }
-  if (ok) ok = ::unlinkat(dirfd, name.c_str(), 0) == 0;
-  if (!ok) why = "bad/" + where + ": " + errno_text();
-  ::close(bad);
-  where = "bad/" + where;
-  return ok;
-}
-
-// Creates the message as the free N.msg from `next` on (the caller starts
-// one above the highest in the folder, and at least 2: crashmail keeps 1.msg
-// for itself), whole or not at all: the bytes go to a temporary name that a
-// tosser does not read, then are linked in under a name nobody has; a name
-// a tosser took meanwhile is passed over. `next` moves past the name used.
-bool write_msg(int dirfd, const std::string& bytes, uint32_t& next, std::string& name, std::string& why) {
-  std::string tmp = ".torval-" + std::to_string(::getpid()) + ".tmp";
-  ::unlinkat(dirfd, tmp.c_str(), 0);  // left by a run that died with this pid
-  int fd = ::openat(dirfd, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) {
-    why = tmp + ": " + errno_text();
-    return false;
-  }
-  bool ok = write_whole(fd, bytes) && ::fsync(fd) == 0;
-  if (!ok) why = tmp + ": " + errno_text();
-  ::close(fd);
-  if (ok) {
-    ok = false;
-    for (int tries = 0; tries < 1000 && !ok; ++tries, ++next) {
-      name = std::to_string(next) + ".msg";
-      if (::linkat(dirfd, tmp.c_str(), dirfd, name.c_str(), 0) == 0) ok = true;
-      else if (errno != EEXIST) break;
-    }
-    if (!ok) why = name + ": " + errno_text();
-  }
-  ::unlinkat(dirfd, tmp.c_str(), 0);
-  return ok;
-}
-
-bool load_state(const LeagueConfig& c, LeagueState& s, std::string& why) {
-  std::string bytes;
-  int fd = ::open(LEAGUE_FILE, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno != ENOENT) {
-      why = std::string(LEAGUE_FILE) + ": " + errno_text();
-      return false;
-    }
-    s = LeagueState{};
-    s.league = c.league;
-    return true;
-  }
-  // A hub's file at the caps (99 members' SCORES and the standings) is
-  // about 420 KB; a file past the limit is refused, never read cut short.
-  constexpr size_t kStateMax = 4 * 1024 * 1024;
-  char buf[8192];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      why = std::string(LEAGUE_FILE) + ": " + errno_text();
-      ::close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    bytes.append(buf, static_cast<size_t>(n));
-    if (bytes.size() > kStateMax) {
-      why = std::string(LEAGUE_FILE) + ": larger than " + std::to_string(kStateMax / (1024 * 1024)) + " MB";
-      ::close(fd);
-      return false;
-    }
-  }
-  ::close(fd);
-  if (!decode_state(bytes, s, why)) {
-    why = std::string(LEAGUE_FILE) + " " + why;
-    return false;
-  }
-  if (s.league != c.league) {
-    why = std::string(LEAGUE_FILE) + " belongs to league " + s.league + ", torval.cfg sets " + c.league +
-          " (move league.dat away to change leagues)";
-    return false;
-  }
-  return true;
-}
-
-bool save_state(const LeagueState& s, std::string& why) {
-  std::string tmp = std::string(LEAGUE_FILE) + ".tmp";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) {
-    why = tmp + ": " + errno_text();
-    return false;
-  }
-  bool ok = write_whole(fd, encode_state(s)) && ::fsync(fd) == 0;
-  int saved = errno;
-  ok = ::close(fd) == 0 && ok;
-  if (ok && std::rename(tmp.c_str(), LEAGUE_FILE) != 0) {
-    saved = errno;
-    ok = false;
-  }
-  if (!ok) {
-    why = std::string(LEAGUE_FILE) + ": " + std::strerror(saved ? saved : EIO);
-    ::unlink(tmp.c_str());
-  }
-  return ok;
-}
 
 std::string today(std::time_t now) {
   std::tm tm{};
@@ -220,10 +28,7 @@ std::string today(std::time_t now) {
   return buf;
 }
 
-// The message that carries `text` (a written body, the same for every
-// recipient) to `to`.
-NetMsg league_msg(const LeagueConfig& c, const FtnAddress& to, const std::string& text, uint32_t sequence,
-                  std::time_t now) {
+NetMsg league_msg(const LeagueConfig& c, const FtnAddress& to, const std::string& body, std::time_t now) {
   std::tm tm{};
   localtime_r(&now, &tm);
   NetMsg m;
@@ -240,18 +45,60 @@ NetMsg league_msg(const LeagueConfig& c, const FtnAddress& to, const std::string
   m.dest_node = to.node;
   m.dest_point = to.point;
   m.attr = MSG_PRIVATE | MSG_LOCAL;
-  std::string id = format_address(c.address) + " " + std::to_string(sequence) + " " + format_address(to) + " " +
-                   std::to_string(static_cast<long long>(now));
-  m.body = route_kludges(to, c.address, crc32(id)) + text;
+  // The body holds the sender and its sequence: unique for every message.
+  uint32_t id = crc32(body, crc32(format_address(to) + " " + std::to_string(static_cast<long long>(now))));
+  m.body = route_kludges(to, c.address, id) + body;
   return m;
 }
 
-const char* kind_name(BodyKind k) { return k == BodyKind::scores ? "SCORES" : "STANDINGS"; }
+const char* kind_name(BodyKind k) {
+  return k == BodyKind::scores ? "SCORES" : k == BodyKind::standings ? "STANDINGS" : "MAIL";
+}
 
+// What the log says of a body: never a letter's subject or text.
 std::string summary(const LeagueBody& b) {
   std::string s = std::string(kind_name(b.kind)) + " " + std::to_string(b.sequence) + ", ";
-  s += std::to_string(b.kind == BodyKind::scores ? b.scores.size() : b.boards.size()) + " boards";
-  return s;
+  if (b.kind == BodyKind::mail) {
+    size_t size = b.subject.size();
+    for (const std::string& l : b.text) size += l.size() + 1;
+    return s + "from " + b.from_board + "|" + b.from_handle + " of " + format_address(mail_origin(b)) + " to " +
+           b.to_board + "|" + b.to_handle + " of " + format_address(b.to) + ", " + std::to_string(size) + " bytes";
+  }
+  return s + std::to_string(b.kind == BodyKind::scores ? b.scores.size() : b.boards.size()) + " boards";
+}
+
+// A message whose header is cut short but whose subject is ours (a tosser
+// that died while writing it): refused as ours, not passed over as
+// somebody else's.
+bool cut_short_but_ours(const std::string& bytes, const std::string& subject) {
+  constexpr size_t kSubjectAt = 72;
+  if (bytes.size() >= MSG_HEADER_SIZE || bytes.size() < kSubjectAt + subject.size()) return false;
+  if (bytes.compare(kSubjectAt, subject.size(), subject) != 0) return false;
+  size_t after = kSubjectAt + subject.size();
+  return after == bytes.size() || bytes[after] == '\0';
+}
+
+bool is_notice(const std::string& subject) {
+  return subject == LEAGUE_NO_SUCH_PLAYER || subject == LEAGUE_MAILBOX_FULL;
+}
+
+LeagueMail mail_of(const LeagueBody& b) {
+  return {mail_origin(b), b.from_board, b.from_handle, b.to, b.to_board, b.to_handle, b.subject, b.text, 0};
+}
+
+// What a BBS sends back for a letter it could not deliver.
+LeagueMail notice_for(const LeagueMail& m, const FtnAddress& here, const char* reason) {
+  LeagueMail n;
+  n.from_bbs = here;
+  n.from_board = m.to_board;
+  n.from_handle = m.to_handle;
+  n.to_bbs = m.from_bbs;
+  n.to_board = m.from_board;
+  n.to_handle = m.from_handle;
+  n.subject = reason;
+  n.text = {"Your letter to " + m.to_handle + " of " + m.to_board, "\"" + m.subject + "\"",
+            std::string("was not delivered: ") + reason + "."};
+  return n;
 }
 
 // The hub's table: its own boards and every listed member's latest SCORES,
@@ -305,6 +152,135 @@ bool read_members(const LeagueConfig& c, std::vector<MemberLine>& listed, std::s
   return true;
 }
 
+
+// One run's work on league.dat's state: what it takes, what it queues.
+class Run {
+ public:
+  Run(const LeagueRunInput& in, LeagueState& s, const std::vector<MemberLine>& listed, const std::vector<KeyLine>& keys)
+      : in_(in), c_(in.config), s_(s), listed_(listed), keys_(keys) {}
+
+  void log(const std::string& line) const {
+    if (in_.log) in_.log(line);
+  }
+
+  bool listed(const FtnAddress& a) const {
+    return std::any_of(listed_.begin(), listed_.end(), [&](const MemberLine& l) { return l.address == a; });
+  }
+
+  bool outbox_full() const { return s_.outbox.size() >= LEAGUE_OUTBOX_MAX; }
+
+  // Numbers (with `sequence`, or the next one), signs and keeps a body for
+  // `to`; a newer SCORES or STANDINGS for the same BBS takes the place of
+  // one still waiting.
+  bool queue(const FtnAddress& to, LeagueBody b, uint32_t sequence = 0) {
+    const LeagueKey* key = key_for(keys_, to);
+    if (!key) {
+      log(std::string("no key for ") + format_address(to) + " in " + LEAGUE_KEYS_FILE + ": no " + kind_name(b.kind) +
+          " for it");
+      return false;
+    }
+    PendingMsg p{to, b.kind, sequence ? sequence : s_.next_sequence++, ""};
+    if (b.kind == BodyKind::mail) {
+      b.league = c_.league;
+      b.from = c_.address;
+      b.sequence = p.sequence;
+      p.body = write_body(b, *key);
+    } else {
+      std::erase_if(s_.outbox, [&](const PendingMsg& q) { return q.to == to && q.kind == b.kind; });
+    }
+    s_.outbox.push_back(std::move(p));
+    return true;
+  }
+
+  // A letter that leaves this BBS: a member's goes to the hub; the hub's
+  // (its own players', or one it passes on) to the member it names.
+  void send(const LeagueMail& m) {
+    LeagueBody b;
+    b.kind = BodyKind::mail;
+    if (!(m.from_bbs == c_.address)) b.relayed_from = m.from_bbs;
+    b.from_board = m.from_board;
+    b.from_handle = m.from_handle;
+    b.to = m.to_bbs;
+    b.to_board = m.to_board;
+    b.to_handle = m.to_handle;
+    b.subject = m.subject;
+    b.text = m.text;
+    if (!c_.is_hub()) {
+      queue(c_.hub, b);
+    } else if (m.to_bbs == c_.address) {
+      deliver(m);
+    } else if (listed(m.to_bbs)) {
+      if (!queue(m.to_bbs, b) && !is_notice(m.subject)) send(notice_for(m, c_.address, LEAGUE_NO_SUCH_PLAYER));
+    } else {
+      log("letter for " + format_address(m.to_bbs) + ", which is no member");
+      if (!is_notice(m.subject)) send(notice_for(m, c_.address, LEAGUE_NO_SUCH_PLAYER));
+    }
+  }
+
+  // Into a player's mailbox here; false when it must wait for the next run.
+  bool deliver(const LeagueMail& m) {
+    Delivery d = Delivery::no_such_player;
+    std::string why;
+    if (in_.mail.deliver) d = in_.mail.deliver(m, why);
+    std::string what = "letter from " + m.from_board + "|" + m.from_handle + " of " + format_address(m.from_bbs) +
+                       " to " + m.to_board + "|" + m.to_handle;
+    if (d == Delivery::failed) {
+      log("could not deliver " + what + ": " + why + "; left for the next run");
+      return false;
+    }
+    if (d == Delivery::delivered) {
+      log("delivered " + what);
+      return true;
+    }
+    const char* reason = d == Delivery::mailbox_full ? LEAGUE_MAILBOX_FULL : LEAGUE_NO_SUCH_PLAYER;
+    log("not delivered " + what + ": " + reason);
+    if (!is_notice(m.subject)) send(notice_for(m, c_.address, reason));
+    return true;
+  }
+
+  // Takes a trusted letter: here, or on to the member it names.
+  bool take_mail(const LeagueBody& b) {
+    LeagueMail m = mail_of(b);
+    if (c_.is_hub() && !(b.to == c_.address)) {
+      send(m);
+      return true;
+    }
+    return deliver(m);
+  }
+
+ private:
+  const LeagueRunInput& in_;
+  const LeagueConfig& c_;
+  LeagueState& s_;
+  const std::vector<MemberLine>& listed_;
+  const std::vector<KeyLine>& keys_;
+};
+
+// Why a parsed body from `orig` is not to be taken, or "" when it is.
+std::string refusal_of(const LeagueConfig& c, const LeagueState& s, const Run& run, const std::vector<KeyLine>& keys,
+                       const FtnAddress& orig, const LeagueBody& b) {
+  if (b.league != c.league) return "foreign league " + b.league;
+  if (!(b.from == orig))
+    return "first line names " + format_address(b.from) + ", not the origin " + format_address(orig);
+  if (c.is_hub() ? !run.listed(orig) : !(orig == c.hub)) return "unknown sender";
+  if (b.kind != BodyKind::mail && b.kind != (c.is_hub() ? BodyKind::scores : BodyKind::standings))
+    return std::string("unexpected ") + kind_name(b.kind);
+  const LeagueKey* key = key_for(keys, orig);
+  if (!key) return std::string("no key for the sender in ") + LEAGUE_KEYS_FILE;
+  if (!authentic(b.signed_text, b.auth, *key)) return "bad authenticator (not signed with the sender's key)";
+  uint32_t last = last_taken(s, orig);
+  if (b.sequence <= last)
+    return "old sequence " + std::to_string(b.sequence) + " (last taken " + std::to_string(last) + ")";
+  if (last > 0 && b.sequence - last > LEAGUE_SEQUENCE_STEP)
+    return "sequence " + std::to_string(b.sequence) + " jumps more than " + std::to_string(LEAGUE_SEQUENCE_STEP) +
+           " past " + std::to_string(last);
+  if (b.kind == BodyKind::mail) {
+    if (c.is_hub() && b.relayed_from) return "a member passing on another BBS's letter";
+    if (!c.is_hub() && !(b.to == c.address)) return "letter for " + format_address(b.to) + ", not this BBS";
+  }
+  return "";
+}
+
 }  // namespace
 
 bool league_table(const LeagueConfig& c, std::vector<LeagueRow>& rows, std::string& why) {
@@ -331,6 +307,7 @@ bool league_row_is(const LeagueConfig& c, const LeagueRow& row, const char* bbsn
          handle.rfind(row.handle, 0) == 0;
 }
 
+
 bool league_exchange(const LeagueRunInput& in, std::string& why) {
   const LeagueConfig& c = in.config;
   auto log = [&](const std::string& line) {
@@ -338,22 +315,10 @@ bool league_exchange(const LeagueRunInput& in, std::string& why) {
   };
   std::vector<MemberLine> listed;
   if (c.is_hub() && !read_members(c, listed, why)) return false;
+  std::vector<KeyLine> keys;
+  if (!read_keys(LEAGUE_KEYS_FILE, keys, why)) return false;
   Folder folder;
-  folder.fd = ::open(c.netmail.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder.fd < 0) {
-    why = c.netmail + ": " + errno_text();
-    return false;
-  }
-  // One run at a time (the event's and the maintenance's may overlap): two
-  // would take the same mail, send the same sequence number and write
-  // league.dat.tmp together. A run holds the lock for milliseconds.
-  int locked;
-  do locked = ::flock(folder.fd, LOCK_EX);
-  while (locked != 0 && errno == EINTR);
-  if (locked != 0) {
-    why = c.netmail + ": cannot lock: " + errno_text();
-    return false;
-  }
+  if (!folder.open_locked(c.netmail, why)) return false;
   LeagueState s;
   if (!load_state(c, s, why)) return false;
   std::vector<std::pair<uint32_t, std::string>> names;
@@ -362,9 +327,11 @@ bool league_exchange(const LeagueRunInput& in, std::string& why) {
     return false;
   }
 
-  std::vector<std::pair<std::string, uint16_t>> taken;  // file, its attribute
-  std::vector<uint32_t> moved;                           // numbers moved to bad/
+  Run run(in, s, listed, keys);
   const std::string subject = "TORVAL " + c.league;
+  std::vector<std::pair<std::string, uint16_t>> taken;  // file, its attribute
+  std::vector<FtnAddress> held;  // senders whose mail waits for the next run
+  std::vector<uint32_t> moved;   // numbers moved to bad/
   bool new_scores = false;
   std::string bytes;  // one buffer for every file
   for (const auto& [number, name] : names) {
@@ -374,89 +341,100 @@ bool league_exchange(const LeagueRunInput& in, std::string& why) {
     std::string_view their_subject;
     uint16_t attr = 0;
     bytes.clear();
-    if (!f.open(folder.fd, name) || !read_to_end(f.fd, bytes, MSG_HEADER_SIZE) ||
-        !peek_msg(bytes, their_subject, attr))
-      continue;  // vanished, no file, or too short to be anything
-    // Another league's mail may share the folder (a second game folder on
-    // the same address): only our own subject makes a message ours.
-    if (their_subject != subject || (attr & (MSG_LOCAL | MSG_RECD))) continue;
+    if (!f.open(folder.fd, name) || !read_to_end(f.fd, bytes, MSG_HEADER_SIZE)) continue;  // vanished, or no file
     std::string problem;
     NetMsg m;
-    if (!read_to_end(f.fd, bytes, LEAGUE_MSG_MAX + 1) || !decode_msg(bytes, m, problem)) continue;
     FtnAddress dest, orig;
-    if (!msg_route(m.body, dest, orig) || !(dest == c.address)) continue;  // not for us: never touched
-    LeagueBody b;
     std::string refusal;
-    if (bytes.size() > LEAGUE_MSG_MAX) refusal = "larger than " + std::to_string(LEAGUE_MSG_MAX / 1024) + " KB";
+    if (!peek_msg(bytes, their_subject, attr)) {
+      if (!cut_short_but_ours(bytes, subject)) continue;  // too short to be anything of ours
+      refusal = "header cut short";
+    } else {
+      // Another league's mail may share the folder (a second game folder on
+      // the same address): only our own subject makes a message ours.
+      if (their_subject != subject || (attr & (MSG_LOCAL | MSG_RECD))) continue;
+      if (!read_to_end(f.fd, bytes, LEAGUE_MSG_MAX + 1) || !decode_msg(bytes, m, problem)) continue;
+      if (!msg_route(m.body, dest, orig)) refusal = "no well-formed INTL kludge";
+      else if (!(dest == c.address)) continue;  // for another node: never touched
+    }
+    LeagueBody b;
+    if (!refusal.empty()) {
+    } else if (bytes.size() > LEAGUE_MSG_MAX) refusal = "larger than " + std::to_string(LEAGUE_MSG_MAX / 1024) + " KB";
     else if (!parse_body(m.body, b, refusal)) {
-    } else if (b.league != c.league) refusal = "foreign league " + b.league;
-    else if (!(b.from == orig))
-      refusal = "first line names " + format_address(b.from) + ", not the origin " + format_address(orig);
-    else if (c.is_hub() ? std::none_of(listed.begin(), listed.end(), [&](const MemberLine& l) { return l.address == orig; })
-                        : !(orig == c.hub))
-      refusal = "unknown sender";
-    else if (b.kind != (c.is_hub() ? BodyKind::scores : BodyKind::standings))
-      refusal = std::string("unexpected ") + kind_name(b.kind);
-    else if (b.sequence <= last_taken(s, orig))
-      refusal = "old sequence " + std::to_string(b.sequence) + " (last taken " + std::to_string(last_taken(s, orig)) + ")";
+    } else refusal = refusal_of(c, s, run, keys, orig, b);
+    std::string sender = refusal == "header cut short" || orig.zone == 0 ? "an unknown origin" : format_address(orig);
     if (!refusal.empty()) {
       std::string where, err;
       if (move_aside(folder.fd, name, where, err)) {
         moved.push_back(number);
-        log("refused " + name + " from " + format_address(orig) + ": " + refusal + "; moved to " + where);
+        log("refused " + name + " from " + sender + ": " + refusal + "; moved to " + where);
       } else
-        log("refused " + name + " from " + format_address(orig) + ": " + refusal + "; not moved aside: " + err);
+        log("refused " + name + " from " + sender + ": " + refusal + "; not moved aside: " + err);
       continue;
     }
-    mark_taken(s, orig, b.sequence);
+    if (std::find(held.begin(), held.end(), orig) != held.end()) continue;
     const std::string what = summary(b);
-    if (b.kind == BodyKind::scores) {
+    if (b.kind == BodyKind::mail) {
+      log("read " + name + " from " + format_address(orig) + ": " + what);
+      if (run.outbox_full() || !run.take_mail(b)) {
+        if (run.outbox_full()) log("too many messages waiting to go out; " + name + " left for the next run");
+        held.push_back(orig);
+        continue;
+      }
+    } else if (b.kind == BodyKind::scores) {
       auto it = std::find_if(s.members.begin(), s.members.end(), [&](const MemberScores& ms) { return ms.address == orig; });
       if (it == s.members.end()) it = s.members.insert(s.members.end(), MemberScores{orig, "", {}});
       it->date = b.date;
       it->scores = std::move(b.scores);
       new_scores = true;
+      log("read " + name + " from " + format_address(orig) + ": " + what);
     } else {
       s.boards = std::move(b.boards);
       s.bbses = std::move(b.members);
+      log("read " + name + " from " + format_address(orig) + ": " + what);
     }
+    mark_taken(s, orig, b.sequence);
     taken.emplace_back(name, m.attr);
-    log("read " + name + " from " + format_address(orig) + ": " + what);
   }
 
-  // What is due: one body, to the hub or to every member; sequence numbers
-  // are saved before any message carries them, so a crash can skip a
-  // number but never send one twice.
-  LeagueBody due;
-  std::vector<FtnAddress> recipients;
+  // What is due goes into league.dat's outbox first: saved with its
+  // sequence numbers before any message carries them (a crash can skip a
+  // number but never send one twice), and kept until the folder took it
+  // (a full disk delays a message, never loses it).
   if (c.is_hub()) {
     build_standings(in, listed, s);
     if (new_scores) {
-      due.kind = BodyKind::standings;
-      due.league = c.league;
-      due.from = c.address;
-      due.sequence = s.next_sequence++;
-      due.boards = s.boards;
-      due.members = s.bbses;
-      for (const MemberLine& m : listed) recipients.push_back(m.address);
+      LeagueBody b;
+      b.kind = BodyKind::standings;
+      b.boards = s.boards;
+      b.members = s.bbses;
+      // One round of standings, one number for every member.
+      uint32_t sequence = s.next_sequence++;
+      for (const MemberLine& m : listed) run.queue(m.address, b, sequence);
     }
   } else if (s.scores_sent != today(in.now)) {
-    due.kind = BodyKind::scores;
-    due.league = c.league;
-    due.from = c.address;
-    due.sequence = s.next_sequence++;
-    due.scores.assign(in.local.begin(), in.local.begin() + std::min(in.local.size(), LEAGUE_SCORES_MAX));
-    due.date = today(in.now);
-    s.scores_sent = due.date;
-    recipients.push_back(c.hub);
+    LeagueBody b;
+    b.kind = BodyKind::scores;
+    b.scores.assign(in.local.begin(), in.local.begin() + std::min(in.local.size(), LEAGUE_SCORES_MAX));
+    b.date = today(in.now);
+    if (run.queue(c.hub, b)) s.scores_sent = b.date;
   }
+  std::vector<int64_t> handed;
+  // Without the hub's key a member's letters stay in the mailbox.
+  if (in.mail.outgoing && (c.is_hub() || key_for(keys, c.hub)))
+    for (LeagueMail& m : in.mail.outgoing()) {
+      if (run.outbox_full()) break;  // the rest stay in the mailbox
+      m.from_bbs = c.address;        // a player here writes as this BBS, always
+      run.send(m);
+      handed.push_back(m.id);
+    }
   if (!save_state(s, why)) return false;
+  if (!handed.empty() && in.mail.handed_over) in.mail.handed_over(handed);
 
   for (const auto& [name, attr] : taken) {
     std::string err;
     if (!set_recd(folder.fd, name, attr, err)) log("could not mark " + name + " received: " + err);
   }
-  if (recipients.empty()) return true;
   // The folder was listed once: new names go on from the highest number
   // still there (a tosser's new mail meanwhile is passed over when linking).
   uint32_t next = 2;
@@ -465,15 +443,106 @@ bool league_exchange(const LeagueRunInput& in, std::string& why) {
       next = std::max(next, it->first + 1);
       break;
     }
-  // The body is the same for every recipient: only the addressing differs.
-  const std::string text = write_body(due), what = summary(due);
-  for (const FtnAddress& to : recipients) {
-    std::string name;
-    if (!write_msg(folder.fd, encode_msg(league_msg(c, to, text, due.sequence, in.now)), next, name, why)) {
-      why = c.netmail + "/" + why;
-      return false;
+  // SCORES and STANDINGS are written from what is latest; their lines are
+  // the same for every recipient, only the AUTH line differs.
+  LeagueBody fresh;
+  std::string lines;
+  size_t written = 0;
+  bool ok = true;
+  for (const PendingMsg& p : s.outbox) {
+    std::string body, what;
+    if (p.kind == BodyKind::mail) {
+      body = p.body;
+      LeagueBody b;
+      std::string err;
+      what = parse_body(body, b, err) ? summary(b) : "MAIL " + std::to_string(p.sequence);
+    } else {
+      const LeagueKey* key = key_for(keys, p.to);
+      if (!key) {
+        log(std::string("no key for ") + format_address(p.to) + " in " + LEAGUE_KEYS_FILE + ": " + kind_name(p.kind) +
+            " " + std::to_string(p.sequence) + " dropped");
+        ++written;
+        continue;
+      }
+      if (lines.empty() || fresh.kind != p.kind || fresh.sequence != p.sequence) {
+        fresh = LeagueBody{};
+        fresh.kind = p.kind;
+        fresh.league = c.league;
+        fresh.from = c.address;
+        fresh.sequence = p.sequence;
+        if (p.kind == BodyKind::standings) {
+          fresh.boards = s.boards;
+          fresh.members = s.bbses;
+        } else {
+          fresh.scores.assign(in.local.begin(), in.local.begin() + std::min(in.local.size(), LEAGUE_SCORES_MAX));
+          fresh.date = today(in.now);
+        }
+        lines = body_lines(fresh);
+      }
+      body = seal_body(lines, *key);
+      what = summary(fresh);
     }
-    log("wrote " + name + " to " + format_address(to) + ": " + what);
+    std::string name;
+    if (!write_msg(folder.fd, encode_msg(league_msg(c, p.to, body, in.now)), next, name, why)) {
+      why = c.netmail + "/" + why + " (" + std::to_string(s.outbox.size() - written) + " kept for the next run)";
+      ok = false;
+      break;
+    }
+    ++written;
+    log("wrote " + name + " to " + format_address(p.to) + ": " + what);
   }
+  if (written > 0) {
+    s.outbox.erase(s.outbox.begin(), s.outbox.begin() + static_cast<std::ptrdiff_t>(written));
+    std::string err;
+    if (!save_state(s, err)) {
+      if (ok) why = err;
+      ok = false;
+    }
+  }
+  return ok;
+}
+
+bool league_make_key(const LeagueConfig& c, const FtnAddress& member, std::string& hex, std::string& why) {
+  if (!c.is_hub()) {
+    why = "only the hub makes keys; a member enters the key its hub's sysop gave (--league-key " +
+          format_address(c.hub) + ", the key on standard input)";
+    return false;
+  }
+  std::vector<MemberLine> listed;
+  if (!read_members(c, listed, why)) return false;
+  if (std::none_of(listed.begin(), listed.end(), [&](const MemberLine& l) { return l.address == member; })) {
+    why = format_address(member) + " is not listed in " + c.members_file;
+    return false;
+  }
+  LeagueKey k = new_key();
+  if (!store_key(LEAGUE_KEYS_FILE, member, k, why)) return false;
+  hex = key_hex(k);
   return true;
+}
+
+bool league_enter_key(const LeagueConfig& c, const FtnAddress& hub, std::string_view hex, std::string& why) {
+  if (c.is_hub()) {
+    why = "the hub makes its members' keys: --league-key <member address>";
+    return false;
+  }
+  if (!(hub == c.hub)) {
+    why = "a member keeps the key of its hub " + format_address(c.hub) + " only";
+    return false;
+  }
+  LeagueKey k;
+  if (!parse_key_hex(hex, k)) {
+    why = "the key is not 64 hex digits";
+    return false;
+  }
+  return store_key(LEAGUE_KEYS_FILE, hub, k, why);
+}
+
+bool league_reset(const LeagueConfig& c, const FtnAddress& a, uint32_t& forgotten, std::string& why) {
+  Folder folder;  // no run of the exchange meanwhile
+  if (!folder.open_locked(c.netmail, why)) return false;
+  LeagueState s;
+  if (!load_state(c, s, why)) return false;
+  forgotten = last_taken(s, a);
+  std::erase_if(s.taken, [&](const SenderMark& t) { return t.address == a; });
+  return save_state(s, why);
 }

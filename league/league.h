@@ -14,6 +14,8 @@
 #include "league/config.h"
 #include "league/msg.h"
 
+#include "league/keys.h"
+
 // The file the league keeps its state in, in the game folder.
 extern const char* LEAGUE_FILE;
 
@@ -34,6 +36,37 @@ bool league_table(const LeagueConfig& c, std::vector<LeagueRow>& rows, std::stri
 // a writer cleans and cuts them).
 bool league_row_is(const LeagueConfig& c, const LeagueRow& row, const char* bbsname, const char* sysopname);
 
+// A letter between players of two BBSes of the league.
+struct LeagueMail {
+  FtnAddress from_bbs;
+  std::string from_board, from_handle;
+  FtnAddress to_bbs;
+  std::string to_board, to_handle;
+  std::string subject;
+  std::vector<std::string> text;
+  int64_t id = 0;  // the mailbox's own number of a letter going out
+};
+
+enum class Delivery { delivered, no_such_player, mailbox_full, failed };
+
+// The subjects of the notices a BBS sends back for a letter it could not
+// deliver; a notice is never answered with another.
+extern const char* const LEAGUE_NO_SUCH_PLAYER;
+extern const char* const LEAGUE_MAILBOX_FULL;
+
+// Where the exchange delivers letters for this BBS's players and collects
+// the letters they wrote to other BBSes. Unset functions: no mailbox (a
+// letter that arrives is answered as for no such player).
+struct LeagueMailbox {
+  // Into the mailbox of the player `to_board`/`to_handle` names; `failed`
+  // (with the reason) leaves the message for the next run.
+  std::function<Delivery(const LeagueMail&, std::string& why)> deliver;
+  // Letters written here for players of other BBSes, not yet handed over.
+  std::function<std::vector<LeagueMail>()> outgoing;
+  // The exchange has them safe in league.dat: the mailbox may let them go.
+  std::function<void(const std::vector<int64_t>& ids)> handed_over;
+};
+
 // What one run of the exchange needs from outside.
 struct LeagueRunInput {
   LeagueConfig config;
@@ -42,6 +75,7 @@ struct LeagueRunInput {
   std::time_t now = 0;
   // Gets one line per message read, refused or written, and per problem.
   std::function<void(const std::string&)> log;
+  LeagueMailbox mail;
 };
 
 // Reads new league netmail addressed to us, takes what it trusts (and
@@ -50,3 +84,13 @@ struct LeagueRunInput {
 // SCORES) and saves league.dat. False, with the reason, only when the
 // netmail folder or league.dat cannot be used.
 bool league_exchange(const LeagueRunInput& in, std::string& why);
+
+// The hub's `--league-key ADDRESS`: a new key for the listed member (or a
+// changed one), stored in league.keys; `hex` is the key, to be shown once.
+bool league_make_key(const LeagueConfig& c, const FtnAddress& member, std::string& hex, std::string& why);
+// A member's `--league-key HUB`: stores the key the hub's sysop gave.
+bool league_enter_key(const LeagueConfig& c, const FtnAddress& hub, std::string_view hex, std::string& why);
+// `--league-reset ADDRESS`: forgets the last sequence taken from `a`, so
+// the sender's next message is taken whatever its number. `forgotten` is
+// the number that was kept (0: none).
+bool league_reset(const LeagueConfig& c, const FtnAddress& a, uint32_t& forgotten, std::string& why);

@@ -16,11 +16,12 @@ bool parse_lines_as(BodyKind kind, const std::string& league, const std::string&
   head.from = FtnAddress{1, 0, 0, 0};
   head.sequence = 1;
   head.date = "2000-01-01";
-  std::string text = write_body(head);
+  std::string text = write_body(head, LeagueKey{});
   text = text.substr(0, text.find('\r') + 1);  // the first line only
   text += lines;
   if (kind == BodyKind::scores) text += "D 2000-01-01\r";
-  std::string whole = text;
+  // The parser wants an authenticator's place; nobody checks this one.
+  std::string whole = text + "AUTH " + std::string(64, '0') + "\r";
   char end[24];
   std::snprintf(end, sizeof end, "END %08x\r", crc32(whole));
   return parse_body(whole + end, b, why);
@@ -74,7 +75,8 @@ std::string encode_state(const LeagueState& s) {
     b.scores = m.scores;
     b.date = m.date;
     out += "C " + format_address(m.address) + " " + m.date + "\n";
-    std::string body = write_body(b);
+    // The S lines of the body, as they travel (no key: nothing is sent).
+    std::string body = body_lines(b);
     size_t at = body.find('\r') + 1;
     append_lines(out, body, at, "S ");
   }
@@ -85,10 +87,22 @@ std::string encode_state(const LeagueState& s) {
   st.sequence = 1;
   st.boards = s.boards;
   st.members = s.bbses;
-  std::string body = write_body(st);
+  std::string body = body_lines(st);
   size_t at = body.find('\r') + 1;
   append_lines(out, body, at, "B ");
   append_lines(out, body, at, "M ");
+  // Messages numbered but not yet in the netmail folder; a letter's lines
+  // as they will travel.
+  for (const PendingMsg& p : s.outbox) {
+    const char* kind = p.kind == BodyKind::scores ? "SCORES" : p.kind == BodyKind::standings ? "STANDINGS" : "MAIL";
+    out += "Q " + format_address(p.to) + " " + kind + " " + std::to_string(p.sequence) + "\n";
+    for (size_t from = 0; from < p.body.size();) {
+      size_t end = p.body.find('\r', from);
+      if (end == std::string::npos) end = p.body.size();
+      out += "q " + p.body.substr(from, end - from) + "\n";
+      from = end + 1;
+    }
+  }
   return out;
 }
 
@@ -134,6 +148,22 @@ bool decode_state(std::string_view bytes, LeagueState& s, std::string& why) {
       score_lines.back() += std::string(line) + "\r";
     } else if (tag == "B" || tag == "M") {
       standings_lines += std::string(line) + "\r";
+    } else if (tag == "Q") {
+      std::optional<FtnAddress> a = parse_address(next_word(rest));
+      std::string_view kind = next_word(rest);
+      PendingMsg p;
+      p.kind = kind == "SCORES" ? BodyKind::scores : kind == "STANDINGS" ? BodyKind::standings : BodyKind::mail;
+      if (!a || (p.kind == BodyKind::mail && kind != "MAIL") || !number(rest, p.sequence) || p.sequence == 0 ||
+          s.outbox.size() >= LEAGUE_OUTBOX_MAX)
+        return fail("bad pending message");
+      p.to = *a;
+      s.outbox.push_back(std::move(p));
+    } else if (tag == "q") {
+      if (s.outbox.empty() || s.outbox.back().kind != BodyKind::mail || rest.size() > 2 + LEAGUE_TEXT_MAX)
+        return fail("bad pending line");
+      for (unsigned char c : rest)
+        if (c < 32 || c == 127) return fail("bad pending line");
+      s.outbox.back().body += std::string(rest) + "\r";
     } else {
       return fail("unknown line");
     }

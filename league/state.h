@@ -20,6 +20,19 @@ struct MemberScores {
   std::vector<ScoreLine> scores;
 };
 
+// A message numbered but not yet in the netmail folder (the folder refused
+// it, the disk was full): the next run writes it first. SCORES and
+// STANDINGS are written afresh from what is latest when they go; a letter
+// is kept as it will travel.
+struct PendingMsg {
+  FtnAddress to;
+  BodyKind kind = BodyKind::scores;
+  uint32_t sequence = 0;
+  std::string body;  // MAIL: the signed body, its lines ending with CR
+};
+// At most this many wait; past it a run takes no more letters to pass on.
+constexpr size_t LEAGUE_OUTBOX_MAX = 2000;
+
 struct LeagueState {
   std::string league;
   uint32_t next_sequence = 1;          // of the next message we write
@@ -28,6 +41,7 @@ struct LeagueState {
   std::vector<MemberScores> members;   // the hub: each member's latest SCORES
   std::vector<BoardLine> boards;       // the latest standings
   std::vector<MemberLine> bbses;       // and the BBSes they name
+  std::vector<PendingMsg> outbox;      // in the order they go out
 };
 
 std::string encode_state(const LeagueState& s);

@@ -9,12 +9,16 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "door/od.h"
 #include "world/catalog.h"
 #include "board/engine.h"
+#include "board/store.h"
 #include "world/globals.h"
+#include "players/news.h"
 #include "players/ranking.h"
 #include "world/rng.h"
 #include "text/text.h"
@@ -123,7 +127,7 @@ void take_loop(Take take, const char* crime, const tUserRecord* victim) {
 bool shoplift_take(char key) {
   switch (key) {
     case 'A':
-      if (free_slots(plyr) <= 0) return false;
+      if (free_slots(plyr) <= 0 || modem_room(plyr) <= 0) return false;
       if (plyr.mspeed.high < INT16_MAX) {
         plyr.mspeed.high = add16(plyr.mspeed.high, 1);
         got_modems(1, "high-speed");
@@ -154,10 +158,20 @@ bool shoplift_take(char key) {
   }
 }
 
+// A break-in that took something: the victim's record counts it (hackin[2]
+// burglaries, hackin[1] hacks that did damage, told and cleared by the
+// victim's next welcome report), the victim is told what went at the next
+// visit, and the board's news has it. The thief got away: unnamed.
+void mark_break_in(int16_t& counter, NewsKind kind, const std::string& what) {
+  counter = add16(counter, 1);
+  tell_player(othr, kind, othr.bbsname, "", what);
+  news(kind, othr.bbsname, "", what);
+}
+
 // Moves up to the thief's free lines of one modem class from the victim:
 // high-speed first, low-speed when the victim has none the thief can take.
 bool burgle_modems() {
-  int32_t room = free_slots(plyr);
+  int32_t room = std::min(free_slots(plyr), modem_room(plyr));
   if (room <= 0) return false;
   int16_t* mine[2] = {&plyr.mspeed.high, &plyr.mspeed.low};
   int16_t* theirs[2] = {&othr.mspeed.high, &othr.mspeed.low};
@@ -168,6 +182,7 @@ bool burgle_modems() {
     *mine[c] = add16(*mine[c], n);
     *theirs[c] = add16(*theirs[c], -n);
     got_modems(n, kind[c]);
+    mark_break_in(othr.hackin[2], NewsKind::burgled, std::to_string(n) + " " + kind[c] + " modem(s)");
     saveplyr(&othr, othr.plyrnum);
     return true;
   }
@@ -212,6 +227,10 @@ bool burgle_take(char key) {
   plyr.*field = othr.*field;
   othr.*field = 0;
   shown();
+  std::string what = key == 'B'   ? std::string("the computer (") + computer_at(plyr.cpu).cpuname + ")"
+                     : key == 'C' ? std::string("the hard drive (") + harddrive_at(plyr.hd_size).hdsize + ")"
+                                  : std::string("the BBS software (") + bbssw_at(plyr.bbs_sw).bbsname + ")";
+  mark_break_in(othr.hackin[2], NewsKind::burgled, what);
   saveplyr(&othr, othr.plyrnum);
   return true;
 }
@@ -288,6 +307,7 @@ void hack() {
               "caught without an education, " + std::to_string(mul16(plyr.rapsheet, 50)) + " actions and money " +
                   money(before) + " -> " + money(plyr.funds));
     TFloat = static_cast<float>(static_cast<ext>(plyr.funds) / static_cast<ext>(2.0f));
+    news(NewsKind::hack_failed, othr.bbsname, plyr.sysopname);
     text("0531");
     paws();
     return;
@@ -298,6 +318,7 @@ void hack() {
     hacking();
   } else {
     crime_log("hacking", &othr, "failed against the board's security");
+    news(NewsKind::hack_failed, othr.bbsname);
     runmci("~CR~CRSorry.  You failed to hack into this BBS.~CR");
     runmci("Their security is just to good for your~CR");
     runmci("level of education.~CR~CR");
@@ -314,10 +335,31 @@ void drive_users_away(int16_t& users, const char* key) {
 }
 }  // namespace
 
+namespace {
+
+// A caller who hacks their own board damages the record through othr, and
+// the damage stands until the caller's own copy is saved next: that save has
+// the last word on the fields the hack changed, as when every save wrote the
+// whole record. The caller's copy takes the damaged values as what it last
+// read, so its unchanged users and security count as its change and put the
+// board back; every other field merges as usual.
+void own_board_damage_undone_at_next_save() {
+  if (!plyr.as_read.held || !othr.as_read.held || othr.as_read.slot != plyr.as_read.slot) return;
+  const std::string damaged = encode_record(othr);
+  for (const RecordField& f : record_fields()) {
+    std::string_view name = f.name;
+    if (name == "users_f" || name == "users_p" || name == "security")
+      std::memcpy(plyr.as_read.bytes + f.offset, damaged.data() + f.offset, f.size);
+  }
+}
+
+}  // namespace
+
 void hacking() {
   text("0580");
   if (static_cast<ext>(othr.security) >= static_cast<ext>(plyr.education[0]) + static_cast<ext>(plyr.education[1])) {
     crime_log("hacking", &othr, "could not get past security " + std::to_string(othr.security));
+    news(NewsKind::hack_failed, othr.bbsname);
     return;
   }
   text("0581");
@@ -329,6 +371,7 @@ void hacking() {
   text(kChosen[key - 'A']);
   int16_t r = static_cast<int16_t>(random(add16(whole(plyr.education[0]), whole(plyr.education[1]))));
   std::string done = "choice " + std::string(1, key) + " failed";
+  std::string damage;  // what the victim lost, when anything
   if (r > othr.security) {
     text("0587");
     plyr.actions = static_cast<int16_t>(plyr.actions - 95);
@@ -337,25 +380,35 @@ void hacking() {
       case 'A':
         drive_users_away(othr.users_f, "0590");
         done += ", " + std::to_string(inum) + " free users driven away";
+        if (inum > 0) damage = std::to_string(inum) + " free users driven away";
         break;
       case 'B':
         drive_users_away(othr.users_p, "0591");
         done += ", " + std::to_string(inum) + " paying users driven away";
+        if (inum > 0) damage = std::to_string(inum) + " paying users driven away";
         break;
-      case 'C':
+      case 'C': {
+        int16_t was = othr.security;
         othr.security = static_cast<int16_t>(std::max(0, othr.security - 1));
         done += ", security down to " + std::to_string(othr.security);
+        if (othr.security != was)
+          damage = "security lowered from " + std::to_string(was) + " to " + std::to_string(othr.security);
         break;
+      }
       default:
         break;
     }
   } else {
     text("0588");
   }
+  if (damage.empty())
+    news(NewsKind::hack_failed, othr.bbsname);
+  else
+    mark_break_in(othr.hackin[1], NewsKind::hacked, damage);
   crime_log("hacking", &othr, done + ", score +" + std::to_string(mul16(2, r)));
   upskore(mul16(2, r));
   saveplyr(&plyr, plyr.plyrnum);
-  saveplyr(&othr, othr.plyrnum);
+  if (saveplyr(&othr, othr.plyrnum) == 1) own_board_damage_undone_at_next_save();
 }
 
 void burgle() {
@@ -369,6 +422,7 @@ void burgle() {
     plyr.actions = static_cast<int16_t>(plyr.actions - 75);
     plyr.funds = static_cast<float>(static_cast<ext>(plyr.funds) - static_cast<ext>(180.0f));
     crime_log("burglary", &othr, "caught, 75 actions and 180 money");
+    news(NewsKind::burgle_failed, othr.bbsname, plyr.sysopname);
     text("0536");
     return;
   }

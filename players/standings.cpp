@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <istream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -52,8 +54,16 @@ void league_standings() {
   LeagueConfig c;
   std::string why;
   std::vector<LeagueRow> rows;
-  bool ok = parse_league_config(read_config(), kConfigFile, c, why) && league_table(c, rows, why);
-  if (!ok) od_log("league: " + why);
+  std::vector<KeyLine> keys;
+  bool ok = parse_league_config(read_config(), kConfigFile, c, why) && read_keys(LEAGUE_KEYS_FILE, keys, why) &&
+            league_table(c, rows, why);
+  if (!ok) {
+    // Whatever league.dat holds, a league that cannot run is not shown as
+    // if it were waiting for the hub.
+    od_log("league: " + why);
+    text("1150");
+    return;
+  }
   set_TS(c.league.c_str());
   text("0970");
   if (rows.empty()) {
@@ -63,9 +73,10 @@ void league_standings() {
   for (const LeagueRow& row : rows) {
     inum2 = static_cast<int16_t>(row.rank);
     text("0971");
-    set_TS_padded(row.board, 30);
+    // Names from other BBSes show as they stand: a code in them is text.
+    set_TS_padded(plain_value(row.board), 30);
     text("0972");
-    set_TS_padded(row.bbs_name, 20);
+    set_TS_padded(plain_value(row.bbs_name), 20);
     text("0973");
     char score[16];
     std::snprintf(score, sizeof score, "%10lu", static_cast<unsigned long>(row.score));
@@ -76,27 +87,97 @@ void league_standings() {
   text("0978");
 }
 
-int run_league(std::ostream& out) {
-  auto log = [&](const std::string& line) {
+namespace {
+
+// torval.cfg's league, or false with the reason logged.
+bool configured_league(LeagueConfig& c, const std::function<void(const std::string&)>& log) {
+  std::string why;
+  if (!parse_league_config(read_config(), kConfigFile, c, why)) {
+    log(why);
+    return false;
+  }
+  if (c.league.empty()) {
+    log(std::string("no league set in ") + kConfigFile);
+    return false;
+  }
+  return true;
+}
+
+std::function<void(const std::string&)> league_log(std::ostream& out) {
+  return [&out](const std::string& line) {
     od_log("league: " + line);
     out << "torval: league: " << line << "\n";
   };
-  LeagueRunInput in;
+}
+
+}  // namespace
+
+int run_league_key(const char* address, std::istream& in, std::ostream& out) {
+  auto log = league_log(out);
+  LeagueConfig c;
+  if (!configured_league(c, log)) return 1;
+  std::optional<FtnAddress> a = parse_address(address ? address : "");
+  if (!a) {
+    log(std::string("'") + (address ? address : "") + "' is not an address zone:net/node or zone:net/node.point");
+    return 1;
+  }
   std::string why;
-  if (!parse_league_config(read_config(), kConfigFile, in.config, why)) {
+  if (c.is_hub()) {
+    std::string hex;
+    if (!league_make_key(c, *a, hex, why)) {
+      log(why);
+      return 1;
+    }
+    // The one time the key is shown: on the sysop's terminal, never in the log.
+    od_log("league: new key for " + format_address(*a) + " stored in " + LEAGUE_KEYS_FILE);
+    out << "torval: league: the key of " << format_address(*a) << " (give it to that member's sysop, then forget it):\n"
+        << hex << "\n";
+    return 0;
+  }
+  std::string line;
+  std::getline(in, line);
+  while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+  size_t start = line.find_first_not_of(' ');
+  if (!league_enter_key(c, *a, start == std::string::npos ? "" : std::string_view(line).substr(start), why)) {
     log(why);
     return 1;
   }
-  if (in.config.league.empty()) {
-    log(std::string("no league set in ") + kConfigFile);
+  log("key of the hub " + format_address(*a) + " stored in " + LEAGUE_KEYS_FILE);
+  return 0;
+}
+
+int run_league_reset(const char* address, std::ostream& out) {
+  auto log = league_log(out);
+  LeagueConfig c;
+  if (!configured_league(c, log)) return 1;
+  std::optional<FtnAddress> a = parse_address(address ? address : "");
+  if (!a) {
+    log(std::string("'") + (address ? address : "") + "' is not an address zone:net/node or zone:net/node.point");
     return 1;
   }
+  uint32_t forgotten = 0;
+  std::string why;
+  if (!league_reset(c, *a, forgotten, why)) {
+    log(why);
+    return 1;
+  }
+  log("reset " + format_address(*a) + ": its last sequence taken, " + std::to_string(forgotten) +
+      ", forgotten; its next message is taken whatever its number");
+  return 0;
+}
+
+int run_league(std::ostream& out) {
+  auto log = league_log(out);
+  LeagueRunInput in;
+  std::string why;
+  if (!configured_league(in.config, log)) return 1;
   in.local = best_boards();
   in.now = std::time(nullptr);
   in.log = log;
-  if (!league_exchange(in, why)) {
-    log(why);
-    return 1;
-  }
-  return 0;
+  // Two lines a member at the hub: the log stays open for the run.
+  od_log_keep_open(true);
+  bool ok = league_exchange(in, why);
+  if (!ok) log(why);
+  od_log_keep_open(false);
+  return ok ? 0 : 1;
 }

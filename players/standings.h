@@ -5,14 +5,16 @@
 // its exit code.
 #pragma once
 
+#include <istream>
 #include <ostream>
 
 // True when torval.cfg in the game folder sets a league.
 bool league_configured();
 
 // Main-menu N with a league set: the league table, the caller's board
-// marked. Spends nothing; a league.dat that cannot be read shows the
-// no-standings line and is logged.
+// marked, names from other BBSes shown as they stand. Spends nothing;
+// league settings, league.keys or league.dat that cannot be used show
+// "not set up right" (1150) and are logged.
 void league_standings();
 
 // `torval --league`: the exchange, with this BBS's best boards read from
@@ -20,3 +22,14 @@ void league_standings();
 // 0 on success, 1 when torval.cfg, the netmail folder or league.dat cannot
 // be used.
 int run_league(std::ostream& out);
+
+// `torval --league-key ADDRESS`: on the hub, makes (or changes) the key of
+// the listed member and prints it once to `out`; on a member, reads the
+// hub's key (64 hex digits, one line) from `in` and stores it. The key
+// never goes to the log. 0 on success, 1 otherwise (the reason logged).
+int run_league_key(const char* address, std::istream& in, std::ostream& out);
+
+// `torval --league-reset ADDRESS`: forgets the last sequence taken from
+// that sender (logged with the number forgotten), so it can rejoin after
+// losing its league.dat. 0 on success, 1 otherwise.
+int run_league_reset(const char* address, std::ostream& out);

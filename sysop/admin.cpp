@@ -12,6 +12,7 @@
 #include <ctime>
 #include <filesystem>
 #include <iostream>
+#include <sstream>
 #include <system_error>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "door/fileio.h"
 #include "door/od.h"
 #include "sysop/bulletin.h"
+#include "sysop/recipes.h"
 #include "world/globals.h"
 #include "world/identity.h"
 #include "records/record.h"
@@ -104,7 +106,17 @@ std::string config_template() {
          "# player-name real        ; real: the drop file's real name names the player; alias: the handle\n"
          "# log-max-kb  1024        ; torval.log moves to torval.log.1 past this size\n"
          "# log-keep    5           ; old logs kept, torval.log.1 to torval.log.5\n"
-         "# purge-days  0           ; --maintenance removes players idle this many days (0: never)\n";
+         "# purge-days  0           ; --maintenance removes players idle this many days (0: never)\n"
+         "\n"
+         "# An inter-BBS league over FTN netmail (the League section of the sysop's\n"
+         "# guide). Without \"league\" there is none. Keys of the league live in\n"
+         "# league.keys (mode 0600), made on the hub with --league-key, never here.\n"
+         "# league          TORVAL01          ; the league's name, 1 to 8 letters and digits\n"
+         "# league-address  21:1/101          ; this BBS's FTN address\n"
+         "# league-hub      21:1/100          ; the hub's address (the hub: its own)\n"
+         "# league-netmail  /var/spool/ftn/netmail  ; the tosser's *.msg netmail folder\n"
+         "# league-bbs      Torval BBS        ; this BBS's name as other BBSes see it\n"
+         "# league-members  league.members    ; the hub only: \"<address> <BBS name>\" a line\n";
 }
 
 namespace {
@@ -139,23 +151,25 @@ bool write_new_file(const fs::path& path, const std::string& bytes, std::string&
 }
 
 void next_steps(std::ostream& out, const fs::path& dir, const GameFiles& files, const std::string& program) {
-  std::string d = dir.string(), t = program;
+  // A BBS starts the door from its own folder: the recipes name the game
+  // folder in full.
+  std::error_code ec;
+  std::string d = fs::absolute(dir, ec).lexically_normal().string(), t = program;
+  if (ec) d = dir.string();
+  while (d.size() > 1 && d.back() == '/') d.pop_back();
   out << "\nNext steps:\n"
       << "  1. Try it on this terminal:   cd " << d << " && " << t << " -L\n"
       << "     The sysop menu:            cd " << d << " && " << t << " CONFIG\n"
-      << "  2. Add the door to your BBS, with " << d << " as its working folder:\n"
-      << "     Synchronet  SCFG, External Programs, Online Programs: Native Executable Yes,\n"
-      << "                 Start-up Directory " << d << ", BBS Drop File Type Door32,\n"
-      << "                 command " << t << " -D <node folder>/door32.sys -N <node>\n"
-      << "     Mystic      a run.sh that does  cd " << d << " && exec " << t << " -D \"$1\" -N \"$2\",\n"
-      << "                 called with the node's door32.sys and the node number\n"
-      << "     ENiGMA½     abracadabra: dropFileType DOOR32, cmd " << t << ",\n"
-      << "                 args [\"-D\", \"{dropFilePath}\", \"-N\", \"{node}\"], cwd " << d << ", io stdio\n"
-      << "     WWIV 5      a chain running the same run.sh with the drop file and the node\n"
-      << "     Magicka, Talisman  cd " << d << " && exec " << t << " -D <node folder>/door32.sys -N <node>\n"
-      << "  3. A nightly event:             cd " << d << " && " << t << " --maintenance\n"
-      << "  4. Publish " << (dir / "scores.html").string() << " on the BBS's web server.\n"
-      << "Settings are in " << (dir / "torval.cfg").string() << "; the whole set-up for each BBS is in\n"
+      << "  2. Add the door to your BBS (the recipes are also in the guide):\n";
+  for (const BbsRecipe& r : bbs_recipes()) {
+    std::istringstream lines(recipe_text(r, t, d));
+    for (std::string line; std::getline(lines, line);) out << "     " << line << "\n";
+  }
+  out << "  3. A nightly event:             cd " << d << " && " << t << " --maintenance\n"
+      << "  4. Publish " << (fs::path(d) / "scores.html").string() << " on the BBS's web server.\n"
+      << "  5. To join a league of BBSes: the league lines of torval.cfg, a key from the\n"
+      << "     hub (" << t << " --league-key), and " << t << " --league after the tosser\n"
+      << "Settings are in " << (fs::path(d) / "torval.cfg").string() << "; the whole set-up for each BBS is in\n"
       << "  " << (files.guide.empty() ? std::string("docs/SYSOP.md of the source") : files.guide) << "\n";
 }
 
@@ -248,11 +262,16 @@ int run_maintenance(int purge_days, const dt& day, std::ostream& out, std::ostre
     return 0;
   }
   // A players file that is there but cannot be read must not pass for an
-  // empty game (and empty bulletins).
+  // empty game (and empty bulletins). Every record access refuses a
+  // symbolic link, so one is refused here as well, before anything is
+  // purged or written.
   struct stat st {};
-  if (::stat(USERS_FILE, &st) == 0) {
-    int fd = S_ISREG(st.st_mode) ? ::open(USERS_FILE, O_RDONLY | O_CLOEXEC) : -1;
-    std::string why = S_ISREG(st.st_mode) ? std::strerror(errno) : "not a regular file";
+  if (::lstat(USERS_FILE, &st) == 0) {
+    const char* not_file = S_ISLNK(st.st_mode)    ? "a symbolic link, not a regular file"
+                           : !S_ISREG(st.st_mode) ? "not a regular file"
+                                                  : nullptr;
+    int fd = not_file ? -1 : ::open(USERS_FILE, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    std::string why = not_file ? not_file : std::strerror(errno);
     if (fd < 0) {
       err << "torval: " << USERS_FILE << ": " << why << "\n";
       report(std::string("maintenance failed: ") + USERS_FILE + ": " + why);

@@ -48,13 +48,28 @@ void check_torval_cfg(std::string_view bytes, CheckReport& report) {
   struct stat st {};
   if (::stat(c.netmail.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
     report.add(kConfig, 0, "league-netmail '" + c.netmail + "' is no folder");
+  std::vector<MemberLine> lines;
   if (c.is_hub()) {
     auto members = load_file(c.members_file.c_str());
-    std::vector<MemberLine> lines;
     if (!members)
       report.add(c.members_file, 0, "cannot be opened (the hub's list of members, league-members)");
     else if (!parse_members(*members, c.members_file, lines, why))
       add_located(c.members_file, why, report);
+  } else {
+    lines.push_back({c.hub, ""});
+  }
+  // Every member's key on the hub, the hub's on a member; a file others
+  // may read stops the league.
+  std::vector<KeyLine> keys;
+  if (!read_keys(LEAGUE_KEYS_FILE, keys, why)) {
+    add_located(LEAGUE_KEYS_FILE, why, report);
+  } else {
+    for (const MemberLine& m : lines)
+      if (!key_for(keys, m.address))
+        report.add(LEAGUE_KEYS_FILE, 0,
+                   "no key for " + format_address(m.address) +
+                       (c.is_hub() ? " (torval --league-key " + format_address(m.address) + " makes one)"
+                                   : " (torval --league-key " + format_address(c.hub) + " enters the hub's)"));
   }
   std::vector<LeagueRow> rows;
   if (!league_table(c, rows, why)) report.add(LEAGUE_FILE, 0, why);

@@ -169,6 +169,16 @@ char* strrepl(char* Str, unsigned BufSiz, const char* OldStr, const char* NewStr
   return at + new_len;
 }
 
+// Stand-ins for a plain value's '~' and '|': control bytes that no text
+// holds and no name from outside may carry (the league cleans them out).
+constexpr char kPlainTilde = '\x1d', kPlainBar = '\x1c';
+
+std::string plain_value(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = c == '~' ? kPlainTilde : c == '|' ? kPlainBar : c;
+  return out;
+}
+
 const char* mci(const char* strng) {
   static char ttxt[kWork];
   std::snprintf(ttxt, sizeof ttxt, "%s", strng ? strng : "");
@@ -184,5 +194,6 @@ const char* mci(const char* strng) {
     if (c.code[0] == '~' && !std::strchr(ttxt, '~')) break;
     replace_all(ttxt, c.code, c.value);
   }
+  for (char* p = ttxt; (p = std::strpbrk(p, "\x1c\x1d")); ++p) *p = *p == kPlainTilde ? '~' : '|';
   return ttxt;
 }

@@ -8,6 +8,9 @@
 // text's place; nothing here ends the visit.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 // The name of the text database ("text.dat" in the current folder).
 extern const char* TEXT_FILE;
 
@@ -36,6 +39,11 @@ void paws();
 // N (noyes). Returns 'Y', 'N' or '\n'.
 char yesno();
 char noyes();
+
+// A value from outside (another BBS's board name, a letter) that the
+// display path shows as it stands: its '~' and '|' never start a code. Put
+// it where a code's value goes (TS, ...); mci gives the characters back.
+std::string plain_value(std::string_view s);
 
 // Expands the carets and the 68 substitution codes of `strng` (at most 511
 // characters). The result lives in a buffer of mci's own and stays valid

@@ -156,9 +156,15 @@ std::string upper(std::string_view s) {
   return u;
 }
 
-// The real name of the live player `to` names, or "".
-std::string resolve(const MailRecipient& to) {
+}  // namespace
+
+std::string mail_recipient_name(const MailRecipient& to) {
   PlayerScan pass = scan_players();
+  if (!to.name.empty()) {
+    for (const tUserRecord& r : pass.records)
+      if (counts_as_player(r) && to.name == r.realname) return r.realname;
+    return {};
+  }
   if (to.slot >= 0) {
     const tUserRecord* r = pass.at(to.slot);
     return r && counts_as_player(*r) ? std::string(r->realname) : std::string();
@@ -169,6 +175,8 @@ std::string resolve(const MailRecipient& to) {
     if (counts_as_player(r) && (upper(r.sysopname) == want || upper(r.bbsname) == want)) return r.realname;
   return {};
 }
+
+namespace {
 
 NewsItem item_from(Stmt& s) {
   NewsItem it;
@@ -270,7 +278,7 @@ std::string clean_mail_text(std::string_view raw, size_t max_len) {
 MailResult deliver_mail(const MailSender& from, const MailRecipient& to, std::string_view subject,
                         const std::vector<std::string>& body, std::string* to_name_out) {
   if (!gamedb_open()) return MailResult::store_out_of_order;
-  std::string to_name = resolve(to);
+  std::string to_name = mail_recipient_name(to);
   if (to_name.empty()) return MailResult::no_such_player;
   if (to_name_out) *to_name_out = to_name;
   std::vector<std::string> lines;

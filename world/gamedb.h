@@ -62,13 +62,17 @@ struct MailSender {
   std::string handle;
 };
 
-// Whom a message goes to: a slot of users.dat, or else a board name or
-// handle of this BBS (case ignored, the whole name; deleted records left
-// out).
+// Whom a message goes to: a slot of users.dat, or a player's real name
+// (exact, as the record holds it: a reply), or else a board name or handle
+// of this BBS (case ignored, the whole name). Deleted records are left out.
 struct MailRecipient {
   int slot = -1;
   std::string board_or_handle;
+  std::string name;
 };
+
+// The real name of the live player `to` names, or "" when there is none.
+std::string mail_recipient_name(const MailRecipient& to);
 
 struct MailMessage {
   int64_t id = 0;

@@ -154,6 +154,35 @@ TEST_F(LogTest, NodesWritingAndMovingAtOnceLeaveOnlyWholeLines) {
   EXPECT_GT(seen, 20u);
 }
 
+// A run that keeps the log open still lets other nodes in between its lines,
+// follows a log another node moved, and moves a full one itself.
+TEST_F(LogTest, AKeptOpenLogKeepsTheRulesOfEveryLine) {
+  od_control.log_max_kb = 1;
+  od_log_keep_open(true);
+  od_log("first of the run");
+  // Another node, between two lines: it gets the lock at once, and moves the
+  // log away as a node that found it full would.
+  pid_t node = ::fork();
+  if (node == 0) {
+    int fd = ::open("torval.log", O_WRONLY | O_APPEND);
+    bool locked = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::_exit(locked && ::rename("torval.log", "torval.log.1") == 0 ? 0 : 1);
+  }
+  int st = 0;
+  ASSERT_EQ(::waitpid(node, &st, 0), node);
+  ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << "the log stayed locked between lines";
+  od_log("second of the run");
+  EXPECT_EQ(lines_of("torval.log.1").size(), 1u);
+  ASSERT_EQ(lines_of("torval.log").size(), 1u);
+  EXPECT_NE(lines_of("torval.log")[0].find("second of the run"), std::string::npos);
+  const std::string pad(70, '.');
+  for (int i = 0; i < 20; ++i) od_log("line " + std::to_string(i) + " " + pad);
+  od_log_keep_open(false);
+  EXPECT_LE(size_of("torval.log"), 1024);
+  EXPECT_GT(size_of("torval.log.1"), 900);  // moved by this run when full
+  EXPECT_NE(lines_of("torval.log").back().find("line 19 "), std::string::npos);
+}
+
 // log-keep old logs stay, numbered from the newest; none with 0.
 TEST_F(LogTest, LogKeepHoldsThatManyOldLogsNewestFirst) {
   for (int keep : {0, 2}) {

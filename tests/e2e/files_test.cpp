@@ -82,7 +82,22 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   "users.dat is not a regular file"},
         Untrusted{"FolderNotWritable", [] { ::chmod(".", read_only_folder()); },
-                  "users.lck cannot be created in the game folder"}),
+                  "users.lck cannot be created in the game folder"},
+        // Special files that would open: a reader never waits on them.
+        Untrusted{"Fifo",
+                  [] {
+                    ::unlink(USERS_FILE);
+                    ::mkfifo(USERS_FILE, 0666);
+                    ::chmod(USERS_FILE, 0666);
+                  },
+                  "users.dat is not a regular file"},
+        Untrusted{"LockFileFifo",
+                  [] {
+                    ::mkfifo("users.lck", 0666);
+                    ::chmod("users.lck", 0666);
+                  },
+                  "users.lck in "},
+        Untrusted{"LogFolder", [] { ::mkdir("torval.log", 0777); }, "torval.log cannot be created in the game folder"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FilesTest, AFinalSaveThatFailsEndsWithErrorLevel1) {

@@ -35,14 +35,15 @@ bool on_path(const char* tool) {
   return false;
 }
 
-pid_t spawn(const std::vector<std::string>& argv, const std::string& cwd, const std::string& log) {
+pid_t spawn(const std::vector<std::string>& argv, const std::string& cwd, const std::string& log,
+            const std::string& input = "/dev/null") {
   pid_t pid = ::fork();
   if (pid == 0) {
     // A binkd server outlives nothing: it goes when this test process goes,
     // however that ends.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    int null = ::open("/dev/null", O_RDONLY);
+    int null = ::open(input.c_str(), O_RDONLY);
     if (fd < 0 || null < 0 || ::chdir(cwd.c_str()) != 0) _exit(126);
     ::dup2(null, 0);
     ::dup2(fd, 1);
@@ -57,8 +58,9 @@ pid_t spawn(const std::vector<std::string>& argv, const std::string& cwd, const 
 }
 
 // Runs a tool to its end, at most one step long; -1 when it had to be killed.
-int run(const std::vector<std::string>& argv, const std::string& cwd, const std::string& log) {
-  pid_t pid = spawn(argv, cwd, log);
+int run(const std::vector<std::string>& argv, const std::string& cwd, const std::string& log,
+        const std::string& input = "/dev/null") {
+  pid_t pid = spawn(argv, cwd, log, input);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(step_ms());
   int status = 0;
   while (::waitpid(pid, &status, WNOHANG) == 0) {
@@ -180,6 +182,22 @@ class LeagueLoopback : public ::testing::Test {
 
   int tool(const Bbs& b, std::vector<std::string> argv) { return run(argv, b.root, b.root + "/tools.log"); }
   int league(const Bbs& b) { return run({TORVAL_BINARY, "--league"}, b.root + "/game", b.root + "/league.out"); }
+
+  // The documented way in: the hub's sysop makes the member's key, the
+  // member's sysop enters it.
+  void share_key(const Bbs& member) {
+    std::string made = member.root + "/key.out";
+    ::unlink(made.c_str());
+    ASSERT_EQ(run({TORVAL_BINARY, "--league-key", member.address}, hub_.root + "/game", made), 0) << read_file(made);
+    std::string out = read_file(made);
+    std::string key = out.substr(out.rfind(":\n") + 2, 64);
+    write_file(member.root + "/key.txt", key + "\n");
+    ASSERT_EQ(run({TORVAL_BINARY, "--league-key", "21:1/100"}, member.root + "/game", member.root + "/key.out",
+                  member.root + "/key.txt"),
+              0)
+        << read_file(made);
+    ::unlink((member.root + "/key.txt").c_str());
+  }
   std::string logs(const Bbs& b) {
     return read_file(b.root + "/tools.log") + read_file(b.root + "/crashmail.log") + read_file(b.root + "/binkd.log");
   }
@@ -191,6 +209,7 @@ class LeagueLoopback : public ::testing::Test {
 };
 
 TEST_F(LeagueLoopback, ScoresGoToTheHubAndStandingsComeBack) {
+  share_key(member_);
   binkd_ = spawn({"binkd", "-s", hub_.root + "/binkd.cfg"}, hub_.root, hub_.root + "/binkd.out");
   ASSERT_TRUE(listening(port_)) << read_file(hub_.root + "/binkd.out") << logs(hub_);
 
@@ -216,9 +235,9 @@ TEST_F(LeagueLoopback, ScoresGoToTheHubAndStandingsComeBack) {
   EXPECT_NE(member_out.find("from 21:1/100: STANDINGS 1, 2 boards"), std::string::npos) << member_out << logs(member_);
   EXPECT_EQ(member_out.find("refused"), std::string::npos) << member_out;
 
-  // The member's N: one table of both BBSes' boards, the caller's marked.
+  // The member's N, then S: one table of both BBSes' boards, the caller's marked.
   ASSERT_EQ(::chdir((member_.root + "/game").c_str()), 0);
-  Visit v = run_torval({"-L", "-U", "Mem Player", "--no-delay"}, "NQY  ");
+  Visit v = run_torval({"-L", "-U", "Mem Player", "--no-delay"}, "NSQQY  ");
   ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
   ASSERT_EQ(v.exit_code, 0) << v.errors;
   auto screen = render(v.output, 400, 80);

@@ -73,8 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(MenuCase{"XDoesNothing", 'X', 10, 0, {}},
                       MenuCase{"ChatWithoutActions", 'A', 0, 0, {"0050", "0315"}},
                       MenuCase{"WorkShowsStaffTextEvenWhenTestFails", 'W', -10, 5, {"0065", "0066", "0315"}},
-                      MenuCase{"NoticeNeedsActions", 'N', 0, 0, {"0057", "0315"}},
-                      MenuCase{"DebtMadeUpByStaff", 'N', -5, 6, {"0057"}}),
+                      MenuCase{"MailNeedsActions", 'M', 0, 0, {"0056", "0315"}},
+                      MenuCase{"DebtMadeUpByStaff", 'M', -5, 6, {"0056", "0287"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StartupTest, BankRunsWithoutActions) {
@@ -86,11 +86,15 @@ TEST_F(StartupTest, BankRunsWithoutActions) {
   EXPECT_EQ(std::count(k.begin(), k.end(), "0315"), 0);
 }
 
-TEST_F(StartupTest, NoticeSpendsNothing) {
-  plyr.actions = 3;
+// N opens the netmail menu also without actions: reading is free, and
+// writing asks for actions itself.
+TEST_F(StartupTest, NetmailMenuOpensWithoutActions) {
+  plyr.actions = 0;
+  keys("WQ");
   menu_command('N');
-  EXPECT_NE(output().find("This is still Beta software"), std::string::npos);
-  EXPECT_EQ(plyr.actions, 3);
+  EXPECT_EQ(shown_keys(), (std::vector<std::string>{"0057", "1125", "1127", "0315", "1125", "1127"}));
+  EXPECT_EQ(output().find("Beta software"), std::string::npos);
+  EXPECT_EQ(plyr.actions, 0);
 }
 
 TEST_F(StartupTest, RenameAnsweredNoChangesNothing) {

@@ -36,6 +36,36 @@ LeagueConfig hub_config() {
   return c;
 }
 
+// The member 21:1/101 shares kKey with the hub, 21:1/102 kKeyOther.
+const LeagueKey kKey = [] {
+  LeagueKey k;
+  for (size_t i = 0; i < k.size(); ++i) k[i] = static_cast<unsigned char>(i + 1);
+  return k;
+}();
+const LeagueKey kKeyOther = [] {
+  LeagueKey k = kKey;
+  k[0] ^= 0x80;
+  return k;
+}();
+
+std::string sign(const LeagueBody& b, const LeagueKey& key = kKey) { return write_body(b, key); }
+
+// Text lines, an AUTH line under kKey and the END line.
+std::string sign_text(const std::string& lines) {
+  std::string text = lines + "AUTH " + authenticate(lines, kKey) + "\r";
+  char end[24];
+  std::snprintf(end, sizeof end, "END %08x\r", crc32(text));
+  return text + end;
+}
+
+// league.keys as the hub's and the member's would be, in one file: the
+// member finds the hub's line, the hub its members'.
+void write_keys() {
+  write_file(LEAGUE_KEYS_FILE, "21:1/100 " + key_hex(kKey) + "\n21:1/101 " + key_hex(kKey) + "\n21:1/102 " +
+                                   key_hex(kKeyOther) + "\n");
+  ::chmod(LEAGUE_KEYS_FILE, 0600);
+}
+
 LeagueBody standings(uint32_t sequence) {
   LeagueBody b;
   b.kind = BodyKind::standings;
@@ -58,6 +88,22 @@ LeagueBody scores(const FtnAddress& from, uint32_t sequence, uint32_t score) {
   return b;
 }
 
+LeagueBody letter(const FtnAddress& from, uint32_t sequence, const FtnAddress& to, std::string subject = "Truce?") {
+  LeagueBody b;
+  b.kind = BodyKind::mail;
+  b.league = "TORVAL01";
+  b.from = from;
+  b.sequence = sequence;
+  b.from_board = "Board of " + format_address(from);
+  b.from_handle = "Sender";
+  b.to = to;
+  b.to_board = "Board of " + format_address(to);
+  b.to_handle = "Reader";
+  b.subject = subject;
+  b.text = {"Your modems are mine.", "Secret words"};
+  return b;
+}
+
 // Arrived netmail, as a tosser leaves it: Private|Sent.
 std::string arrived(const FtnAddress& orig, const FtnAddress& dest, const std::string& body,
                     const std::string& subject = "TORVAL TORVAL01", uint16_t attr = MSG_PRIVATE | MSG_SENT) {
@@ -75,6 +121,7 @@ class ExchangeTest : public ::testing::Test {
   void SetUp() override {
     dir_ = std::make_unique<TempDir>();
     ::mkdir("netmail", 0755);
+    write_keys();
   }
 
   bool run(const LeagueConfig& c, std::time_t now = kDay, std::vector<ScoreLine> local = {{55, "Local Board", "Me"}}) {
@@ -83,6 +130,17 @@ class ExchangeTest : public ::testing::Test {
     in.local = local;
     in.now = now;
     in.log = [this](const std::string& l) { log_ += l + "\n"; };
+    // A mailbox that keeps what it was given and answers as told.
+    in.mail.deliver = [this](const LeagueMail& m, std::string& why) {
+      if (answer_ == Delivery::failed) why = "database is locked";
+      if (answer_ == Delivery::delivered) delivered_.push_back(m);
+      return answer_;
+    };
+    in.mail.outgoing = [this] { return outgoing_; };
+    in.mail.handed_over = [this](const std::vector<int64_t>& ids) {
+      handed_.insert(handed_.end(), ids.begin(), ids.end());
+      outgoing_.clear();
+    };
     why_.clear();
     return league_exchange(in, why_);
   }
@@ -108,6 +166,9 @@ class ExchangeTest : public ::testing::Test {
 
   std::unique_ptr<TempDir> dir_;
   std::string log_, why_;
+  Delivery answer_ = Delivery::delivered;
+  std::vector<LeagueMail> delivered_, outgoing_;
+  std::vector<int64_t> handed_;
 };
 
 bool exists(const std::string& path) {
@@ -116,7 +177,7 @@ bool exists(const std::string& path) {
 }
 
 TEST_F(ExchangeTest, MemberTakesStandingsAndSendsItsScores) {
-  write_file("netmail/2.msg", arrived(kHub, kMember, write_body(standings(3))));
+  write_file("netmail/2.msg", arrived(kHub, kMember, sign(standings(3))));
   ASSERT_TRUE(run(member_config())) << why_;
   EXPECT_TRUE(logged("read 2.msg from 21:1/100: STANDINGS 3, 2 boards")) << log_;
   NetMsg m;
@@ -159,7 +220,7 @@ struct Hostile {
 };
 
 std::vector<Hostile> hostile_messages() {
-  std::string good = write_body(standings(9));
+  std::string good = sign(standings(9));
   std::string bad_crc = good;
   bad_crc[bad_crc.find("900")] = '8';
   LeagueBody foreign = standings(9);
@@ -168,24 +229,32 @@ std::vector<Hostile> hostile_messages() {
   spoof.from = kOther;
   LeagueBody control = standings(9);
   std::string big = good + std::string(100 * 1024, 'x');
-  std::string escape = "TORVAL 1 TORVAL01 STANDINGS 21:1/100 9\rB 1 5 21:1/101 Evil\x1b[2J|Zed\r";
-  std::string bar = "TORVAL 1 TORVAL01 STANDINGS 21:1/100 9\rB 1 5 21:1/101 Evil|Z|ed\r";
-  auto sign = [](std::string text) {
-    char end[24];
-    std::snprintf(end, sizeof end, "END %08x\r", crc32(text));
-    return text + end;
-  };
+  std::string escape = "TORVAL 2 TORVAL01 STANDINGS 21:1/100 9\rB 1 5 21:1/101 Evil\x1b[2J|Zed\r";
+  std::string bar = "TORVAL 2 TORVAL01 STANDINGS 21:1/100 9\rB 1 5 21:1/101 Evil|Z|ed\r";
+  std::string format1 = sign(standings(9));
+  format1.replace(0, 8, "TORVAL 1");
+  LeagueBody elsewhere = letter(kHub, 9, kOther);
+  NetMsg no_intl;
+  no_intl.subject = "TORVAL TORVAL01";
+  no_intl.attr = MSG_PRIVATE | MSG_SENT;
+  no_intl.body = good;
   return {
       {"BadCrc", arrived(kHub, kMember, bad_crc), "bad CRC"},
-      {"OldSequence", arrived(kHub, kMember, write_body(standings(5))), "old sequence 5 (last taken 5)"},
-      {"OlderSequence", arrived(kHub, kMember, write_body(standings(4))), "old sequence 4"},
-      {"ForeignLeagueUnderOurSubject", arrived(kHub, kMember, write_body(foreign)), "foreign league OTHER"},
-      {"UnknownSender", arrived(kOther, kMember, write_body(spoof)), "unknown sender"},
+      {"OldSequence", arrived(kHub, kMember, sign(standings(5))), "old sequence 5 (last taken 5)"},
+      {"OlderSequence", arrived(kHub, kMember, sign(standings(4))), "old sequence 4"},
+      {"SequenceJumpsTooFar", arrived(kHub, kMember, sign(standings(1006))), "jumps more than 1000 past 5"},
+      {"ForeignLeagueUnderOurSubject", arrived(kHub, kMember, sign(foreign)), "foreign league OTHER"},
+      {"UnknownSender", arrived(kOther, kMember, sign(spoof)), "unknown sender"},
       {"FirstLineIsNotTheOrigin", arrived(kOther, kMember, good), "first line names 21:1/100, not the origin 21:1/102"},
+      {"SignedWithAnotherKey", arrived(kHub, kMember, sign(standings(9), kKeyOther)), "bad authenticator"},
+      {"FormatOne", arrived(kHub, kMember, format1), "format 2"},
       {"HundredKilobytes", arrived(kHub, kMember, big), "larger than 64 KB"},
-      {"ControlBytesInAName", arrived(kHub, kMember, sign(escape)), "control byte 27"},
-      {"BarInAName", arrived(kHub, kMember, sign(bar)), "'|' in a name"},
-      {"ScoresToAMember", arrived(kHub, kMember, write_body(scores(kHub, 9, 1))), "unexpected SCORES"},
+      {"ControlBytesInAName", arrived(kHub, kMember, sign_text(escape)), "control byte 27"},
+      {"BarInAName", arrived(kHub, kMember, sign_text(bar)), "'|' in a name"},
+      {"ScoresToAMember", arrived(kHub, kMember, sign(scores(kHub, 9, 1))), "unexpected SCORES"},
+      {"LetterForAnotherBbs", arrived(kHub, kMember, sign(elsewhere)), "letter for 21:1/102, not this BBS"},
+      {"HeaderCutShort", arrived(kHub, kMember, good).substr(0, 120), "header cut short"},
+      {"NoIntl", encode_msg(no_intl), "no well-formed INTL"},
   };
 }
 
@@ -195,7 +264,8 @@ TEST_F(ExchangeTest, HostileMessagesAreRefusedMovedAsideAndLogged) {
     dir_.reset();  // back where the test started, before the next folder
     dir_ = std::make_unique<TempDir>();
     ::mkdir("netmail", 0755);
-    write_file("netmail/2.msg", arrived(kHub, kMember, write_body(standings(5))));
+    write_keys();
+    write_file("netmail/2.msg", arrived(kHub, kMember, sign(standings(5))));
     ASSERT_TRUE(run(member_config(), kDay)) << why_;
     std::string before = read_file(LEAGUE_FILE);
     log_.clear();
@@ -212,14 +282,13 @@ TEST_F(ExchangeTest, HostileMessagesAreRefusedMovedAsideAndLogged) {
 }
 
 TEST_F(ExchangeTest, MailNotOursIsNeverTouched) {
-  std::string body = write_body(standings(3));
+  std::string body = sign(standings(3));
   std::vector<std::pair<std::string, std::string>> files = {
       {"2.msg", arrived(kHub, kMember, "Hello sysop\r", "Lunch on Friday?")},
       {"3.msg", arrived(kHub, kMember, body, "TORVAL TORVAL01", MSG_PRIVATE | MSG_LOCAL)},  // our own outgoing
       {"4.msg", arrived(kHub, kMember, body, "TORVAL TORVAL01", MSG_PRIVATE | MSG_SENT | MSG_RECD)},
       {"5.msg", arrived(kHub, kOther, body)},                                              // for another node
       {"6.msg", arrived(kHub, FtnAddress{21, 1, 101, 4}, body)},                           // for a point of ours
-      {"7.msg", encode_msg(NetMsg{"a", "b", "TORVAL TORVAL01", "", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, body})},
       {"8.MSG", arrived(kHub, kMember, body)},                                             // not a name we read
       {"11.msg", arrived(kHub, kMember, body, "TORVAL OTHER")},                            // another league's
       {"9.msg", "short"},
@@ -247,8 +316,8 @@ TEST_F(ExchangeTest, MemberSendsScoresOnceADay) {
 
 TEST_F(ExchangeTest, HubAnswersNewScoresWithStandingsForEveryMember) {
   write_file("league.members", "# members\n21:1/101 Member Board\n\n21:1/102   Third Place BBS\n");
-  write_file("netmail/2.msg", arrived(kMember, kHub, write_body(scores(kMember, 1, 900))));
-  write_file("netmail/3.msg", arrived(FtnAddress{21, 1, 103, 0}, kHub, write_body(scores(FtnAddress{21, 1, 103, 0}, 1, 5))));
+  write_file("netmail/2.msg", arrived(kMember, kHub, sign(scores(kMember, 1, 900))));
+  write_file("netmail/3.msg", arrived(FtnAddress{21, 1, 103, 0}, kHub, sign(scores(FtnAddress{21, 1, 103, 0}, 1, 5))));
   ASSERT_TRUE(run(hub_config())) << why_;
   EXPECT_TRUE(logged("read 2.msg from 21:1/101: SCORES 1, 1 boards")) << log_;
   EXPECT_TRUE(logged("refused 3.msg from 21:1/103: unknown sender")) << log_;

@@ -174,18 +174,33 @@ INSTANTIATE_TEST_SUITE_P(
                    p.mspeed.digital = 5;
                  },
                  "A", [](const tUserRecord& p) { EXPECT_EQ(p.mspeed.high, 1); }, "another high-speed modem", 0},
+        // The three classes add up to one int, which the store keeps within
+        // 32767 (0755): a full count leaves no room in the other classes.
         TakeCase{"HighSpeedCountFull",
                  [](tUserRecord& p) {
                    p.bbs_sw = 10;
                    p.mspeed.low = 0;
                    p.mspeed.high = 32767;
                  },
-                 "A",
+                 "AQ",
                  [](const tUserRecord& p) {
                    EXPECT_EQ(p.mspeed.high, 32767);
-                   EXPECT_EQ(p.mspeed.low, 1);
+                   EXPECT_EQ(p.mspeed.low, 0);
                  },
-                 "another low-speed modem", 0},
+                 kNothing, 1},
+        TakeCase{"ModemSumFull",
+                 [](tUserRecord& p) {
+                   p.bbs_sw = 10;
+                   p.mspeed.low = 32000;
+                   p.mspeed.digital = 767;
+                 },
+                 "AQ", [](const tUserRecord& p) { EXPECT_EQ(p.mspeed.high, 0); }, kNothing, 1},
+        TakeCase{"ModemFillsTheSum",
+                 [](tUserRecord& p) {
+                   p.bbs_sw = 10;
+                   p.mspeed.low = 32766;
+                 },
+                 "A", [](const tUserRecord& p) { EXPECT_EQ(p.mspeed.high, 1); }, "another high-speed modem", 0},
         TakeCase{"NeverMind", [](tUserRecord&) {}, "Q", [](const tUserRecord& p) { EXPECT_EQ(p.cpu, 0); },
                  "\n\r\n\rCongratulations!  You made it in!\n\rNow, what do you want to do now?:\n\r"
                  "A) Take Modems\n\rB) Take Computer\n\rC) Take Hard Drive\n\rD) Take BBS Software\n\r"
@@ -411,27 +426,43 @@ TEST_F(CrimesTest, SecurityAsHighAsTheEducationEndsTheHackUnwritten) {
   EXPECT_EQ(slot(1).users_f, 60);
 }
 
-// Nothing stops a player from hacking their own board: the thief's and the
-// victim's copies of the one record are both merged into it, and the
-// caller's next save brings the loss of users into plyr as well.
-TEST_F(CrimesTest, HackingTheOwnBoardKeepsBothCopiesChanges) {
+// Nothing stops a player from hacking their own board. The damage reaches
+// the record, and the caller's next save, which has the last word on the
+// record, puts the board back; the caller's own changes stay.
+TEST_F(CrimesTest, HackingTheOwnBoardIsUndoneByTheNextSave) {
   alice.education[0] = 5.3f;
   alice.security = 3;
   alice.users_f = 60;
+  alice.users_p = 40;
   alice.skore_now = 10;
-  start();
-  keys("YALICE\rYA");
-  draws({0, 4, 59});
-  hack();
-  EXPECT_EQ(plyr.skore_now, 18u);
-  EXPECT_EQ(plyr.actions, 5);
-  tUserRecord own = slot(0);
-  EXPECT_EQ(own.users_f, 51);
-  EXPECT_EQ(own.skore_now, 18u);
-  EXPECT_EQ(own.actions, 5);
-  ASSERT_EQ(saveplyr(&plyr, plyr.plyrnum), 1);
-  EXPECT_EQ(plyr.users_f, 51);
-  EXPECT_EQ(slot(0).skore_now, 18u);
+  // A drives 59/6 free users away, B 39/6 paying ones (the draw is held
+  // within the 40), C takes a point of security.
+  const struct {
+    const char* choice;
+    int lost;
+  } cases[] = {{"A", 9}, {"B", 6}, {"C", 1}};
+  for (const auto& [choice, lost] : cases) {
+    SCOPED_TRACE(choice);
+    start();
+    keys(std::string("YALICE\rY") + choice);
+    draws({0, 4, 59});
+    hack();
+    EXPECT_EQ(plyr.skore_now, 18u);
+    EXPECT_EQ(plyr.actions, 5);
+    tUserRecord own = slot(0);
+    EXPECT_EQ(own.users_f + own.users_p + own.security, 60 + 40 + 3 - lost);
+    EXPECT_EQ(own.skore_now, 18u);
+    plyr.funds = plyr.funds + 1;  // a change of the caller's own meanwhile
+    ASSERT_EQ(saveplyr(&plyr, plyr.plyrnum), 1);
+    own = slot(0);
+    EXPECT_EQ(own.users_f, 60);
+    EXPECT_EQ(own.users_p, 40);
+    EXPECT_EQ(own.security, 3);
+    EXPECT_EQ(own.skore_now, 18u);
+    EXPECT_EQ(own.actions, 5);
+    EXPECT_EQ(own.funds, alice.funds + 1);
+    EXPECT_EQ(plyr.users_f, 60);
+  }
 }
 
 // ---- burglary ------------------------------------------------------------
@@ -582,6 +613,31 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_EQ(v.mspeed.low, 3);
                    },
                    "You now have another low-speed modem", 0},
+        BurgleTake{"ModemsUpToTheSumOfAllClasses",
+                   [](tUserRecord& t, tUserRecord& v) {
+                     t.bbs_sw = 10;
+                     t.mspeed.low = 32760;
+                     v.mspeed.high = 20;
+                   },
+                   "A",
+                   [](const tUserRecord& t, const tUserRecord& v) {
+                     EXPECT_EQ(t.mspeed.high, 7);
+                     EXPECT_EQ(t.mspeed.low, 32760);
+                     EXPECT_EQ(v.mspeed.high, 13);
+                   },
+                   "You now have 7 more high-speed modems", 0},
+        BurgleTake{"ModemSumFull",
+                   [](tUserRecord& t, tUserRecord& v) {
+                     t.bbs_sw = 10;
+                     t.mspeed.low = 32767;
+                     v.mspeed.low = 5;
+                   },
+                   "AQ",
+                   [](const tUserRecord& t, const tUserRecord& v) {
+                     EXPECT_EQ(t.mspeed.low, 32767);
+                     EXPECT_EQ(v.mspeed.low, 5);
+                   },
+                   kNothing, 1},
         BurgleTake{"ModemsWithoutAFreeLine", [](tUserRecord&, tUserRecord& v) { v.mspeed.high = 4; }, "AQ",
                    [](const tUserRecord& t, const tUserRecord& v) {
                      EXPECT_EQ(t.mspeed.high, 0);

@@ -44,9 +44,11 @@ TEST_F(StandingsTest, NShowsTheLeagueTableWithTheCallersBoardMarked) {
   write_file("torval.cfg", kMemberCfg);
   write_standings();
   plyr.actions = 3;
+  keys("SQ");
   menu_command('N');
-  EXPECT_EQ(shown_keys(), (std::vector<std::string>{"0057", "0970", "0971", "0972", "0973", "0974", "0976", "0971",
-                                                    "0972", "0973", "0974", "0975", "0978"}));
+  EXPECT_EQ(shown_keys(), (std::vector<std::string>{"0057", "1125", "1126", "1127", "0970", "0971", "0972", "0973",
+                                                    "0974", "0976", "0971", "0972", "0973", "0974", "0975", "0978",
+                                                    "1125", "1126", "1127"}));
   EXPECT_TRUE(contains("<0970>TORVAL01"));
   EXPECT_TRUE(contains("<0971>  1"));
   EXPECT_TRUE(contains("<0972>[Hub Castle                    ]"));
@@ -58,22 +60,61 @@ TEST_F(StandingsTest, NShowsTheLeagueTableWithTheCallersBoardMarked) {
 
 TEST_F(StandingsTest, NBeforeAnyStandingsSaysSo) {
   write_file("torval.cfg", kMemberCfg);
+  const std::vector<std::string> shown = {"0057", "1125", "1126", "1127", "0970", "0977", "1125", "1126", "1127"};
+  keys("SQ");
   menu_command('N');
-  EXPECT_EQ(shown_keys(), (std::vector<std::string>{"0057", "0970", "0977"}));
-  // A league.dat that cannot be read is logged, and the caller sees the same.
-  write_file(LEAGUE_FILE, "not a league file\n");
-  clear_output();
-  menu_command('N');
-  EXPECT_EQ(shown_keys(), (std::vector<std::string>{"0057", "0970", "0977"}));
-  EXPECT_NE(read_file("torval.log").find("league: league.dat line 1"), std::string::npos);
+  EXPECT_EQ(shown_keys(), shown);
 }
 
-TEST_F(StandingsTest, WithoutALeagueKeyNIsTheNotice) {
+// Settings the league cannot run on are logged, and N says the league is
+// not set up right, whatever league.dat holds.
+TEST_F(StandingsTest, NWithALeagueThatCannotRunSaysSo) {
+  struct Case {
+    const char* name;
+    std::string cfg, dat, keys_mode, logged;
+  } cases[] = {
+      {"UnreadableLeagueDat", kMemberCfg, "not a league file\n", "", "league: league.dat line 1"},
+      {"MisspeltKey", std::string(kMemberCfg) + "league-adress 21:1/102\n", "", "",
+       "league: torval.cfg line 7: unknown keyword 'league-adress'"},
+      {"KeysOthersMayRead", kMemberCfg, "", "0644", "league: league.keys: group or others"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    write_file("torval.cfg", k.cfg);
+    if (k.dat.empty()) write_standings(); else write_file(LEAGUE_FILE, k.dat);
+    ::unlink(LEAGUE_KEYS_FILE);
+    if (!k.keys_mode.empty()) {
+      write_file(LEAGUE_KEYS_FILE, "21:1/100 " + std::string(64, 'a') + "\n");
+      ::chmod(LEAGUE_KEYS_FILE, 0644);
+    }
+    keys("SQ");
+    menu_command('N');
+    EXPECT_EQ(shown_keys(), (std::vector<std::string>{"0057", "1125", "1126", "1127", "1150", "1125", "1126", "1127"}));
+    EXPECT_NE(read_file("torval.log").find(k.logged), std::string::npos) << read_file("torval.log");
+  }
+}
+
+// A board name from another BBS shows as it stands: its codes are text.
+TEST_F(StandingsTest, NamesFromOtherBbsesShowTheirCodesAsText) {
+  use_marker_texts({{"0972", "[~TS]"}, {"0973", "[~TS]"}});
+  write_file("torval.cfg", kMemberCfg);
+  LeagueState s;
+  s.league = "TORVAL01";
+  s.boards = {{1, 900, {21, 1, 100, 0}, "~UF~UP~TS", "Hubby"}};
+  s.bbses = {{{21, 1, 100, 0}, "Hub ~SN"}};
+  write_file(LEAGUE_FILE, encode_state(s));
+  keys("SQ");
+  menu_command('N');
+  EXPECT_TRUE(contains("<0972>[~UF~UP~TS                     ]")) << output();
+  EXPECT_TRUE(contains("<0973>[Hub ~SN             ]")) << output();
+}
+
+TEST_F(StandingsTest, WithoutALeagueKeyNHasNoStandingsEntry) {
   write_file("torval.cfg", "node 1\nbbs-name League Of Our Own\n");
   write_standings();
+  keys("SQ");
   menu_command('N');
-  EXPECT_EQ(shown_keys(), (std::vector<std::string>{"0057"}));
-  EXPECT_TRUE(contains("This option is option is one of them."));
+  EXPECT_EQ(shown_keys(), (std::vector<std::string>{"0057", "1125", "1127"}));
 }
 
 TEST(LeagueConfigKeys, TheKitLeavesThemToTheLeague) {
@@ -115,6 +156,8 @@ TEST_F(StandingsTest, LeagueRunSendsTheBestBoardsAndLeavesThePlayersFileAlone) {
   d.bbsname[0] = '\0';  // a new player who has not named a board yet
   d.skore_now = 50;
   write_players({a, b, c, d});
+  write_file(LEAGUE_KEYS_FILE, "21:1/100 " + std::string(64, '1') + "\n");
+  ::chmod(LEAGUE_KEYS_FILE, 0600);
   std::string before = read_file(USERS_FILE);
   std::ostringstream out;
   EXPECT_EQ(run_league(out), 0);
@@ -127,6 +170,58 @@ TEST_F(StandingsTest, LeagueRunSendsTheBestBoardsAndLeavesThePlayersFileAlone) {
   write_file("torval.cfg", "node 1\n");
   EXPECT_EQ(run_league(out), 1);
   EXPECT_NE(out.str().find("no league set"), std::string::npos);
+}
+
+// --league-key on the hub makes a member's key and shows it once (never in
+// the log); on the member the same command takes it from standard input.
+// --league-reset forgets a sender's last sequence, and says which.
+TEST_F(StandingsTest, KeyAndResetTools) {
+  write_file("torval.cfg", "league TORVAL01\nleague-address 21:1/100\nleague-hub 21:1/100\nleague-netmail netmail\n"
+                           "league-bbs Hub\nleague-members league.members\n");
+  write_file("league.members", "21:1/101 Member Board\n");
+  ::mkdir("netmail", 0755);
+  std::istringstream none;
+  std::ostringstream out;
+  ASSERT_EQ(run_league_key("21:1/101", none, out), 0) << out.str();
+  std::string shown = out.str().substr(out.str().rfind(":\n") + 2, 64);
+  LeagueKey k;
+  ASSERT_TRUE(parse_key_hex(shown, k)) << out.str();
+  struct stat st {};
+  ASSERT_EQ(::stat(LEAGUE_KEYS_FILE, &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_NE(read_file(LEAGUE_KEYS_FILE).find("21:1/101 " + shown), std::string::npos);
+  EXPECT_EQ(read_file("torval.log").find(shown), std::string::npos);
+  // Again: a new key in the same line's place.
+  ASSERT_EQ(run_league_key("21:1/101", none, out), 0);
+  std::vector<KeyLine> keys;
+  std::string why;
+  ASSERT_TRUE(read_keys(LEAGUE_KEYS_FILE, keys, why)) << why;
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_NE(key_hex(keys[0].key), shown);
+  EXPECT_EQ(run_league_key("21:1/102", none, out), 1);  // not a member
+  EXPECT_NE(out.str().find("not listed in league.members"), std::string::npos);
+
+  LeagueState s;
+  s.league = "TORVAL01";
+  mark_taken(s, {21, 1, 101, 0}, 999999);
+  write_file(LEAGUE_FILE, encode_state(s));
+  ASSERT_EQ(run_league_reset("21:1/101", out), 0);
+  EXPECT_NE(read_file("torval.log").find("league: reset 21:1/101: its last sequence taken, 999999, forgotten"),
+            std::string::npos);
+  ASSERT_TRUE(decode_state(read_file(LEAGUE_FILE), s, why)) << why;
+  EXPECT_EQ(last_taken(s, {21, 1, 101, 0}), 0u);
+
+  // The member enters the key the hub's sysop gave it, and only the hub's.
+  write_file("torval.cfg", kMemberCfg);
+  ::unlink(LEAGUE_KEYS_FILE);
+  std::istringstream given("  " + shown + "\r\n");
+  ASSERT_EQ(run_league_key("21:1/100", given, out), 0) << out.str();
+  ASSERT_TRUE(read_keys(LEAGUE_KEYS_FILE, keys, why)) << why;
+  EXPECT_EQ(key_hex(*key_for(keys, {21, 1, 100, 0})), shown);
+  std::istringstream short_key("abc\n"), other(shown + "\n");
+  EXPECT_EQ(run_league_key("21:1/100", short_key, out), 1);
+  EXPECT_EQ(run_league_key("21:1/102", other, out), 1);
+  EXPECT_EQ(run_league_key("nonsense", other, out), 1);
 }
 
 }  // namespace

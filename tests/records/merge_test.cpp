@@ -8,12 +8,14 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
 
 #include "world/globals.h"
 #include "support/harness.h"
+#include "records/nodemarks.h"
 #include "records/usersfile.h"
 
 namespace {
@@ -96,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [](tUserRecord& r) { r.skore_now = 0; },
                   [](tUserRecord& r) { r.skore_now = 4; },
                   [](const tUserRecord& r) { EXPECT_EQ(r.skore_now, 0u); }},
-        MergeCase{"ChoicesTakeTheCopysValueAndUntouchedFieldsTheDisks", none,
+        MergeCase{"ChoicesTakeTheCopysValueAndUntouchedFieldsTheDisks", [](tUserRecord& r) { r.cpu = 2; },
                   [](tUserRecord& r) {
                     set_record_string(r.bbsname, "Annex");
                     r.cpu = 3;
@@ -125,7 +127,58 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const tUserRecord& r) { EXPECT_EQ(r.funds, 100.3f); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Every count stops at 0 when this copy's change is laid onto the disk's:
+// read 60, this copy 10 (50 taken), the disk 30 meanwhile: 0, never -20.
+TEST(MergeCounts, EveryCountFieldStopsAtZero) {
+  const std::pair<const char*, size_t> counts[] = {
+      {"users_p", 2},   {"users_f", 2},  {"msgs_waiting", 2},      {"insurance", 2},
+      {"employees", 2}, {"security", 2}, {"pacbell_ordered", 2},   {"pacbell_installed", 2},
+      {"pacbell_broke", 2}, {"mspeed", 2}, {"fundsx", 4},          {"skore_now", 4},
+  };
+  const std::string zero = encode_record(make_player("Ann"));
+  for (const auto& [name, width] : counts) {
+    SCOPED_TRACE(name);
+    const RecordField* field = nullptr;
+    for (const RecordField& f : record_fields())
+      if (std::string(f.name) == name) field = &f;
+    ASSERT_NE(field, nullptr);
+    // Each element of the field (little-endian) set to `v`.
+    auto with = [&, width = width](char v) {
+      std::string r = zero;
+      for (size_t at = field->offset; at < field->offset + field->size; at += width) {
+        std::memset(&r[at], 0, width);
+        r[at] = v;
+      }
+      return r;
+    };
+    std::string out = merge_record(with(60), with(10), with(30));
+    EXPECT_EQ(out.substr(field->offset, field->size), std::string(field->size, '\0'));
+  }
+}
+
 class SaveMerge : public GameTest {};
+
+// A record taken from a pass is a copy like any read: saved after another
+// process changed its slot, it keeps both changes.
+TEST_F(SaveMerge, ARecordFromAPassKeepsAnotherProcesssChange) {
+  write_players({make_player("Ann"), make_player("Bob")});
+  PlayerScan pass = scan_players();
+  pid_t other = ::fork();
+  if (other == 0) {
+    tUserRecord bob;
+    bool ok = readplyr(&bob, 1) == 1;
+    bob.cpu = 4;
+    ::_exit(ok && saveplyr(&bob, 1) == 1 ? 0 : 1);
+  }
+  ASSERT_EQ(exit_code_of(other), 0);
+  tUserRecord bob = pass.records[1];
+  bob.funds -= 40.0f;
+  ASSERT_EQ(saveplyr(&bob, 1), 1);
+  tUserRecord now;
+  ASSERT_EQ(readplyr(&now, 1), 1);
+  EXPECT_EQ(now.cpu, 4);
+  EXPECT_FLOAT_EQ(now.funds, 60.0f);
+}
 
 // Two copies of one record, as a victim's game and a thief's: each save
 // writes only its own change and brings the other's into the copy.
@@ -198,6 +251,25 @@ TEST_F(SaveMerge, AnAppendThatFailsLeavesTheFileAsItWas) {
   EXPECT_EQ(read_file(USERS_FILE), before);
   EXPECT_EQ(append_player(cy), 2);
   EXPECT_EQ(read_file(USERS_FILE).size(), 3 * RECORD_SIZE);
+}
+
+// A new player's slot is marked before the append lock goes; when the mark
+// cannot be taken the append fails whole, as a failed write does.
+TEST_F(SaveMerge, AnAppendWhoseSlotCannotBeMarkedLeavesTheFileAsItWas) {
+  for (bool lock_file_is_a_folder : {true, false}) {
+    SCOPED_TRACE(lock_file_is_a_folder ? "users.lck a folder" : "the slot marked by another process");
+    write_players({make_player("Ann"), make_player("Bob")});
+    const std::string before = read_file(USERS_FILE);
+    std::unique_ptr<OnlineNode> other;
+    if (lock_file_is_a_folder) ASSERT_EQ(::mkdir("users.lck", 0755), 0);
+    else other = std::make_unique<OnlineNode>(2);
+    tUserRecord cy = make_player("Cy");
+    EXPECT_EQ(append_player(cy, 1), -1);
+    EXPECT_EQ(read_file(USERS_FILE), before);
+    other.reset();
+    ::rmdir("users.lck");
+    unmark_slot();
+  }
 }
 
 }  // namespace

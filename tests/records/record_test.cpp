@@ -242,6 +242,41 @@ TEST_F(FindCallerTest, FullFileRefusesNewCallerButNotAKnownOne) {
   EXPECT_EQ(plyr.plyrnum, 254);
 }
 
+// The caller plays their own live record only: a deleted record with the
+// same name is no one's, also when it was deleted after the pass was taken.
+TEST_F(FindCallerTest, ADeletedRecordIsNeverTheCallers) {
+  tUserRecord deleted = make_player("Test Caller", "Gone Board");
+  deleted.status = STATUS_DELETED;
+  write_players({make_player("Test Caller", "Live Board"), deleted});
+  ASSERT_EQ(ReadOrAddCurrentUser(), 1);
+  EXPECT_EQ(plyr.plyrnum, 0);
+  EXPECT_STREQ(plyr.bbsname, "Live Board");
+  EXPECT_EQ(count_records(), 2) << "a record was appended";
+
+  write_players({make_player("X"), make_player("Test Caller", "Old Board")});
+  PlayerScan pass = scan_players();
+  tUserRecord gone = pass.records[1];
+  gone.status = STATUS_DELETED;  // the sysop's delete, after the pass
+  ASSERT_EQ(saveplyr(&gone, 1), 1);
+  unmark_slot();
+  keys("New Board\rMe\r");
+  ASSERT_EQ(ReadOrAddCurrentUser(std::move(pass)), 1);
+  EXPECT_EQ(plyr.plyrnum, 2);
+  EXPECT_STREQ(plyr.bbsname, "New Board");
+}
+
+// A caller already in the game on another node is refused, and the log
+// names that node, wherever the caller's slot is.
+TEST_F(FindCallerTest, ASecondNodeIsRefusedAndTheLogNamesTheFirst) {
+  write_players({make_player("X"), make_player("Y"), make_player("Test Caller")});
+  OnlineNode other(2, 7);
+  EXPECT_EQ(ReadOrAddCurrentUser(), -1);
+  EXPECT_NE(read_file("torval.log").find("caller 'Test Caller' refused: already in the game on node 7"),
+            std::string::npos)
+      << read_file("torval.log");
+  EXPECT_EQ(count_records(), 3);
+}
+
 TEST_F(FindCallerTest, NewPlayerOverwritesStrayBytes) {
   write_players({make_player("A"), make_player("B"), make_player("C")});
   write_file(USERS_FILE, read_file(USERS_FILE) + std::string(100, 'z'));
@@ -424,6 +459,8 @@ TEST_F(RecordTest, AccessesWaitForAnotherProcesssLock) {
          EXPECT_STREQ(r.realname, "Written While Locked");
          EXPECT_EQ(count_records(), 3);
        }},
+      // A pack excludes a scan's read lock too, and so another pack.
+      {"packing waits for a read lock", F_RDLCK, [] { pack_plyr(); }, [] { EXPECT_EQ(count_records(), 3); }},
   };
   if (!std::ifstream("/proc/locks")) GTEST_SKIP() << "no /proc/locks to see a waiting process in";
   for (const Case& c : cases) {

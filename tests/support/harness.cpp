@@ -49,6 +49,9 @@ void write_file(const std::string& name, const std::string& bytes) {
 }
 
 std::string read_file(const std::string& name) {
+  // A folder or a FIFO in a file's place reads as nothing (never blocks).
+  struct stat st {};
+  if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return "";
   std::ifstream in(name, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
@@ -200,14 +203,14 @@ bool GameTest::showed(const std::string& key) const {
   return std::find(k.begin(), k.end(), key) != k.end();
 }
 
-OnlineNode::OnlineNode(int slot) {
+OnlineNode::OnlineNode(int slot, int node) {
   int ready[2], release[2];
   if (::pipe(ready) != 0 || ::pipe(release) != 0) ADD_FAILURE() << "pipe";
   pid_ = ::fork();
   if (pid_ == 0) {
     ::close(ready[0]);
     ::close(release[1]);
-    char ok = mark_slot_in_use(slot) ? 'y' : 'n';
+    char ok = mark_slot_in_use(slot, node) ? 'y' : 'n';
     if (::write(ready[1], &ok, 1) != 1) ::_exit(2);
     char c;
     while (::read(release[0], &c, 1) > 0) {

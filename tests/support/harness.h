@@ -31,6 +31,7 @@ class TempDir {
 
 // Writes `bytes` to `name` in the current folder.
 void write_file(const std::string& name, const std::string& bytes);
+// The bytes of file `name`; "" when it is missing or no regular file.
 std::string read_file(const std::string& name);
 // A copy of a shipped data file (data/NAME) into the current folder.
 void copy_data_file(const std::string& name);
@@ -57,10 +58,11 @@ bool proc_locks_readable();
 int exit_code_of(pid_t pid);
 
 // Another node with a player online: a forked process that marks `slot` in
-// users.lck (its mark is seen as another node's) until it leaves.
+// users.lck as node `node` (its mark is seen as another node's) until it
+// leaves.
 class OnlineNode {
  public:
-  explicit OnlineNode(int slot);
+  explicit OnlineNode(int slot, int node = 0);
   ~OnlineNode() { leave(); }
   OnlineNode(const OnlineNode&) = delete;
   OnlineNode& operator=(const OnlineNode&) = delete;

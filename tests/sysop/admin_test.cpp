@@ -17,6 +17,7 @@
 #include "support/harness.h"
 #include "records/nodemarks.h"
 #include "records/usersfile.h"
+#include "sysop/recipes.h"
 #include "sysop/sysop.h"
 
 namespace fs = std::filesystem;
@@ -164,6 +165,14 @@ TEST_F(AdminTest, InitLaysOutAnEmptyFolderWithEveryShippedFileAndACommentedConfi
   EXPECT_GE(settings, 8);
   EXPECT_NE(out.str().find("/opt/torval --maintenance"), std::string::npos) << out.str();
   EXPECT_NE(out.str().find("Synchronet"), std::string::npos);
+  // Each BBS's recipe, whole, naming the door it was run as and the game
+  // folder in full.
+  std::string folder = fs::current_path().string() + "/game";
+  for (const BbsRecipe& r : bbs_recipes()) {
+    std::istringstream recipe(recipe_text(r, "/opt/torval", folder));
+    for (std::string line; std::getline(recipe, line);)
+      EXPECT_NE(out.str().find("     " + line + "\n"), std::string::npos) << line;
+  }
   EXPECT_NE(out.str().find("SYSOP.md"), std::string::npos);
 }
 
@@ -301,6 +310,23 @@ TEST_F(AdminTest, MaintenanceOnAPlayersFileItCannotReadIsNoEmptyGame) {
   ::mkdir(USERS_FILE, 0755);
   EXPECT_EQ(run_maintenance(0, kToday, out, err), 1);
   EXPECT_NE(err.str().find("users.dat: not a regular file"), std::string::npos) << err.str();
+  EXPECT_FALSE(exists("scores.asc"));
+}
+
+// Maintenance runs without the start-up check: a users.dat that is a
+// symbolic link is refused there too, and the file it leads to is left
+// alone (no purge, no pack, no bulletins of an empty game).
+TEST_F(AdminTest, MaintenanceRefusesALinkedPlayersFile) {
+  tUserRecord gone = make_player("Gone");
+  gone.status = STATUS_DELETED;
+  write_players({make_player("Ann"), gone});
+  ASSERT_EQ(::rename(USERS_FILE, "other.dat"), 0);
+  ASSERT_EQ(::symlink("other.dat", USERS_FILE), 0);
+  const std::string before = read_file("other.dat");
+  EXPECT_EQ(run_maintenance(30, kToday, out, err), 1);
+  EXPECT_NE(err.str().find("users.dat: a symbolic link, not a regular file"), std::string::npos) << err.str();
+  EXPECT_NE(read_file("torval.log").find("maintenance failed: users.dat: a symbolic link"), std::string::npos);
+  EXPECT_EQ(read_file("other.dat"), before);
   EXPECT_FALSE(exists("scores.asc"));
 }
 

@@ -95,7 +95,10 @@ TEST_F(BulletinTest, TheWebPageEscapesEveryNameAndReadsCp437AsUtf8) {
   tUserRecord evil = scored("Eve", 9);
   set_record_string(evil.bbsname, "<script>x</script> & \"Co\" 'x'");
   set_record_string(evil.sysopname, "J\x84rg \xC4\xC4 <b>");  // CP437: a-umlaut, box line
-  std::string page = scores_html({evil, scored("Ann", 5)});
+  tUserRecord del = scored("Ann", 5);
+  set_record_string(del.bbsname, "Del\x7fHere");  // a blank, as in the .asc and .ans
+  std::string page = scores_html({evil, del});
+  EXPECT_NE(page.find("<td>Del Here</td>"), std::string::npos);
   EXPECT_EQ(page.find("<script"), std::string::npos);
   EXPECT_EQ(page.find("<b>"), std::string::npos);
   EXPECT_NE(page.find("&lt;script&gt;x&lt;/script&gt; &amp; &quot;Co&quot; &#39;x&#39;"), std::string::npos)

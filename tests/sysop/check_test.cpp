@@ -1,4 +1,6 @@
 // torval --check, and the one list of keys the program shows.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -6,6 +8,7 @@
 #include <set>
 #include <sstream>
 
+#include "league/keys.h"
 #include "sysop/admin.h"
 #include "sysop/check.h"
 #include "sysop/textkeys.h"
@@ -202,8 +205,8 @@ TEST_F(CheckTest, TorvalCfgIsReadAsTheStartUpReadsIt) {
       {"raw yes\ntelnet yes\n", {"torval.cfg:0: raw and telnet exclude each other"}},
       {"league-hub 1:2\n", {"torval.cfg:1: '1:2' is not an address"}},
       {league, {"torval.cfg:1: the league needs 'league-netmail'"}},
-      {league + "league-netmail nowhere\n", {"league-netmail 'nowhere' is no folder"}},
-      {league + "league-netmail mail\n", {}},
+      {league + "league-netmail nowhere\n", {"league-netmail 'nowhere' is no folder", "league.keys:0: no key for 21:1/100"}},
+      {league + "league-netmail mail\n", {"league.keys:0: no key for 21:1/100 (torval --league-key 21:1/100"}},
       {"league TL\nleague-address 21:1/100\nleague-hub 21:1/100\nleague-bbs B\nleague-netmail mail\n"
        "league-members members.txt\n",
        {"members.txt:0: cannot be opened"}},
@@ -215,6 +218,16 @@ TEST_F(CheckTest, TorvalCfgIsReadAsTheStartUpReadsIt) {
     EXPECT_EQ(r.problems.size(), c.problems.size()) << c.cfg << testing::PrintToString(r.problems);
     for (const std::string& p : c.problems) EXPECT_TRUE(reports(r, p)) << c.cfg << testing::PrintToString(r.problems);
   }
+  // The hub's key in a file others may read, then the sysop's alone.
+  write_file(LEAGUE_KEYS_FILE, "21:1/100 " + std::string(64, 'f') + "\n");
+  ::chmod(LEAGUE_KEYS_FILE, 0640);
+  CheckReport keys;
+  check_torval_cfg(league + "league-netmail mail\n", keys);
+  EXPECT_EQ(keys.problems, (std::vector<std::string>{"league.keys:0: group or others may read or change it (chmod 600 league.keys)"}));
+  ::chmod(LEAGUE_KEYS_FILE, 0600);
+  keys.problems.clear();
+  check_torval_cfg(league + "league-netmail mail\n", keys);
+  EXPECT_EQ(keys.problems, std::vector<std::string>{});
   write_file("torval.cfg", "bogus 1\n");
   std::ostringstream out;
   EXPECT_EQ(run_check(out), 1);

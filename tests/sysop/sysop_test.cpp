@@ -513,6 +513,28 @@ namespace {
 
 // A stale users.out that is a link (a pack that died, or a planted one)
 // is never written through: the pack makes its own file.
+// The sysop menu runs without the start-up check: through a users.dat that
+// is a symbolic link it adds, deletes, edits and packs nothing, and the
+// file the link leads to is left as it was.
+TEST_F(SysopTest, NothingIsWrittenThroughALinkedPlayersFile) {
+  auto players = numbered(3);
+  players[2].status = STATUS_DELETED;  // a pack would be due
+  write_players(players);
+  ASSERT_EQ(::rename(USERS_FILE, "other.dat"), 0);
+  ASSERT_EQ(::symlink("other.dat", USERS_FILE), 0);
+  const std::string before = read_file("other.dat");
+  keys("AA  D1\r  M1\r  QQ");
+  sysopmenu();
+  keys(" ");
+  pack_plyr();
+  EXPECT_EQ(read_file("other.dat"), before);
+  struct stat st {};
+  ASSERT_EQ(::lstat(USERS_FILE, &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_NE(output().find("Cannot open users.dat: Too many levels of symbolic links"), std::string::npos)
+      << output();
+}
+
 TEST_F(SysopTest, PackNeverWritesThroughALinkNamedUsersOut) {
   auto players = numbered(3);
   players[1].status = STATUS_DELETED;

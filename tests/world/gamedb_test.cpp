@@ -32,12 +32,12 @@ class GameDbTest : public GameTest {
 
 TEST_F(GameDbTest, DeliversByHandleBoardOrSlotAndListsNewestFirst) {
   std::string to;
-  EXPECT_EQ(deliver_mail(ann, {-1, "bob"}, "one", {"hello"}, &to), MailResult::delivered);
+  EXPECT_EQ(deliver_mail(ann, {-1, "bob", ""}, "one", {"hello"}, &to), MailResult::delivered);
   EXPECT_EQ(to, "Bob Beta");
-  EXPECT_EQ(deliver_mail(ann, {-1, "BETA BOARD"}, "two", {"a", "b", "", ""}), MailResult::delivered);
-  EXPECT_EQ(deliver_mail(ann, {1, ""}, "three", {}), MailResult::delivered);
-  EXPECT_EQ(deliver_mail(ann, {-1, "Be"}, "x", {}), MailResult::no_such_player);
-  EXPECT_EQ(deliver_mail(ann, {7, ""}, "x", {}), MailResult::no_such_player);
+  EXPECT_EQ(deliver_mail(ann, {-1, "BETA BOARD", ""}, "two", {"a", "b", "", ""}), MailResult::delivered);
+  EXPECT_EQ(deliver_mail(ann, {1, "", ""}, "three", {}), MailResult::delivered);
+  EXPECT_EQ(deliver_mail(ann, {-1, "Be", ""}, "x", {}), MailResult::no_such_player);
+  EXPECT_EQ(deliver_mail(ann, {7, "", ""}, "x", {}), MailResult::no_such_player);
   auto box = mailbox("Bob Beta");
   ASSERT_EQ(box.size(), 3u);
   EXPECT_EQ(box[0].subject, "three");
@@ -58,19 +58,19 @@ TEST_F(GameDbTest, DeletedPlayerGetsNoMail) {
   ASSERT_EQ(readplyr(&r, 1), 1);
   r.status = STATUS_DELETED;
   ASSERT_EQ(saveplyr(&r, 1), 1);
-  EXPECT_EQ(deliver_mail(ann, {-1, "Bob"}, "x", {}), MailResult::no_such_player);
-  EXPECT_EQ(deliver_mail(ann, {1, ""}, "x", {}), MailResult::no_such_player);
+  EXPECT_EQ(deliver_mail(ann, {-1, "Bob", ""}, "x", {}), MailResult::no_such_player);
+  EXPECT_EQ(deliver_mail(ann, {1, "", ""}, "x", {}), MailResult::no_such_player);
 }
 
 TEST_F(GameDbTest, FullMailboxDropsOldestReadOrRefuses) {
   for (int i = 0; i < MAILBOX_MAX; ++i)
-    ASSERT_EQ(deliver_mail(ann, {-1, "Bob"}, std::to_string(i), {}), MailResult::delivered);
-  EXPECT_EQ(deliver_mail(ann, {-1, "Bob"}, "over", {}), MailResult::mailbox_full);
+    ASSERT_EQ(deliver_mail(ann, {-1, "Bob", ""}, std::to_string(i), {}), MailResult::delivered);
+  EXPECT_EQ(deliver_mail(ann, {-1, "Bob", ""}, "over", {}), MailResult::mailbox_full);
   auto box = mailbox("Bob Beta");
   ASSERT_EQ(box.size(), size_t(MAILBOX_MAX));
   mark_mail_read(box[10].id);  // subject 39
   mark_mail_read(box[20].id);  // subject 29
-  EXPECT_EQ(deliver_mail(ann, {-1, "Bob"}, "new", {}), MailResult::delivered);
+  EXPECT_EQ(deliver_mail(ann, {-1, "Bob", ""}, "new", {}), MailResult::delivered);
   box = mailbox("Bob Beta");
   ASSERT_EQ(box.size(), size_t(MAILBOX_MAX));
   EXPECT_EQ(box[0].subject, "new");
@@ -89,7 +89,7 @@ TEST_F(GameDbTest, HostileTextIsStoredCleanAndCut) {
                                    "~CR |01 codes stay text",
                                    std::string(100, 'x')};
   for (int i = 0; i < 45; ++i) body.push_back("line");
-  ASSERT_EQ(deliver_mail({"", "", "B\x1b[5moard", "H\x07"}, {-1, "Bob"}, std::string(60, 's') + "\r\n", body),
+  ASSERT_EQ(deliver_mail({"", "", "B\x1b[5moard", "H\x07"}, {-1, "Bob", ""}, std::string(60, 's') + "\r\n", body),
             MailResult::delivered);
   auto m = mailbox("Bob Beta").at(0);
   EXPECT_EQ(m.subject, std::string(40, 's'));
@@ -127,9 +127,9 @@ TEST_F(GameDbTest, NewsAndAwayEvents) {
 TEST_F(GameDbTest, PurgesOldMailAndAPlayersMail) {
   static int64_t now = 1000;
   gamedb_set_clock([] { return now; });
-  deliver_mail(ann, {-1, "Bob"}, "old", {});
+  deliver_mail(ann, {-1, "Bob", ""}, "old", {});
   now = 5000;
-  deliver_mail(ann, {-1, "Bob"}, "new", {});
+  deliver_mail(ann, {-1, "Bob", ""}, "new", {});
   post_away("Bob Beta", {0, 5, 0, NewsKind::burgled, "x", "", "y", 0, 0});
   EXPECT_EQ(purge_mail_before(2000), 1);
   EXPECT_EQ(mailbox("Bob Beta").at(0).subject, "new");
@@ -152,7 +152,7 @@ TEST_F(GameDbTest, ForeignOrNewerDatabaseIsNeverTouched) {
     gamedb_close();
     EXPECT_FALSE(gamedb_open()) << c.name;
     EXPECT_NE(gamedb_problem().find(c.cause), std::string::npos) << gamedb_problem();
-    EXPECT_EQ(deliver_mail(ann, {-1, "Bob"}, "x", {}), MailResult::store_out_of_order);
+    EXPECT_EQ(deliver_mail(ann, {-1, "Bob", ""}, "x", {}), MailResult::store_out_of_order);
     EXPECT_FALSE(post_news({}));
     EXPECT_EQ(read_file(GAMEDB_FILE), c.bytes) << c.name;
     EXPECT_NE(read_file("torval.log").find("torval.db"), std::string::npos);
@@ -187,7 +187,7 @@ TEST_F(GameDbTest, SymlinkIsNotFollowed) {
 
 TEST_F(GameDbTest, CheckPassesOnSoundOrMissingStore) {
   EXPECT_EQ(gamedb_quick_check(GAMEDB_FILE), "");
-  deliver_mail(ann, {-1, "Bob"}, "x", {"y"});
+  deliver_mail(ann, {-1, "Bob", ""}, "x", {"y"});
   EXPECT_EQ(gamedb_quick_check(GAMEDB_FILE), "");
 }
 
@@ -202,7 +202,7 @@ TEST_F(GameDbTest, TwoNodesSendingAtOnceLoseAndDoubleNothing) {
       gamedb_close();
       int bad = 0;
       for (int i = 0; i < 40; ++i)
-        if (deliver_mail(ann, {-1, to}, std::string(tag) + std::to_string(i), {"x"}) != MailResult::delivered) ++bad;
+        if (deliver_mail(ann, {-1, to, ""}, std::string(tag) + std::to_string(i), {"x"}) != MailResult::delivered) ++bad;
       _exit(bad);
     }
     return pid;

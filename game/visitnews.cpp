@@ -1,0 +1,81 @@
+// The away report, the netmail notices and the news command.
+#include "game/visitnews.h"
+
+#include <algorithm>
+
+#include "door/od.h"
+#include "players/news.h"
+#include "text/text.h"
+#include "world/gamedb.h"
+#include "world/globals.h"
+
+namespace {
+// The newest unread message the caller has been told of.
+int64_t told_up_to = 0;
+bool told_known = false;
+
+// Lines of a screen left for the list after its heading and the prompt.
+int screen_lines() { return std::max(5, od_control.user_screen_rows - 4); }
+}  // namespace
+
+void away_report() {
+  std::vector<NewsItem> events = take_away(plyr.realname);
+  if (events.empty()) return;
+  text("1106");
+  int room = screen_lines();
+  size_t shown = events.size() <= static_cast<size_t>(room) ? events.size() : static_cast<size_t>(room - 1);
+  // The newest are the ones that matter: the older ones are in D.
+  size_t first = events.size() - shown;
+  for (size_t i = first; i < events.size(); ++i) show_news_item(events[i]);
+  if (first > 0) {
+    inum = static_cast<int16_t>(std::min<size_t>(first, 32767));
+    text("1107");
+  }
+}
+
+void netmail_login_notice() {
+  int n = unread_mail(plyr.realname);
+  told_up_to = newest_unread_id(plyr.realname);
+  told_known = true;
+  gamedb_changed_elsewhere();  // the counter as of now
+  if (n <= 0) return;
+  inum = static_cast<int16_t>(std::min(n, 32767));
+  text("1108");
+}
+
+void netmail_arrival_check() {
+  if (!gamedb_changed_elsewhere()) return;
+  int64_t newest = newest_unread_id(plyr.realname);
+  if (told_known && newest > told_up_to) text("1109");
+  told_up_to = std::max(told_up_to, newest);
+  told_known = true;
+}
+
+void show_news() {
+  if (!gamedb_open()) {
+    text("1104");
+    return;
+  }
+  int day = game_day();
+  std::vector<NewsItem> items = news_between(day - 1, day);
+  text("1100");
+  if (items.empty()) {
+    text("1103");
+    return;
+  }
+  int lines = 2;
+  int heading_day = day + 1;
+  for (const NewsItem& it : items) {
+    if (lines >= 22) {
+      paws();
+      lines = 0;
+    }
+    if (it.day != heading_day) {
+      heading_day = it.day;
+      text(it.day == day ? "1101" : "1102");
+      ++lines;
+    }
+    show_news_item(it);
+    ++lines;
+  }
+}

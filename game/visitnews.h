@@ -1,0 +1,18 @@
+// What a visit hears of the other players: the events since the caller's
+// last visit (right after the welcome report), the count of unread
+// netmail, a message that arrives while the caller plays (told at the
+// main-menu prompt), and the board's news (D).
+// Nothing here fails: with the store out of order the report and the
+// notices are left out and D says so (text 1104); the store logs why.
+#pragma once
+
+// The events left for the caller since the last visit, oldest first, at
+// most a screen of them; each is told once. Nothing when nothing happened.
+void away_report();
+// "You have N new netmail message(s)" when there are any.
+void netmail_login_notice();
+// Called before each main-menu prompt: tells the caller once of mail that
+// arrived since the last check. One counter read when nothing changed.
+void netmail_arrival_check();
+// Command D: today's and yesterday's news, newest first, paged.
+void show_news();

@@ -1,0 +1,131 @@
+// Posting and wording of news items and away events.
+#include "players/news.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "door/od.h"
+#include "text/text.h"
+#include "world/globals.h"
+
+namespace {
+
+// The text of each kind, by NewsKind's number.
+const char* key_of(NewsKind k) {
+  switch (k) {
+    case NewsKind::new_board: return "1110";
+    case NewsKind::renamed: return "1111";
+    case NewsKind::hacked: return "1112";
+    case NewsKind::hack_failed: return "1113";
+    case NewsKind::burgled: return "1114";
+    case NewsKind::burgle_failed: return "1115";
+    case NewsKind::passed: return "1116";
+    case NewsKind::purchase: return "1117";
+    case NewsKind::deleted: return "1118";
+    case NewsKind::announcement: return "1119";
+    case NewsKind::league: return "1120";
+    case NewsKind::sysop_edit: return "1121";
+  }
+  return "1119";
+}
+
+// A thief who was not caught stays unnamed.
+std::string who(const std::string& thief) {
+  if (!thief.empty()) return thief;
+  char buf[161] = "somebody";
+  gettext("1105", buf);
+  return buf;
+}
+
+bool names_thief(NewsKind k) {
+  return k == NewsKind::hacked || k == NewsKind::hack_failed || k == NewsKind::burgled ||
+         k == NewsKind::burgle_failed;
+}
+
+NewsItem make(NewsKind kind, std::string_view a, std::string_view b, std::string_view c, int n, int n2) {
+  NewsItem it;
+  it.day = game_day();
+  it.kind = kind;
+  it.a = clean_mail_text(a, 78);
+  it.b = clean_mail_text(b, 78);
+  it.c = clean_mail_text(c, 78);
+  it.n = n;
+  it.n2 = n2;
+  return it;
+}
+
+std::string strip_ansi(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '\x1b') {
+      out += s[i];
+      continue;
+    }
+    if (i + 1 < s.size() && s[i + 1] == '[') {
+      i += 2;
+      while (i < s.size() && !(s[i] >= 0x40 && s[i] <= 0x7e)) ++i;
+    } else {
+      ++i;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+int day_of(const dt& d) {
+  using namespace std::chrono;
+  year_month_day ymd{year{d.yr}, month{static_cast<unsigned>(d.mn)}, day{static_cast<unsigned>(d.dy)}};
+  if (!ymd.ok()) return 0;
+  return static_cast<int>(sys_days{ymd}.time_since_epoch().count());
+}
+
+int game_day() {
+  if (today.yr == 0) finddate(&today);
+  return day_of(today);
+}
+
+void news(NewsKind kind, std::string_view a, std::string_view b, std::string_view c, int n, int n2) {
+  post_news(make(kind, a, b, c, n, n2));
+}
+
+void tell_player(const tUserRecord& victim, NewsKind kind, std::string_view a, std::string_view b,
+                 std::string_view c, int n, int n2) {
+  post_away(victim.realname, make(kind, a, b, c, n, n2));
+}
+
+std::string fill_text(const char* key, const std::vector<std::pair<char, std::string>>& fields) {
+  char tmpl[161] = "";
+  gettext(key, tmpl);
+  std::string out;
+  for (const char* p = tmpl; *p; ++p) {
+    if (*p == '@') {
+      auto f = std::find_if(fields.begin(), fields.end(), [&](const auto& kv) { return kv.first == p[1]; });
+      if (f != fields.end()) {
+        out += f->second;
+        ++p;
+        continue;
+      }
+    }
+    // Carets show as blanks, as in every text.
+    out += *p == '^' ? ' ' : *p;
+  }
+  return out;
+}
+
+std::string news_text(const NewsItem& item) {
+  std::string b = names_thief(item.kind) ? who(item.b) : item.b;
+  return fill_text(key_of(item.kind), {{'A', item.a},
+                                       {'B', b},
+                                       {'C', item.c},
+                                       {'N', std::to_string(item.n)},
+                                       {'M', std::to_string(item.n2)}});
+}
+
+std::string news_plain(const NewsItem& item) { return strip_ansi(news_text(item)); }
+
+void show_news_item(const NewsItem& item) {
+  od_disp_emu(news_text(item).c_str(), true);
+  od_disp_emu("\x1b[0m", true);
+  nl();
+}

@@ -1,0 +1,41 @@
+// The board's news and the events told at a player's next visit, in words:
+// what the game writes into the store (world/gamedb.h) when something
+// happens, and the line each item shows as. The wording of every line is a
+// text of text.dat (1110 to 1121), in which @A, @B, @C, @N and @M stand for
+// the item's names and numbers; the names are shown as plain text, so a
+// board name never drives the caller's terminal or expands a code.
+// Nothing here fails: when the store is out of order, nothing is written
+// and nothing is shown (the store logs why).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "records/record.h"
+#include "world/gamedb.h"
+
+// `d` as days since 1970, the day number the store keeps.
+int day_of(const dt& d);
+// The game's today (the global `today`, set at start-up) as such a number.
+int game_day();
+
+// Adds an item to today's news.
+void news(NewsKind kind, std::string_view a, std::string_view b = {}, std::string_view c = {}, int n = 0,
+          int n2 = 0);
+// Leaves an event for `victim` (a record of this BBS) to be told at the
+// player's next visit.
+void tell_player(const tUserRecord& victim, NewsKind kind, std::string_view a, std::string_view b = {},
+                 std::string_view c = {}, int n = 0, int n2 = 0);
+
+// The first line of text `key` with each @X replaced by the value given for
+// X (an @ before any other character stays as it is) and carets as blanks.
+std::string fill_text(const char* key, const std::vector<std::pair<char, std::string>>& fields);
+
+// The line an item shows as, with its colours (ANSI), no line break.
+std::string news_text(const NewsItem& item);
+// The same without colours, for the score page.
+std::string news_plain(const NewsItem& item);
+// Shows one item's line and a line break.
+void show_news_item(const NewsItem& item);

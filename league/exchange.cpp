@@ -18,8 +18,6 @@ const char* const LEAGUE_MAILBOX_FULL = "mailbox full";
 
 namespace {
 
-std::string errno_text() { return std::strerror(errno); }
-
 std::string today(std::time_t now) {
   std::tm tm{};
   localtime_r(&now, &tm);
@@ -83,7 +81,7 @@ bool is_notice(const std::string& subject) {
 }
 
 LeagueMail mail_of(const LeagueBody& b) {
-  return {mail_origin(b), b.from_board, b.from_handle, b.to, b.to_board, b.to_handle, b.subject, b.text, 0};
+  return {mail_origin(b), b.from_board, b.from_handle, b.to, b.to_board, b.to_handle, b.subject, b.text};
 }
 
 // What a BBS sends back for a letter it could not deliver.
@@ -135,22 +133,6 @@ void build_standings(const LeagueRunInput& in, const std::vector<MemberLine>& li
   for (const MemberLine& m : listed) s.bbses.push_back(m);
 }
 
-// league.members is the sysop's own file, read as any setting is.
-bool read_members(const LeagueConfig& c, std::vector<MemberLine>& listed, std::string& why) {
-  std::ifstream in(c.members_file, std::ios::binary);
-  if (!in) {
-    why = c.members_file + ": " + errno_text();
-    return false;
-  }
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!parse_members(bytes, c.members_file, listed, why)) return false;
-  for (const MemberLine& m : listed)
-    if (m.address == c.address) {
-      why = c.members_file + ": lists the hub's own address " + format_address(c.address);
-      return false;
-    }
-  return true;
-}
 
 
 // One run's work on league.dat's state: what it takes, what it queues.
@@ -308,6 +290,87 @@ bool league_row_is(const LeagueConfig& c, const LeagueRow& row, const char* bbsn
 }
 
 
+namespace {
+
+// Writes what waits in the outbox into the folder, in order, and saves
+// what is left; false, with the reason, when the folder or league.dat
+// failed (what was not written waits for the next run).
+bool write_outbox(const LeagueRunInput& in, const Folder& folder, const std::vector<std::pair<uint32_t, std::string>>& names,
+                  const std::vector<uint32_t>& moved, const std::vector<KeyLine>& keys, LeagueState& s,
+                  std::string& why) {
+  const LeagueConfig& c = in.config;
+  auto log = [&](const std::string& line) {
+    if (in.log) in.log(line);
+  };
+  // The folder was listed once: new names go on from the highest number
+  // still there (a tosser's new mail meanwhile is passed over when linking).
+  uint32_t next = 2;
+  for (auto it = names.rbegin(); it != names.rend(); ++it)
+    if (std::find(moved.begin(), moved.end(), it->first) == moved.end()) {
+      next = std::max(next, it->first + 1);
+      break;
+    }
+  // SCORES and STANDINGS are written from what is latest; their lines are
+  // the same for every recipient, only the AUTH line differs.
+  LeagueBody fresh;
+  std::string lines;
+  size_t written = 0;
+  bool ok = true;
+  for (const PendingMsg& p : s.outbox) {
+    std::string body, what;
+    if (p.kind == BodyKind::mail) {
+      body = p.body;
+      LeagueBody b;
+      std::string err;
+      what = parse_body(body, b, err) ? summary(b) : "MAIL " + std::to_string(p.sequence);
+    } else {
+      const LeagueKey* key = key_for(keys, p.to);
+      if (!key) {
+        log(std::string("no key for ") + format_address(p.to) + " in " + LEAGUE_KEYS_FILE + ": " + kind_name(p.kind) +
+            " " + std::to_string(p.sequence) + " dropped");
+        ++written;
+        continue;
+      }
+      if (lines.empty() || fresh.kind != p.kind || fresh.sequence != p.sequence) {
+        fresh = LeagueBody{};
+        fresh.kind = p.kind;
+        fresh.league = c.league;
+        fresh.from = c.address;
+        fresh.sequence = p.sequence;
+        if (p.kind == BodyKind::standings) {
+          fresh.boards = s.boards;
+          fresh.members = s.bbses;
+        } else {
+          fresh.scores.assign(in.local.begin(), in.local.begin() + std::min(in.local.size(), LEAGUE_SCORES_MAX));
+          fresh.date = today(in.now);
+        }
+        lines = body_lines(fresh);
+      }
+      body = seal_body(lines, *key);
+      what = summary(fresh);
+    }
+    std::string name;
+    if (!write_msg(folder.fd, encode_msg(league_msg(c, p.to, body, in.now)), next, name, why)) {
+      why = c.netmail + "/" + why + " (" + std::to_string(s.outbox.size() - written) + " kept for the next run)";
+      ok = false;
+      break;
+    }
+    ++written;
+    log("wrote " + name + " to " + format_address(p.to) + ": " + what);
+  }
+  if (written > 0) {
+    s.outbox.erase(s.outbox.begin(), s.outbox.begin() + static_cast<std::ptrdiff_t>(written));
+    std::string err;
+    if (!save_state(s, err)) {
+      if (ok) why = err;
+      ok = false;
+    }
+  }
+  return ok;
+}
+
+}  // namespace
+
 bool league_exchange(const LeagueRunInput& in, std::string& why) {
   const LeagueConfig& c = in.config;
   auto log = [&](const std::string& line) {
@@ -419,130 +482,57 @@ bool league_exchange(const LeagueRunInput& in, std::string& why) {
     b.date = today(in.now);
     if (run.queue(c.hub, b)) s.scores_sent = b.date;
   }
-  std::vector<int64_t> handed;
-  // Without the hub's key a member's letters stay in the mailbox.
-  if (in.mail.outgoing && (c.is_hub() || key_for(keys, c.hub)))
-    for (LeagueMail& m : in.mail.outgoing()) {
-      if (run.outbox_full()) break;  // the rest stay in the mailbox
-      m.from_bbs = c.address;        // a player here writes as this BBS, always
-      run.send(m);
-      handed.push_back(m.id);
-    }
   if (!save_state(s, why)) return false;
-  if (!handed.empty() && in.mail.handed_over) in.mail.handed_over(handed);
 
   for (const auto& [name, attr] : taken) {
     std::string err;
     if (!set_recd(folder.fd, name, attr, err)) log("could not mark " + name + " received: " + err);
   }
-  // The folder was listed once: new names go on from the highest number
-  // still there (a tosser's new mail meanwhile is passed over when linking).
-  uint32_t next = 2;
-  for (auto it = names.rbegin(); it != names.rend(); ++it)
-    if (std::find(moved.begin(), moved.end(), it->first) == moved.end()) {
-      next = std::max(next, it->first + 1);
-      break;
-    }
-  // SCORES and STANDINGS are written from what is latest; their lines are
-  // the same for every recipient, only the AUTH line differs.
-  LeagueBody fresh;
-  std::string lines;
-  size_t written = 0;
-  bool ok = true;
-  for (const PendingMsg& p : s.outbox) {
-    std::string body, what;
-    if (p.kind == BodyKind::mail) {
-      body = p.body;
-      LeagueBody b;
-      std::string err;
-      what = parse_body(body, b, err) ? summary(b) : "MAIL " + std::to_string(p.sequence);
-    } else {
-      const LeagueKey* key = key_for(keys, p.to);
-      if (!key) {
-        log(std::string("no key for ") + format_address(p.to) + " in " + LEAGUE_KEYS_FILE + ": " + kind_name(p.kind) +
-            " " + std::to_string(p.sequence) + " dropped");
-        ++written;
-        continue;
-      }
-      if (lines.empty() || fresh.kind != p.kind || fresh.sequence != p.sequence) {
-        fresh = LeagueBody{};
-        fresh.kind = p.kind;
-        fresh.league = c.league;
-        fresh.from = c.address;
-        fresh.sequence = p.sequence;
-        if (p.kind == BodyKind::standings) {
-          fresh.boards = s.boards;
-          fresh.members = s.bbses;
-        } else {
-          fresh.scores.assign(in.local.begin(), in.local.begin() + std::min(in.local.size(), LEAGUE_SCORES_MAX));
-          fresh.date = today(in.now);
-        }
-        lines = body_lines(fresh);
-      }
-      body = seal_body(lines, *key);
-      what = summary(fresh);
-    }
-    std::string name;
-    if (!write_msg(folder.fd, encode_msg(league_msg(c, p.to, body, in.now)), next, name, why)) {
-      why = c.netmail + "/" + why + " (" + std::to_string(s.outbox.size() - written) + " kept for the next run)";
-      ok = false;
-      break;
-    }
-    ++written;
-    log("wrote " + name + " to " + format_address(p.to) + ": " + what);
-  }
-  if (written > 0) {
-    s.outbox.erase(s.outbox.begin(), s.outbox.begin() + static_cast<std::ptrdiff_t>(written));
-    std::string err;
-    if (!save_state(s, err)) {
-      if (ok) why = err;
-      ok = false;
-    }
-  }
-  return ok;
+  return write_outbox(in, folder, names, moved, keys, s, why);
 }
 
-bool league_make_key(const LeagueConfig& c, const FtnAddress& member, std::string& hex, std::string& why) {
-  if (!c.is_hub()) {
-    why = "only the hub makes keys; a member enters the key its hub's sysop gave (--league-key " +
-          format_address(c.hub) + ", the key on standard input)";
-    return false;
-  }
+bool league_post(const LeagueConfig& c, LeagueMail m, std::time_t now, const std::function<void(const std::string&)>& log,
+                 std::string& why) {
   std::vector<MemberLine> listed;
-  if (!read_members(c, listed, why)) return false;
-  if (std::none_of(listed.begin(), listed.end(), [&](const MemberLine& l) { return l.address == member; })) {
-    why = format_address(member) + " is not listed in " + c.members_file;
+  if (c.is_hub() && !read_members(c, listed, why)) return false;
+  std::vector<KeyLine> keys;
+  if (!read_keys(LEAGUE_KEYS_FILE, keys, why)) return false;
+  m.from_bbs = c.address;  // a player here writes as this BBS, always
+  if (m.to_bbs == c.address) {
+    why = "a letter for a player of this BBS goes into the mailbox, not into the league";
     return false;
   }
-  LeagueKey k = new_key();
-  if (!store_key(LEAGUE_KEYS_FILE, member, k, why)) return false;
-  hex = key_hex(k);
-  return true;
-}
-
-bool league_enter_key(const LeagueConfig& c, const FtnAddress& hub, std::string_view hex, std::string& why) {
-  if (c.is_hub()) {
-    why = "the hub makes its members' keys: --league-key <member address>";
+  const FtnAddress& via = c.is_hub() ? m.to_bbs : c.hub;
+  if (c.is_hub() && std::none_of(listed.begin(), listed.end(), [&](const MemberLine& l) { return l.address == via; })) {
+    why = format_address(via) + " is no member of the league";
     return false;
   }
-  if (!(hub == c.hub)) {
-    why = "a member keeps the key of its hub " + format_address(c.hub) + " only";
+  if (!key_for(keys, via)) {
+    why = std::string("no key for ") + format_address(via) + " in " + LEAGUE_KEYS_FILE;
     return false;
   }
-  LeagueKey k;
-  if (!parse_key_hex(hex, k)) {
-    why = "the key is not 64 hex digits";
-    return false;
-  }
-  return store_key(LEAGUE_KEYS_FILE, hub, k, why);
-}
-
-bool league_reset(const LeagueConfig& c, const FtnAddress& a, uint32_t& forgotten, std::string& why) {
-  Folder folder;  // no run of the exchange meanwhile
+  LeagueRunInput in;
+  in.config = c;
+  in.now = now;
+  in.log = log;
+  Folder folder;
   if (!folder.open_locked(c.netmail, why)) return false;
   LeagueState s;
   if (!load_state(c, s, why)) return false;
-  forgotten = last_taken(s, a);
-  std::erase_if(s.taken, [&](const SenderMark& t) { return t.address == a; });
-  return save_state(s, why);
+  std::vector<std::pair<uint32_t, std::string>> names;
+  if (!list_msgs(folder.fd, names, why)) {
+    why = c.netmail + ": " + why;
+    return false;
+  }
+  Run run(in, s, listed, keys);
+  if (run.outbox_full()) {
+    why = "too many messages wait to go out (the netmail folder cannot be written?)";
+    return false;
+  }
+  run.send(m);
+  // Safe in league.dat from here on: a folder that fails now only delays it.
+  if (!save_state(s, why)) return false;
+  std::string later;
+  if (!write_outbox(in, folder, names, {}, keys, s, later) && log) log(later);
+  return true;
 }

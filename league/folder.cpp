@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "door/fileio.h"
 
@@ -222,3 +224,20 @@ bool save_state(const LeagueState& s, std::string& why) {
   return ok;
 }
 
+
+// league.members is the sysop's own file, read as any setting is.
+bool read_members(const LeagueConfig& c, std::vector<MemberLine>& listed, std::string& why) {
+  std::ifstream in(c.members_file, std::ios::binary);
+  if (!in) {
+    why = c.members_file + ": " + errno_text();
+    return false;
+  }
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!parse_members(bytes, c.members_file, listed, why)) return false;
+  for (const MemberLine& m : listed)
+    if (m.address == c.address) {
+      why = c.members_file + ": lists the hub's own address " + format_address(c.address);
+      return false;
+    }
+  return true;
+}

@@ -44,7 +44,6 @@ struct LeagueMail {
   std::string to_board, to_handle;
   std::string subject;
   std::vector<std::string> text;
-  int64_t id = 0;  // the mailbox's own number of a letter going out
 };
 
 enum class Delivery { delivered, no_such_player, mailbox_full, failed };
@@ -54,17 +53,12 @@ enum class Delivery { delivered, no_such_player, mailbox_full, failed };
 extern const char* const LEAGUE_NO_SUCH_PLAYER;
 extern const char* const LEAGUE_MAILBOX_FULL;
 
-// Where the exchange delivers letters for this BBS's players and collects
-// the letters they wrote to other BBSes. Unset functions: no mailbox (a
-// letter that arrives is answered as for no such player).
+// Where the exchange delivers letters for this BBS's players. Unset: no
+// mailbox (a letter that arrives is answered as for no such player).
 struct LeagueMailbox {
   // Into the mailbox of the player `to_board`/`to_handle` names; `failed`
   // (with the reason) leaves the message for the next run.
   std::function<Delivery(const LeagueMail&, std::string& why)> deliver;
-  // Letters written here for players of other BBSes, not yet handed over.
-  std::function<std::vector<LeagueMail>()> outgoing;
-  // The exchange has them safe in league.dat: the mailbox may let them go.
-  std::function<void(const std::vector<int64_t>& ids)> handed_over;
 };
 
 // What one run of the exchange needs from outside.
@@ -84,6 +78,15 @@ struct LeagueRunInput {
 // SCORES) and saves league.dat. False, with the reason, only when the
 // netmail folder or league.dat cannot be used.
 bool league_exchange(const LeagueRunInput& in, std::string& why);
+
+// A letter from a player here to a player of another BBS of the league:
+// numbered, signed and kept in league.dat's outbox, then written into the
+// netmail folder for the tosser (or by the next run, when the folder fails
+// now). `from_bbs` is set to this BBS. False, with the reason for the
+// player, when the letter cannot go: no league key for the way it takes, a
+// BBS that is no member, league.dat unusable.
+bool league_post(const LeagueConfig& c, LeagueMail m, std::time_t now, const std::function<void(const std::string&)>& log,
+                 std::string& why);
 
 // The hub's `--league-key ADDRESS`: a new key for the listed member (or a
 // changed one), stored in league.keys; `hex` is the key, to be shown once.

@@ -62,7 +62,7 @@ void ask_unique(const char* prompt_key, const char* taken_key, FieldOf field, co
     bool taken = false;
     for (int i = 0; i < ranked_count(); ++i) {
       if (!take_record(pass, UsersIdx[i].recno)) continue;
-      if (std::strcmp(field(othr), answer) == 0 && std::strcmp(othr.realname, plyr.realname) != 0) {
+      if (name_clash(field(othr), othr.realname, answer, plyr.realname)) {
         text(taken_key);
         taken = true;
       }
@@ -75,6 +75,10 @@ void ask_unique(const char* prompt_key, const char* taken_key, FieldOf field, co
 }
 
 }  // namespace
+
+bool name_clash(const char* theirs, const char* their_realname, const char* wanted, const char* my_realname) {
+  return std::strcmp(theirs, wanted) == 0 && std::strcmp(their_realname, my_realname) != 0;
+}
 
 void sort_users() { ranked_pass(); }
 

@@ -36,3 +36,7 @@ void users_online();
 int findBBS();
 void change_title();
 void change_handle();
+// The rule of both: a name is taken when another player (another real
+// name) holds exactly it, letter case counting. The sysop's editor asks the
+// same.
+bool name_clash(const char* theirs, const char* their_realname, const char* wanted, const char* my_realname);

@@ -16,6 +16,7 @@
 #include "league/league.h"
 #include "text/text.h"
 #include "records/usersfile.h"
+#include "world/gamedb.h"
 
 namespace {
 
@@ -174,6 +175,32 @@ int run_league(std::ostream& out) {
   in.local = best_boards();
   in.now = std::time(nullptr);
   in.log = log;
+  // Letters from players of other BBSes go into the players' mailboxes;
+  // the sender's BBS is kept as "<address> <BBS name>" so a reply finds
+  // the way back.
+  std::vector<LeagueRow> rows;
+  std::string ignored;
+  league_table(in.config, rows, ignored);
+  in.mail.deliver = [&rows](const LeagueMail& m, std::string& why) {
+    std::string bbs = format_address(m.from_bbs);
+    for (const LeagueRow& r : rows)
+      if (r.member == m.from_bbs && !r.bbs_name.empty()) {
+        bbs += " " + r.bbs_name;
+        break;
+      }
+    MailSender from{bbs, "", m.from_board, m.from_handle};
+    MailResult r = deliver_mail(from, MailRecipient{-1, m.to_board}, m.subject, m.text);
+    if (r == MailResult::no_such_player && !m.to_handle.empty())
+      r = deliver_mail(from, MailRecipient{-1, m.to_handle}, m.subject, m.text);
+    switch (r) {
+      case MailResult::delivered: return Delivery::delivered;
+      case MailResult::no_such_player: return Delivery::no_such_player;
+      case MailResult::mailbox_full: return Delivery::mailbox_full;
+      default: break;
+    }
+    why = gamedb_problem().empty() ? "the netmail store is out of order" : gamedb_problem();
+    return Delivery::failed;
+  };
   // Two lines a member at the hub: the log stays open for the run.
   od_log_keep_open(true);
   bool ok = league_exchange(in, why);

@@ -142,6 +142,12 @@ void replace_all(char* ttxt, const char* code, Value value) {
   while (char* at = std::strstr(from, code)) {
     value(dump);
     char* after = strrepl(at, room_from(ttxt, at), code, dump);
+    // Money is written "$~AU" in the texts: a debt reads "-$130", never
+    // "$-130".
+    if (after && dump[0] == '-' && at > ttxt && at[-1] == '$') {
+      at[-1] = '-';
+      at[0] = '$';
+    }
     from = after ? after : at + std::strlen(code);
   }
 }

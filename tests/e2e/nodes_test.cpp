@@ -259,6 +259,52 @@ TEST_F(NodesTest, TheEditorsFundsAndThePlayersPurchaseAreBothKept) {
   EXPECT_FLOAT_EQ(now.funds, 5000.0f - static_cast<float>(computer_at(1).cost));
 }
 
+// What callers complain about (lines, modems, names) mended while the
+// player plays on: the sysop's counts and the player's purchase add up, and
+// the new names stay after the player's own saves.
+TEST_F(NodesTest, TheEditorsLinesModemsAndNamesAndThePlayersModemAreAllKept) {
+  tUserRecord ann = player("Ann Able", "Ann Board", "Ann");
+  ann.funds = 5000.0f;
+  ann.bbs_sw = 4;
+  write_players({ann, player("Bob Baker", "Bob Board", "Bob")});
+
+  auto a = caller("Ann Able", 1);
+  at_menu(*a);
+  auto s = sysop();
+  ASSERT_TRUE(s->wait_for("Command: ")) << s->output() << s->errors();
+  s->send("AM1\r");
+  ASSERT_TRUE(s->wait_for("online on another node")) << s->output();
+  s->send(" ");
+  for (const char* edit : {"M5\r", "P3\r", "S2\r", "1Bob Board\r ", "1Mended Board\r", "AAnnie\r"}) {
+    ASSERT_TRUE(s->wait_for("Edit which field?")) << s->output();
+    s->send(edit);
+  }
+  ASSERT_TRUE(s->wait_for("Edit which field?")) << s->output();
+
+  a->send("SC");
+  ASSERT_TRUE(a->wait_for("Which modem")) << a->output();
+  a->send("A");
+  ASSERT_TRUE(a->wait_for("How many?")) << a->output();
+  a->send("1\r");
+  ASSERT_TRUE(a->wait_for("Install")) << a->output();
+  a->send("Y");
+  ASSERT_TRUE(a->wait_for("Modems racked")) << a->output();
+  a->send("Q");
+  at_menu(*a);
+  quit(*a);
+
+  s->send("QQQ ");
+  EXPECT_EQ(s->finish(), 0) << s->output();
+  tUserRecord now = on_file(0);
+  EXPECT_EQ(now.mspeed.low, 6);  // 1, +4 by the sysop, +1 bought
+  EXPECT_EQ(now.pacbell_installed, 3);
+  EXPECT_EQ(now.pacbell_broke, 2);
+  EXPECT_STREQ(now.bbsname, "Mended Board");  // Bob's name was refused
+  EXPECT_STREQ(now.sysopname, "Annie");
+  EXPECT_LT(now.funds, 5000.0f);
+  EXPECT_STREQ(on_file(1).bbsname, "Bob Board");
+}
+
 // The sysop deletes Bob while Ann plays: the pack must wait, but Bob is
 // gone for the game at once.
 TEST_F(NodesTest, APlayerDeletedWhileAnotherIsOnlineIsGoneForTheGame) {
@@ -303,7 +349,7 @@ TEST_F(NodesTest, ADeleteAnsweredAfterThePlayerCameOnlineIsRefused) {
   auto s = sysop();
   ASSERT_TRUE(s->wait_for("Command: ")) << s->output() << s->errors();
   s->send("AD2\r");
-  ASSERT_TRUE(s->wait_for("Delete Bob (Bob Baker) of Bob Board?")) << s->output();
+  ASSERT_TRUE(s->wait_for("of Bob Board?")) << s->output();
 
   auto b = caller("Bob Baker", 2);
   at_menu(*b);

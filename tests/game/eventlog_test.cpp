@@ -94,11 +94,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(EventLogTest, SysopEditsAddsAndDeletesAreLoggedWithOldAndNewValues) {
   write_players({make_player("Ann"), make_player("Bob"), make_player("Cy")});
-  keys("H250\rJ250\rB3\rQ");
+  keys("H250\rJ250\rB3\rP4\rS2\rN3\r1Ann Online\rAAnnie\rQ");
   plyredit(0);
-  EXPECT_TRUE(logged("sysop edit: player 1 'Ann': actions 100 -> 250\n")) << log();
-  EXPECT_TRUE(logged("sysop edit: player 1 'Ann': funds 100.00 -> 250.00\n")) << log();
-  EXPECT_TRUE(logged("sysop edit: player 1 'Ann': skill_lev 0 -> 3\n")) << log();
+  // Plain names and one wording for money.
+  for (const char* change : {"actions 100 -> 250", "money $100 -> $250", "skill level 0 (Absolute Beginner) -> 3 (Average)",
+                             "phone lines working 1 -> 4", "phone lines broken 0 -> 2", "fast modems 0 -> 3",
+                             "board name 'Anns BBS' -> 'Ann Online'"})
+    EXPECT_TRUE(logged(std::string("sysop edit: player 1 'Ann' (board '")) && logged(change)) << change << log();
+  EXPECT_TRUE(logged("sysop edit: player 1 'Ann' (board 'Ann Online'): handle 'Ann' -> 'Annie'\n")) << log();
   // A key that changes nothing writes no line.
   std::string before = log();
   keys("B0\rQ");

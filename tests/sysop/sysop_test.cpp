@@ -99,7 +99,7 @@ TEST_F(SysopTest, ListPagesFifteenAtATimeAndStopsAtTheFirstPage) {
   EXPECT_EQ(numbers(screens[1]), "016 017 018 019 020 ----------");
   EXPECT_EQ(numbers(screens[2]), first);
   EXPECT_EQ(numbers(screens[3]), first);  // [ on the first page stays there
-  EXPECT_NE(output().find("Player Edit : ]/[=Next/Prev, Q=Quit : "), std::string::npos);
+  EXPECT_NE(output().find("Players : A=Add, D=Delete, M=Edit, ]/[=Next/Prev, Q=Quit : "), std::string::npos);
 }
 
 TEST_F(SysopTest, ListRowCutsNamesAndShowsTheWholeScore) {
@@ -175,7 +175,7 @@ TEST_F(SysopTest, DeletePacksAndLaterPlayersMoveUp) {
   write_players(numbered(5));
   keys("D2\rYQ");
   pickplyr();
-  EXPECT_NE(output().find("Delete Player 02 (Player 02) of Player 02s BBS?"), std::string::npos);
+  EXPECT_NE(output().find("Delete Player 02\n\r(Player 02)\n\rof Player 02s BBS?"), std::string::npos);
   ASSERT_EQ(read_file(USERS_FILE).size(), 4 * RECORD_SIZE);
   const char* names[] = {"Player 01", "Player 03", "Player 04", "Player 05"};
   for (int k = 0; k < 4; ++k) {
@@ -375,7 +375,7 @@ TEST_F(SysopTest, EditorScreenShowsBannerHeaderAndTexts) {
                      y + "R E" + d + y + "D" + d + y + "I" + d + y + "T" + d + y + "O" + d + y + "R\n\r\n\r"),
             std::string::npos);
   EXPECT_NE(out.find("#01/03 \x1b[0;32mRealname   \x1b[1;36m: Player 01                           "
-                     "Last on     \x1b[1;36m: 03/09/1995\n\r\n\r"),
+                     "\x1b[0;32mLast on \x1b[1;36m: 03/09/1995\n\r\n\r"),
             std::string::npos);
   std::vector<std::string> expected;
   for (int k = 1000; k <= 1026; ++k) expected.push_back(std::to_string(k));
@@ -438,7 +438,7 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"FundsTopOfTheLong", "J2147483647\r",
                  [](const tUserRecord& r) { return r.funds == static_cast<float>(2147483647); }, ""},
         EditCase{"FundsAboveTheLongKept", "J2147483648\r ", [](const tUserRecord& r) { return r.funds == 100.0f; },
-                 "Funds can be 0 to 2147483647; 2147483648 is refused and they stay 100."},
+                 "Funds can be 0 to 2147483647; 2147483648 is refused\n\rand they stay 100."},
         EditCase{"FundsOfTenNinesKept", "J9999999999\r ", [](const tUserRecord& r) { return r.funds == 100.0f; },
                  "9999999999 is refused"},
         EditCase{"PublicEducationWhole", "U12\r", [](const tUserRecord& r) { return r.education[0] == 12.0f; },
@@ -446,7 +446,28 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"PrivateEducationThreeDigits", "V9999\r",
                  [](const tUserRecord& r) { return r.education[1] == 999.0f && r.education[0] == 0.0f; },
                  "New Private Education Ammount: "},
-        EditCase{"KeyWithoutActionKeepsRecord", "1AZ",
+        EditCase{"SlowModems", "M7\r", [](const tUserRecord& r) { return r.mspeed.low == 7; },
+                 "New number of slow modems (0-32767): "},
+        EditCase{"DigitalModemsBeyondTheIntKept", "O40000\r ",
+                 [](const tUserRecord& r) { return r.mspeed.digital == 0; },
+                 "40000 is more than 32767; the digital modems stay 0."},
+        EditCase{"LinesOrdered", "R3\r", [](const tUserRecord& r) { return r.pacbell_ordered == 3; }, ""},
+        EditCase{"LinesWorkingToNone", "P\r", [](const tUserRecord& r) { return r.pacbell_installed == 0; }, ""},
+        EditCase{"BoardName", "1Second Board\r", [](const tUserRecord& r) { return !strcmp(r.bbsname, "Second Board"); },
+                 "New BBS name (Enter keeps \"Player 02s BBS\"):"},
+        EditCase{"BoardNameOfAnotherPlayerRefused", "1Player 03s BBS\r ",
+                 [](const tUserRecord& r) { return !strcmp(r.bbsname, "Player 02s BBS"); },
+                 "That BBS name is player 3's (Player 03).\n\rIt stays \"Player 02s BBS\"."},
+        // Letter case counts, as in the game's own check.
+        EditCase{"BoardNameInOtherCase", "1PLAYER 03S BBS\r",
+                 [](const tUserRecord& r) { return !strcmp(r.bbsname, "PLAYER 03S BBS"); }, ""},
+        EditCase{"BoardNameEmptyKeeps", "1\r", [](const tUserRecord& r) { return !strcmp(r.bbsname, "Player 02s BBS"); },
+                 ""},
+        EditCase{"HandleOfAnotherPlayerRefused", "APlayer 01\r ",
+                 [](const tUserRecord& r) { return !strcmp(r.sysopname, "Player 02"); }, "That handle is player 1's (Player 01)."},
+        EditCase{"Handle", "ANumber Two\r", [](const tUserRecord& r) { return !strcmp(r.sysopname, "Number Two"); },
+                 ""},
+        EditCase{"KeyWithoutActionKeepsRecord", "DFZ",
                  [](const tUserRecord& r) { return r.skill_lev == 2 && r.cpu == 4 && r.actions == 100; }, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -124,6 +124,15 @@ INSTANTIATE_TEST_SUITE_P(
              std::to_string(i.index);
     });
 
+// A debt shows "-$130" wherever a text puts "$" before the figure.
+TEST_F(MciTest, NegativeMoneyPutsTheSignBeforeTheDollar) {
+  plyr.funds = -130.0f;
+  othr.funds = -5.4f;
+  EXPECT_STREQ(mci("Funds: $~AU, theirs $|AU, owed ~AU"), "Funds: -$130, theirs -$5, owed -130");
+  plyr.funds = 130.0f;
+  EXPECT_STREQ(mci("$~AU"), "$130");
+}
+
 TEST_F(MciTest, TextWithoutCodesIsUnchangedButCarets) {
   EXPECT_STREQ(mci("plain ~text | here^now ~cr |ac |ZZ"), "plain ~text | here now ~cr |ac |ZZ");
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -376,6 +377,28 @@ bool write_flushed(const std::string& name, const std::string& bytes, mode_t mod
   return ok;
 }
 
+// users-YYYYMMDD-HHMMSS.dat of `now`, or with -2, -3 ... behind it when an
+// older game of the same second is kept already: the name offered is one
+// that can be written.
+std::string kept_name(std::time_t now) {
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "users-%Y%m%d-%H%M%S", &tm);
+  struct stat st {};
+  std::string name = std::string(stamp) + ".dat";
+  for (int n = 2; ::lstat(name.c_str(), &st) == 0 && n < 1000; ++n)
+    name = std::string(stamp) + "-" + std::to_string(n) + ".dat";
+  return name;
+}
+
+// Only the word itself starts a new game: "y" may be a key pressed by habit.
+bool answered_yes(std::string answer) {
+  while (!answer.empty() && (answer.back() == '\r' || answer.back() == ' ')) answer.pop_back();
+  for (char& c : answer) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return answer == "yes";
+}
+
 }  // namespace
 
 int run_new_game(bool yes, std::time_t now, std::istream& in, std::ostream& out, std::ostream& err) {
@@ -387,10 +410,7 @@ int run_new_game(bool yes, std::time_t now, std::istream& in, std::ostream& out,
   // Told before the question; looked at again under the lock below.
   if (any_slot_in_use_elsewhere()) return refused();
   int players = count_records();
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  char kept[40];
-  std::strftime(kept, sizeof kept, "users-%Y%m%d-%H%M%S.dat", &tm);
+  const std::string kept = kept_name(now);
   struct stat st {};
   bool have_file = ::stat(USERS_FILE, &st) == 0;
   if (!yes) {
@@ -402,8 +422,8 @@ int run_new_game(bool yes, std::time_t now, std::istream& in, std::ostream& out,
     out << " Type yes to go on: " << std::flush;
     std::string answer;
     std::getline(in, answer);
-    if (answer != "yes" && answer != "y" && answer != "YES" && answer != "Y") {
-      out << "Nothing is changed.\n";
+    if (!answered_yes(answer)) {
+      out << "Nothing is changed (only \"yes\" starts a new game).\n";
       return 1;
     }
   }
@@ -426,7 +446,7 @@ int run_new_game(bool yes, std::time_t now, std::istream& in, std::ostream& out,
   players = static_cast<int>(bytes.size() / RECORD_SIZE);
   std::string why;
   // O_EXCL: an older game kept under the same name is never written over.
-  if (have_file && !write_flushed(kept, bytes, st.st_mode & 07777, O_EXCL, why)) {
+  if (have_file && !write_flushed(kept.c_str(), bytes, st.st_mode & 07777, O_EXCL, why)) {
     ::close(held);
     err << "torval: " << why << "; nothing is changed\n";
     od_log("new game failed: " + why);

@@ -403,7 +403,7 @@ TEST_F(AdminTest, NewGameKeepsTheOldPlayersAndStartsEmpty) {
 TEST_F(AdminTest, NewGameAsksAndOnlyYesGoesOn) {
   write_players({make_player("Ann")});
   std::string bytes = read_file("users.dat");
-  for (const char* answer : {"", "n\n", "no thanks\n"}) {
+  for (const char* answer : {"", "n\n", "no thanks\n", "y\n", "Y\n"}) {
     std::istringstream in(answer);
     EXPECT_EQ(run_new_game(false, kNow, in, out, err), 1) << answer;
     EXPECT_EQ(read_file("users.dat"), bytes);
@@ -415,15 +415,18 @@ TEST_F(AdminTest, NewGameAsksAndOnlyYesGoesOn) {
   EXPECT_EQ(read_file("users.dat"), "");
 }
 
+// A second new game in the same second is offered, and kept under, a name
+// of its own; the older game is never written over.
 TEST_F(AdminTest, NewGameNeverWritesOverAnOlderKeptGame) {
   write_players({make_player("Bob")});
   std::string bytes = read_file("users.dat");
   write_file("users-20260310-123456.dat", "an older game");
-  std::istringstream in;
-  EXPECT_EQ(run_new_game(true, kNow, in, out, err), 1);
-  EXPECT_EQ(read_file("users.dat"), bytes);
+  std::istringstream in("YES\n");
+  EXPECT_EQ(run_new_game(false, kNow, in, out, err), 0) << err.str();
+  EXPECT_NE(out.str().find("is kept as users-20260310-123456-2.dat"), std::string::npos) << out.str();
   EXPECT_EQ(read_file("users-20260310-123456.dat"), "an older game");
-  EXPECT_NE(err.str().find("users-20260310-123456.dat"), std::string::npos) << err.str();
+  EXPECT_EQ(read_file("users-20260310-123456-2.dat"), bytes);
+  EXPECT_EQ(read_file("users.dat"), "");
 }
 
 }  // namespace

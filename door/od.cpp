@@ -519,10 +519,10 @@ constexpr int kDrainBoundMs = 2000;
 // Keeps the last screen up until the caller presses a key, hangs up, or
 // od_control.hold_seconds pass. A key typed ahead answers it, as it
 // answers any prompt.
-void hold_last_screen(int errorlevel) {
+void hold_last_screen() {
   KitState& k = kit();
-  if (!k.conn || !k.unseen_output || k.line_gone || errorlevel == OD_EXIT_CARRIER_LOST ||
-      od_control.hold_seconds <= 0 || od_control.connection_kind == "local")
+  if (!k.conn || !k.unseen_output || k.line_gone || od_control.hold_seconds <= 0 ||
+      od_control.connection_kind == "local")
     return;
   emit("\r\n\x1b[1;33m[Press any key]\x1b[0m");
   od_flush();
@@ -558,11 +558,13 @@ void od_exit(int errorlevel, bool /*hangup*/) {
     // The hook writes the caller's record; it runs first so that nothing
     // else that can fail (a dead line) can keep it from running.
     if (od_control.od_before_exit) od_control.od_before_exit();
+    // A caller who is gone is not waited for, even when the hook's failed
+    // save changes the exit code.
+    bool caller_gone = errorlevel == OD_EXIT_CARRIER_LOST;
     if (k.hook_errorlevel >= 0) errorlevel = k.hook_errorlevel;
-    hold_last_screen(errorlevel);
+    if (!caller_gone) hold_last_screen();
     od_flush();
-    if (k.conn && k.unseen_output && !k.line_gone && errorlevel != OD_EXIT_CARRIER_LOST)
-      k.conn->drain(kDrainBoundMs);
+    if (k.conn && k.unseen_output && !k.line_gone && !caller_gone) k.conn->drain(kDrainBoundMs);
     if (k.conn) k.conn->restore();
     std::string line = std::string("end: ") + exit_reason(errorlevel);
     if (!k.end_note.empty()) line += " (" + k.end_note + ")";

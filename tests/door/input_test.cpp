@@ -194,27 +194,33 @@ TEST_F(KitClock, InactivityEndsTheGraceTimeAfterTheWarning) {
 
 // A screen shown right before the visit ends waits for a key, unless the
 // caller already answered it, the line is gone, or the hold is off.
+void failed_save() { od_exit_errorlevel(OD_EXIT_GAME_ERROR); }
+
 TEST_F(KitInput, LastScreenIsHeldUnlessAnsweredOrGone) {
   struct Case {
     const char* what;
     bool answered;
     int errorlevel, hold;
-    bool held;
+    bool save_fails, held;
   };
   const Case cases[] = {
-      {"shown, then the end", false, OD_EXIT_NORMAL, 10, true},
-      {"shown, then a key, then the end", true, OD_EXIT_NORMAL, 10, false},
-      {"shown, then the line dropped", false, OD_EXIT_CARRIER_LOST, 10, false},
-      {"shown, then the end, with no hold", false, OD_EXIT_NORMAL, 0, false},
-      {"time up", false, OD_EXIT_TIME_LIMIT, 10, true},
+      {"shown, then the end", false, OD_EXIT_NORMAL, 10, false, true},
+      {"shown, then a key, then the end", true, OD_EXIT_NORMAL, 10, false, false},
+      {"shown, then the line dropped", false, OD_EXIT_CARRIER_LOST, 10, false, false},
+      {"the line dropped and the save failed", false, OD_EXIT_CARRIER_LOST, 10, true, false},
+      {"shown, then the end, with no hold", false, OD_EXIT_NORMAL, 0, false, false},
+      {"time up", false, OD_EXIT_TIME_LIMIT, 10, false, true},
+      {"time up and the save failed", false, OD_EXIT_TIME_LIMIT, 10, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     od_control.hold_seconds = c.hold;
+    od_control.od_before_exit = c.save_fails ? failed_save : nullptr;
     keys("xy");
     od_disp_str("Goodbye.");
     if (c.answered) od_get_key(true);
-    EXPECT_EQ(run_until_exit([&] { od_exit(c.errorlevel, false); }), c.errorlevel);
+    EXPECT_EQ(run_until_exit([&] { od_exit(c.errorlevel, false); }),
+              c.save_fails ? OD_EXIT_GAME_ERROR : c.errorlevel);
     std::string out = output();
     EXPECT_EQ(out.find("[Press any key]") != std::string::npos, c.held) << out;
     EXPECT_EQ(out.find("[Press any key]") > out.find("Goodbye."), true);

@@ -250,6 +250,23 @@ std::string quoted_list(const std::vector<std::string>& names) {
   return s;
 }
 
+// "'Ann Able' (board 'Ann Board') is online on node 2", for every slot
+// another process marks.
+std::string who_is_online() {
+  std::string who;
+  int count = 0;
+  tUserRecord r;
+  for (int slot = 0; slot < MAX_PLAYERS; ++slot) {
+    if (!slot_in_use_elsewhere(slot)) continue;
+    std::string one = readplyr(&r, slot) ? "'" + std::string(r.realname) + "' (board '" + r.bbsname + "')"
+                                         : "player " + std::to_string(slot + 1);
+    int node = slot_holder_node(slot);
+    one += node >= 0 ? " is online on node " + std::to_string(node) : " is online on another node";
+    who += (count++ ? ", " : "") + one;
+  }
+  return count ? who : "a player is online";  // none: gone again since the look
+}
+
 }  // namespace
 
 int run_maintenance(int purge_days, const dt& day, std::ostream& out, std::ostream& err) {
@@ -258,7 +275,7 @@ int run_maintenance(int purge_days, const dt& day, std::ostream& out, std::ostre
     out << "torval: " << line << "\n";
   };
   if (any_slot_in_use_elsewhere()) {
-    report("maintenance: a player is online, nothing done");
+    report("maintenance: nothing done, " + who_is_online());
     return 0;
   }
   // A players file that is there but cannot be read must not pass for an
@@ -342,8 +359,9 @@ int run_maintenance(int purge_days, const dt& day, std::ostream& out, std::ostre
     line += " nothing to pack;";
   }
   std::string why;
-  if (write_bulletins(why)) {
-    line += " bulletins written";
+  bool rewritten = false;
+  if (write_bulletins(why, &rewritten)) {
+    line += rewritten ? " bulletins written" : " bulletins unchanged";
   } else {
     line += " bulletins not written";
     err << "torval: " << why << "\n";

@@ -51,6 +51,9 @@ struct KitState {
   // A terminal without ANSI: the column the cursor is in, the one the
   // text's cursor moves have asked for, and the one ESC[s saved.
   int plain_col = 0, plain_target = 0, plain_saved = 0;
+  // Line breaks sent so far, and their count where a long list's screenful
+  // began (od_more_start, or its last pause).
+  long long lines_out = 0, more_mark = 0;
 };
 
 KitState& kit() {
@@ -138,6 +141,7 @@ void emit(std::string_view bytes) {
   KitState& k = kit();
   if (!k.conn) return;
   if (!bytes.empty()) k.unseen_output = true;
+  k.lines_out += std::count(bytes.begin(), bytes.end(), '\n');
   std::string shown = od_control.user_ansi ? std::string(bytes) : strip_ansi(bytes);
   if (od_control.charset == CharsetMode::utf8)
     k.out += cp437_to_utf8(shown);
@@ -447,10 +451,21 @@ std::string display_bytes(const std::string& raw) {
   }
   return out;
 }
+// Lines of a screenful: the caller's rows less the one the pause takes.
+int page_lines() { return std::max(od_control.user_screen_rows - 1, 4); }
+
+// The pause after a screenful; false when the caller stops there.
+bool more_pause() {
+  emit("[More: any key goes on, Q stops]");
+  char c = od_get_key(true);
+  emit("\r                                \r");
+  return !(c == 'q' || c == 'Q' || c == 'n' || c == 'N');
+}
+
 // A plain text longer than the caller's screen stops at every screenful;
 // ANSI screens (anything with an escape) go out whole, as drawn.
 void send_paged(const std::string& bytes) {
-  int page = std::max(od_control.user_screen_rows - 1, 4);
+  int page = page_lines();
   if (bytes.find('\x1b') != std::string::npos) {
     emit(bytes);
     return;
@@ -462,14 +477,22 @@ void send_paged(const std::string& bytes) {
     emit(std::string_view(bytes).substr(start, i + 1 - start));
     start = i + 1;
     lines = 0;
-    emit("[More: any key goes on, Q stops]");
-    char c = od_get_key(true);
-    emit("\r                                \r");
-    if (c == 'q' || c == 'Q' || c == 'n' || c == 'N') return;
+    if (!more_pause()) return;
   }
   emit(std::string_view(bytes).substr(start));
 }
 }  // namespace
+
+void od_more_start() { kit().more_mark = kit().lines_out; }
+
+bool od_more() {
+  KitState& k = kit();
+  if (k.lines_out - k.more_mark >= page_lines()) {
+    if (!more_pause()) return false;
+    k.more_mark = k.lines_out;
+  }
+  return true;
+}
 
 bool od_send_file(const char* name) {
   std::string base(name ? name : "");

@@ -117,6 +117,14 @@ void od_input_str(char* buf, int max_len, unsigned char lo, unsigned char hi);
 // caller (falling back to .asc) and .asc otherwise. Returns false when no
 // file could be opened; that is not an error.
 bool od_send_file(const char* name);
+// A long list shown a line at a time pages as a long display file does:
+// od_more_start before its heading (on the line the cursor is on), then
+// od_more before each line; once a screenful of lines has been sent since
+// the start or the last pause, it shows the kit's "[More: any key goes on,
+// Q stops]" and waits for a key. False when the caller stopped the list
+// there (Q or N).
+void od_more_start();
+bool od_more();
 // Sends what is buffered to the caller now.
 void od_flush();
 // A pause of `ms` milliseconds after flushing output (none with --no-delay).

@@ -66,12 +66,16 @@ void league_standings() {
     return;
   }
   set_TS(c.league.c_str());
+  // A hundred rows outrun a 24-line screen: the table, heading and all,
+  // pauses at every screenful.
+  od_more_start();
   text("0970");
   if (rows.empty()) {
     text("0977");
     return;
   }
   for (const LeagueRow& row : rows) {
+    if (!od_more()) break;
     inum2 = static_cast<int16_t>(row.rank);
     text("0971");
     // Names from other BBSes show as they stand: a code in them is text.

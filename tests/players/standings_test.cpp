@@ -109,6 +109,50 @@ TEST_F(StandingsTest, NamesFromOtherBbsesShowTheirCodesAsText) {
   EXPECT_TRUE(contains("<0973>[Hub ~SN             ]")) << output();
 }
 
+size_t count(const std::string& in, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = in.find(what); at != std::string::npos; at = in.find(what, at + 1)) ++n;
+  return n;
+}
+
+// A hundred rows pause at every screenful of a 24-line screen; Q stops the
+// table there, and the caller's board is marked on whichever page it falls.
+TEST_F(StandingsTest, NPagesAHundredRows) {
+  use_marker_texts({{"0970", "~CR"}, {"0975", "~CR"}, {"0976", "~CR"}});  // a line each, as the real texts end
+  write_file("torval.cfg", kMemberCfg);
+  LeagueState s;
+  s.league = "TORVAL01";
+  for (int i = 1; i <= 100; ++i)
+    s.boards.push_back({i, static_cast<uint32_t>(1000 - i), {21, 1, 100, 0}, "Board " + std::to_string(i), "Sysop"});
+  s.boards[59] = {60, 940, {21, 1, 101, 0}, "Pixel Palace", "Zed"};  // on the third page
+  s.bbses = {{{21, 1, 100, 0}, "The Hub BBS"}, {{21, 1, 101, 0}, "Member Board"}};
+  write_file(LEAGUE_FILE, encode_state(s));
+  struct Case {
+    const char* keys;
+    size_t rows, pauses;
+    bool marked;
+  } cases[] = {
+      // The menu's line with the heading, 22 rows, then 23 a screen.
+      {"    ", 100, 4, true},
+      {" q", 45, 2, false},
+      {"  N", 68, 3, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    keys(std::string("S") + c.keys + "Q");  // the standings from N's menu, then out of it
+    menu_command('N');
+    EXPECT_EQ(count(output(), "<0971>"), c.rows);
+    EXPECT_EQ(count(output(), "[More: any key goes on, Q stops]"), c.pauses);
+    EXPECT_EQ(count(output(), "<0975>"), c.marked ? 1u : 0u);
+    EXPECT_EQ(count(output(), "<0978>"), 1u);
+    // Never more than a screenful between two pauses.
+    std::string out = output();
+    size_t last = 0;
+    for (size_t at = out.find("[More"); at != std::string::npos; last = at, at = out.find("[More", at + 1))
+      EXPECT_LE(count(out.substr(last, at - last), "<0971>"), 23u);
+  }
+}
+
 TEST_F(StandingsTest, WithoutALeagueKeyNHasNoStandingsEntry) {
   write_file("torval.cfg", "node 1\nbbs-name League Of Our Own\n");
   write_standings();

@@ -36,6 +36,7 @@ struct KitOptions {
   std::optional<uint32_t> seed;
   std::optional<int> inactivity_seconds;
   std::optional<int> hold_seconds;
+  std::optional<int> write_timeout_seconds;
   std::optional<int> log_max_kb;
   std::optional<int> log_keep;
   std::optional<int> purge_days;
@@ -71,8 +72,9 @@ struct ConfigResult {
 // Reads a torval.cfg: one `keyword value` per line (an `=` between them is
 // allowed), `#` or `;` starts a comment, blank lines are skipped. Keywords
 // are the long option names that make sense for a whole installation: node,
-// time, charset, bbs-name, no-delay, seed, inactivity, hold, dropfile, stdio, raw,
-// telnet, player-name, log-max-kb, log-keep, purge-days. Keywords starting with
+// time, charset, bbs-name, no-delay, seed, inactivity, hold, write-timeout,
+// dropfile, stdio, raw, telnet, player-name, log-max-kb, log-keep,
+// purge-days. Keywords starting with
 // "league" are skipped: the league reads them.
 // `file_name` only labels the error.
 ConfigResult parse_kit_config(std::string_view bytes, std::string_view file_name);

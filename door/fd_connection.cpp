@@ -4,6 +4,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/time.h>
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -57,24 +59,63 @@ ReadResult read_some(int fd, std::string& raw) {
   return ReadResult::gone;
 }
 
-// Writes everything or gives up when the line is gone. A descriptor the
-// BBS left non-blocking is waited on; a signal that ends the visit stops a
-// write that would otherwise block on a caller who stopped reading.
+long long now_ms();
+
+// While output waits for the caller, a timer interrupts the blocked
+// write() every kTickMs so that the kit can look at its clock and at the
+// signals that came: a caller who stops reading would otherwise hold the
+// door in write() for good. The descriptor is the BBS's (and a pipe or
+// pty may be shared with it), so it is never made non-blocking under it.
+constexpr int kTickMs = 200;
+
+void on_tick(int) {}
+
+class OutputTicks {
+ public:
+  OutputTicks() {
+    static const bool installed = [] {
+      struct sigaction sa {};
+      sa.sa_handler = on_tick;
+      sigemptyset(&sa.sa_mask);
+      // No SA_RESTART: the write must return to be looked at.
+      return ::sigaction(SIGALRM, &sa, nullptr) == 0;
+    }();
+    itimerval every{{0, kTickMs * 1000}, {0, kTickMs * 1000}};
+    armed_ = installed && ::setitimer(ITIMER_REAL, &every, nullptr) == 0;
+  }
+  ~OutputTicks() {
+    if (!armed_) return;
+    itimerval off{};
+    ::setitimer(ITIMER_REAL, &off, nullptr);
+  }
+  OutputTicks(const OutputTicks&) = delete;
+  OutputTicks& operator=(const OutputTicks&) = delete;
+
+ private:
+  bool armed_ = false;
+};
+
+// Writes everything, or gives up when the line is gone or the kit says
+// output must stop waiting (od_kit_output_stop: a hang-up, the time limit,
+// inactivity, or no progress for the write time-out). A descriptor the BBS
+// left non-blocking is waited on in poll().
 bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
+  if (bytes.empty()) return true;
+  OutputTicks ticks;
+  long long progress_ms = now_ms();
+  for (bool first = true; !bytes.empty(); first = false) {
+    // Asked only once a write has come back without taking everything.
+    if (!first && od_kit_output_stop(now_ms() - progress_ms) != 0) return false;
     ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n > 0) {
       bytes.remove_prefix(static_cast<size_t>(n));
+      progress_ms = now_ms();
       continue;
     }
-    if (n < 0 && errno == EINTR) {
-      if (od_kit_signal_pending()) return false;
-      continue;
-    }
+    if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd p{fd, POLLOUT, 0};
-      if (::poll(&p, 1, 1000) < 0 && errno != EINTR) return false;
-      if (od_kit_signal_pending()) return false;
+      pollfd p[2] = {{fd, POLLOUT, 0}, {od_kit_wake_fd(), POLLIN, 0}};
+      if (::poll(p, p[1].fd >= 0 ? 2 : 1, kTickMs) < 0 && errno != EINTR) return false;
       continue;
     }
     return false;

@@ -15,6 +15,14 @@ const char* od_kit_stderr_prefix();
 // The attached connection, or null.
 Connection* od_connection();
 
+// Asked by a connection whose output makes no progress (the caller reads
+// nothing): 0 to go on waiting; otherwise the error level the visit ends
+// with, and the send gives up. A hang-up, terminate or interrupt signal, no
+// progress for od_control.write_timeout_seconds (`stalled_ms` so far), the
+// time limit or the inactivity time-out stop it. Connections ask at least
+// every fifth of a second while output waits.
+int od_kit_output_stop(long long stalled_ms);
+
 // Whether a signal is waiting for the kit's wait loop.
 bool od_kit_signal_pending();
 // The read end of the kit's signal wake-up pipe (-1 before

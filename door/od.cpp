@@ -46,6 +46,7 @@ struct KitState {
   bool line_gone = false;  // a send failed
   int hook_errorlevel = -1;  // set by the before-exit hook, -1: keep od_exit's
   std::string end_note;      // why, beside the exit reason ("signal 1")
+  int output_stop = 0;       // why the last send stopped waiting (od_kit_output_stop)
   od_exit_function exit_fn = nullptr;
   od_clock_function clock_fn = nullptr;
   // A terminal without ANSI: the column the cursor is in, the one the
@@ -156,9 +157,13 @@ void emit(std::string_view bytes) {
 void send_now(std::string_view bytes) {
   KitState& k = kit();
   if (!k.conn || bytes.empty() || k.line_gone) return;
+  k.output_stop = 0;
   if (k.conn->send(bytes)) return;
   k.line_gone = true;
-  if (!k.exiting) od_exit(OD_EXIT_CARRIER_LOST, false);
+  // Output that waited too long ends the visit the way its waiting did:
+  // time up, inactivity, or (a hang-up, a caller who reads nothing any
+  // more, a dead line) a lost carrier.
+  if (!k.exiting) od_exit(k.output_stop > 0 ? k.output_stop : OD_EXIT_CARRIER_LOST, false);
 }
 
 // Folds CR LF, CR NUL, bare CR and bare LF into one Enter ('\r').
@@ -186,6 +191,41 @@ void handle_pending_signal() {
   // Hang-up, terminate and interrupt all mean the caller is gone.
   od_exit(OD_EXIT_CARRIER_LOST, false);
 }
+
+// The time limit and the inactivity time-out as error levels, or 0 while
+// neither has run out.
+int timer_ran_out(Clock::time_point now) {
+  KitState& k = kit();
+  if (ms_between(k.started, now) >= static_cast<long long>(od_control.time_limit_minutes) * 60000)
+    return OD_EXIT_TIME_LIMIT;
+  long long end_at = (static_cast<long long>(od_control.inactivity_seconds) + od_control.inactivity_grace_seconds) * 1000;
+  if (ms_between(k.last_key, now) >= end_at) return OD_EXIT_INACTIVITY;
+  return 0;
+}
+
+}  // namespace
+
+int od_kit_output_stop(long long stalled_ms) {
+  KitState& k = kit();
+  int stop = 0;
+  if (int sig = pending_signal) {
+    pending_signal = 0;
+    k.end_note = "signal " + std::to_string(sig) + " while output waited";
+    stop = OD_EXIT_CARRIER_LOST;
+  } else if (stalled_ms >= static_cast<long long>(od_control.write_timeout_seconds) * 1000) {
+    k.end_note = "the caller took no output for " + std::to_string(od_control.write_timeout_seconds) + " s";
+    stop = OD_EXIT_CARRIER_LOST;
+  } else if (!k.exiting && k.conn) {
+    // At the end of a visit only the two above stop the last screen's
+    // output: the time that ran out is why the visit is ending.
+    stop = timer_ran_out(kit_now());
+    if (stop) k.end_note = "while output waited";
+  }
+  k.output_stop = stop;
+  return stop;
+}
+
+namespace {
 
 // Shows the kit's warnings and ends the visit when time or patience is up;
 // returns how long the next wait may last.

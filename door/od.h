@@ -63,6 +63,10 @@ struct tODControl {
   // inactivity) is held with "[Press any key]" for at most this long.
   // 0: not held.
   int hold_seconds = 10;
+  // Output the caller takes none of for this long ends the visit as a lost
+  // carrier (the record saved, error level 3): a caller whose terminal
+  // stopped reading must not hold the node for good.
+  int write_timeout_seconds = 60;
   CharsetMode charset = CharsetMode::cp437;
   bool seed_given = false;
   uint32_t seed = 0;

@@ -108,6 +108,7 @@ TEST(KitConfig, KeywordsCommentsAndErrors) {
       "charset\tutf8\n"
       "bbs-name The Dark Side\n"
       "inactivity 120\n"
+      "write-timeout 30\n"
       "no-delay yes\n"
       "raw off",
       "torval.cfg");
@@ -117,6 +118,7 @@ TEST(KitConfig, KeywordsCommentsAndErrors) {
   EXPECT_EQ(*ok.options.charset, CharsetMode::utf8);
   EXPECT_EQ(*ok.options.bbs_name, "The Dark Side");
   EXPECT_EQ(*ok.options.inactivity_seconds, 120);
+  EXPECT_EQ(*ok.options.write_timeout_seconds, 30);
   EXPECT_TRUE(*ok.options.no_delay);
   EXPECT_FALSE(*ok.options.raw);
   EXPECT_EQ(*parse_kit_config("charset ascii\n", "torval.cfg").options.charset, CharsetMode::ascii);
@@ -136,6 +138,7 @@ TEST(KitConfig, KeywordsCommentsAndErrors) {
       {"raw yes\ntelnet yes\n", "torval.cfg: raw and telnet exclude each other"},
       {"connect 2000\n", "torval.cfg line 1: unknown keyword 'connect'"},  // a port is one visit's
       {"node 2\rcolour red\r", "torval.cfg line 2: unknown keyword 'colour'"},
+      {"write-timeout 0\n", "torval.cfg line 1: write-timeout '0' is not a number from 1 to 3600"},
       {"node 2\r\ntime\r30\n", "torval.cfg line 2: 'time' needs a value"},
   };
   for (const auto& [bytes, want] : bad) {

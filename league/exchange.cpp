@@ -44,7 +44,10 @@ NetMsg league_msg(const LeagueConfig& c, const FtnAddress& to, const std::string
   m.dest_point = to.point;
   m.attr = MSG_PRIVATE | MSG_LOCAL;
   // The body holds the sender and its sequence: unique for every message.
-  uint32_t id = crc32(body, crc32(format_address(to) + " " + std::to_string(static_cast<long long>(now))));
+  // Its last lines (the authenticator and the CRC) stand for all of it, so
+  // the number costs no pass over the body.
+  std::string_view tail = std::string_view(body).substr(body.size() - std::min<size_t>(body.size(), 96));
+  uint32_t id = crc32(tail, crc32(format_address(to) + " " + std::to_string(static_cast<long long>(now))));
   m.body = route_kludges(to, c.address, id) + body;
   return m;
 }

@@ -182,10 +182,16 @@ int run_league(std::ostream& out) {
   // Letters from players of other BBSes go into the players' mailboxes;
   // the sender's BBS is kept as "<address> <BBS name>" so a reply finds
   // the way back.
+  // The table is read for the first letter only: a run without mail (most
+  // of them, and every hub's run of 99 SCORES) would read league.dat twice.
   std::vector<LeagueRow> rows;
-  std::string ignored;
-  league_table(in.config, rows, ignored);
-  in.mail.deliver = [&rows](const LeagueMail& m, std::string& why) {
+  bool rows_read = false;
+  in.mail.deliver = [&](const LeagueMail& m, std::string& why) {
+    if (!rows_read) {
+      std::string ignored;
+      league_table(in.config, rows, ignored);
+      rows_read = true;
+    }
     std::string bbs = format_address(m.from_bbs);
     for (const LeagueRow& r : rows)
       if (r.member == m.from_bbs && !r.bbs_name.empty()) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -250,6 +251,23 @@ std::string quoted_list(const std::vector<std::string>& names) {
   return s;
 }
 
+// "'Ann Able' (board 'Ann Board') is online on node 2", for every slot
+// another process marks.
+std::string who_is_online() {
+  std::string who;
+  int count = 0;
+  tUserRecord r;
+  for (int slot = 0; slot < MAX_PLAYERS; ++slot) {
+    if (!slot_in_use_elsewhere(slot)) continue;
+    std::string one = readplyr(&r, slot) ? "'" + std::string(r.realname) + "' (board '" + r.bbsname + "')"
+                                         : "player " + std::to_string(slot + 1);
+    int node = slot_holder_node(slot);
+    one += node >= 0 ? " is online on node " + std::to_string(node) : " is online on another node";
+    who += (count++ ? ", " : "") + one;
+  }
+  return count ? who : "a player is online";  // none: gone again since the look
+}
+
 }  // namespace
 
 int run_maintenance(int purge_days, const dt& day, std::ostream& out, std::ostream& err) {
@@ -258,7 +276,7 @@ int run_maintenance(int purge_days, const dt& day, std::ostream& out, std::ostre
     out << "torval: " << line << "\n";
   };
   if (any_slot_in_use_elsewhere()) {
-    report("maintenance: a player is online, nothing done");
+    report("maintenance: nothing done, " + who_is_online());
     return 0;
   }
   // A players file that is there but cannot be read must not pass for an
@@ -342,8 +360,9 @@ int run_maintenance(int purge_days, const dt& day, std::ostream& out, std::ostre
     line += " nothing to pack;";
   }
   std::string why;
-  if (write_bulletins(why)) {
-    line += " bulletins written";
+  bool rewritten = false;
+  if (write_bulletins(why, &rewritten)) {
+    line += rewritten ? " bulletins written" : " bulletins unchanged";
   } else {
     line += " bulletins not written";
     err << "torval: " << why << "\n";
@@ -377,6 +396,28 @@ bool write_flushed(const std::string& name, const std::string& bytes, mode_t mod
   return ok;
 }
 
+// users-YYYYMMDD-HHMMSS.dat of `now`, or with -2, -3 ... behind it when an
+// older game of the same second is kept already: the name offered is one
+// that can be written.
+std::string kept_name(std::time_t now) {
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "users-%Y%m%d-%H%M%S", &tm);
+  struct stat st {};
+  std::string name = std::string(stamp) + ".dat";
+  for (int n = 2; ::lstat(name.c_str(), &st) == 0 && n < 1000; ++n)
+    name = std::string(stamp) + "-" + std::to_string(n) + ".dat";
+  return name;
+}
+
+// Only the word itself starts a new game: "y" may be a key pressed by habit.
+bool answered_yes(std::string answer) {
+  while (!answer.empty() && (answer.back() == '\r' || answer.back() == ' ')) answer.pop_back();
+  for (char& c : answer) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return answer == "yes";
+}
+
 }  // namespace
 
 int run_new_game(bool yes, std::time_t now, std::istream& in, std::ostream& out, std::ostream& err) {
@@ -388,10 +429,7 @@ int run_new_game(bool yes, std::time_t now, std::istream& in, std::ostream& out,
   // Told before the question; looked at again under the lock below.
   if (any_slot_in_use_elsewhere()) return refused();
   int players = count_records();
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  char kept[40];
-  std::strftime(kept, sizeof kept, "users-%Y%m%d-%H%M%S.dat", &tm);
+  const std::string kept = kept_name(now);
   struct stat st {};
   bool have_file = ::stat(USERS_FILE, &st) == 0;
   if (!yes) {
@@ -403,8 +441,8 @@ int run_new_game(bool yes, std::time_t now, std::istream& in, std::ostream& out,
     out << " Type yes to go on: " << std::flush;
     std::string answer;
     std::getline(in, answer);
-    if (answer != "yes" && answer != "y" && answer != "YES" && answer != "Y") {
-      out << "Nothing is changed.\n";
+    if (!answered_yes(answer)) {
+      out << "Nothing is changed (only \"yes\" starts a new game).\n";
       return 1;
     }
   }
@@ -427,7 +465,7 @@ int run_new_game(bool yes, std::time_t now, std::istream& in, std::ostream& out,
   players = static_cast<int>(bytes.size() / RECORD_SIZE);
   std::string why;
   // O_EXCL: an older game kept under the same name is never written over.
-  if (have_file && !write_flushed(kept, bytes, st.st_mode & 07777, O_EXCL, why)) {
+  if (have_file && !write_flushed(kept.c_str(), bytes, st.st_mode & 07777, O_EXCL, why)) {
     ::close(held);
     err << "torval: " << why << "; nothing is changed\n";
     od_log("new game failed: " + why);

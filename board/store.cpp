@@ -12,6 +12,7 @@
 #include "door/od.h"
 #include "world/catalog.h"
 #include "board/engine.h"
+#include "players/news.h"
 #include "world/globals.h"
 #include "world/rng.h"
 #include "text/text.h"
@@ -108,6 +109,11 @@ int32_t truncate_bounded(float f) {
   return static_cast<int32_t>(std::clamp(f, -1e9f, 1e9f));
 }
 
+// One of the three best rows a department offers makes the board's news.
+void big_purchase(int row, int rows, const char* name) {
+  if (row >= rows - 3) news(NewsKind::purchase, plyr.bbsname, name);
+}
+
 // What a 16-bit field holding `v` can still take before it wraps.
 int32_t room_in(int16_t v) { return kInt16Max - v; }
 
@@ -152,6 +158,7 @@ void buy_bbs_sw() {
   } else {
     plyr.funds = plyr.funds - static_cast<float>(o.cost);
     plyr.bbs_sw = static_cast<int16_t>(letter_row(key));
+    big_purchase(plyr.bbs_sw, clamp_rows(MAX_SW, SW_ROWS), bbssw_at(plyr.bbs_sw).bbsname);
     text("0736");
     UseActions(1);
   }
@@ -170,6 +177,7 @@ void buy_computer() {
   } else {
     plyr.funds = plyr.funds - static_cast<float>(o.cost);
     plyr.cpu = static_cast<int16_t>(letter_row(key));
+    big_purchase(plyr.cpu, clamp_rows(MAX_CPU, CPU_ROWS), computer_at(plyr.cpu).cpuname);
     text("0746");
     UseActions(1);
   }
@@ -188,6 +196,7 @@ void buy_harddrive() {
   } else {
     plyr.funds = plyr.funds - static_cast<float>(o.cost);
     plyr.hd_size = static_cast<int16_t>(letter_row(key));
+    big_purchase(plyr.hd_size, clamp_rows(MAX_HD, HD_ROWS), harddrive_at(plyr.hd_size).hdsize);
     UseActions(1);
     text("0766");
   }

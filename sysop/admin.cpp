@@ -20,7 +20,9 @@
 #include "door/cmdline.h"
 #include "door/fileio.h"
 #include "door/od.h"
+#include "players/news.h"
 #include "sysop/bulletin.h"
+#include "world/gamedb.h"
 #include "sysop/recipes.h"
 #include "world/globals.h"
 #include "world/identity.h"
@@ -108,6 +110,8 @@ std::string config_template() {
          "# log-max-kb  1024        ; torval.log moves to torval.log.1 past this size\n"
          "# log-keep    5           ; old logs kept, torval.log.1 to torval.log.5\n"
          "# purge-days  0           ; --maintenance removes players idle this many days (0: never)\n"
+         "# news-days   14          ; --maintenance keeps this many days of the board's news\n"
+         "# mail-days   60          ; --maintenance deletes netmail older than this (0: never)\n"
          "\n"
          "# An inter-BBS league over FTN netmail (the League section of the sysop's\n"
          "# guide). Without \"league\" there is none. Keys of the league live in\n"
@@ -270,7 +274,7 @@ std::string who_is_online() {
 
 }  // namespace
 
-int run_maintenance(int purge_days, const dt& day, std::ostream& out, std::ostream& err) {
+int run_maintenance(int purge_days, const dt& day, std::ostream& out, std::ostream& err, int news_days, int mail_days) {
   auto report = [&](const std::string& line) {
     od_log(line);
     out << "torval: " << line << "\n";
@@ -367,6 +371,15 @@ int run_maintenance(int purge_days, const dt& day, std::ostream& out, std::ostre
     line += " bulletins not written";
     err << "torval: " << why << "\n";
     failed = true;
+  }
+  if (gamedb_open()) {
+    int news_gone = purge_news_before(day_of(day) - news_days + 1);
+    int mail_gone = mail_days > 0 ? purge_mail_before(gamedb_now() - int64_t{mail_days} * 86400) : 0;
+    line += "; removed " + std::to_string(std::max(news_gone, 0)) + " news item(s) past " +
+            std::to_string(news_days) + " days and " + std::to_string(std::max(mail_gone, 0)) + " netmail message(s)";
+    if (mail_days > 0) line += " past " + std::to_string(mail_days) + " days";
+  } else {
+    line += "; netmail and news out of order";
   }
   report(line);
   return failed ? 1 : 0;
@@ -583,7 +596,8 @@ int run_tool(int argc, char** argv) {
   if (tool == Tool::maintenance) {
     dt day;
     finddate(&day);
-    return run_maintenance(od_kit_options().purge_days.value_or(0), day, std::cout, std::cerr);
+    return run_maintenance(od_kit_options().purge_days.value_or(0), day, std::cout, std::cerr,
+                           od_kit_options().news_days.value_or(14), od_kit_options().mail_days.value_or(60));
   }
   return run_new_game(yes, std::time(nullptr), std::cin, std::cout, std::cerr);
 }

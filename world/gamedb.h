@@ -57,7 +57,7 @@ std::string clean_mail_text(std::string_view raw, size_t max_len);
 // record's real name) so that a reply finds them again.
 struct MailSender {
   std::string bbs;
-  std::string name;
+  std::string name = {};
   std::string board;
   std::string handle;
 };
@@ -68,7 +68,7 @@ struct MailSender {
 struct MailRecipient {
   int slot = -1;
   std::string board_or_handle;
-  std::string name;
+  std::string name = {};
 };
 
 // The real name of the live player `to` names, or "" when there is none.

@@ -506,6 +506,14 @@ int run_new_game(bool yes, std::time_t now, std::istream& in, std::ostream& out,
   std::string line = have_file ? "new game: " + std::to_string(players) + " players kept in " + kept +
                                      ", users.dat started empty"
                                : std::string("new game: users.dat started empty (there was none)");
+  // The old game's netmail and news stay beside its players.
+  const std::string kept_db = "torval" + kept.substr(kept.find('-'), kept.rfind('.') - kept.find('-')) + ".db";
+  if (gamedb_keep_and_empty(kept_db, why)) {
+    if (::access(kept_db.c_str(), F_OK) == 0) line += "; netmail and news kept in " + kept_db + ", torval.db emptied";
+  } else {
+    err << "torval: " << why << "; the old netmail and news stay in " << GAMEDB_FILE << "\n";
+    line += "; netmail and news not started afresh (" + why + ")";
+  }
   od_log(line);
   out << "torval: " << line << "\n";
   if (!write_bulletins(why)) {

@@ -17,6 +17,7 @@
 #include "door/cmdline.h"
 #include "door/fileio.h"
 #include "door/od.h"
+#include "players/news.h"
 #include "records/usersfile.h"
 #include "records/nodemarks.h"
 
@@ -235,9 +236,24 @@ void html_table(std::string& out, const std::vector<const tUserRecord*>& rows, s
   out += "</tbody>\n</table>\n";
 }
 
+// The items of the newest day with news (today's or yesterday's), as
+// plain lines; none when the store is out of order.
+std::vector<std::string> last_days_news() {
+  std::vector<std::string> lines;
+  int day = game_day();
+  std::vector<NewsItem> items = news_between(day - 1, day);
+  if (items.empty()) return lines;
+  int newest = items.front().day;
+  for (const NewsItem& it : items) newest = std::max(newest, it.day);
+  for (const NewsItem& it : items)
+    if (it.day == newest && lines.size() < 50) lines.push_back(news_plain(it));
+  return lines;
+}
+
 }  // namespace
 
-std::string scores_html(const std::vector<tUserRecord>& players, const std::string& bbs_name, std::time_t written) {
+std::string scores_html(const std::vector<tUserRecord>& players, const std::string& bbs_name, std::time_t written,
+                        const std::vector<std::string>& news) {
   std::vector<const tUserRecord*> ranked = ranked_live(players);
   const std::string whose = bbs_name.empty() ? "this BBS" : html_text(bbs_name.c_str());
   std::string out =
@@ -268,6 +284,11 @@ std::string scores_html(const std::vector<tUserRecord>& players, const std::stri
     out += "<h2>Every board</h2>\n";
     html_table(out, ranked, ranked.size());
   }
+  if (!news.empty()) {
+    out += "<h2>The news</h2>\n<ul>\n";
+    for (const std::string& line : news) out += "<li>" + html_text(line.c_str()) + "</li>\n";
+    out += "</ul>\n";
+  }
   out += "</body>\n</html>\n";
   return out;
 }
@@ -290,7 +311,9 @@ bool write_bulletins(const PlayerScan& pass, std::string& error, bool* rewritten
   // One file's text at a time.
   bool ok = write_atomically("scores.asc", render(rows, false), error, any);
   if (ok) ok = write_atomically("scores.ans", render(rows, true), error, any);
-  if (ok) ok = write_atomically("scores.html", scores_html(pass.records, bbs, std::time(nullptr)), error, any, true);
+  if (ok)
+    ok = write_atomically("scores.html", scores_html(pass.records, bbs, std::time(nullptr), last_days_news()), error,
+                          any, true);
   if (turn >= 0) ::close(turn);
   if (rewritten) *rewritten = any;
   return ok;

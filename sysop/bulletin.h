@@ -17,10 +17,11 @@ std::string bulletin_text(const std::vector<tUserRecord>& players, bool ansi);
 // top ten apart when there are more than ten, in UTF-8, with its style
 // inline (no other file is fetched), every name escaped; it names
 // `bbs_name` (or "this BBS") and, unless `written` is 0, the time of the
-// standings. A page whose standings did not move is left alone like the
-// other bulletins, its time included.
+// standings, and the board's news of the last day (`news`, plain lines,
+// newest first) below the tables. A page whose standings and news did not
+// move is left alone like the other bulletins, its time included.
 std::string scores_html(const std::vector<tUserRecord>& players, const std::string& bbs_name = "",
-                        std::time_t written = 0);
+                        std::time_t written = 0, const std::vector<std::string>& news = {});
 
 // Reads users.dat and rewrites the three files, each through a temporary file
 // that is flushed and renamed over the old one, so the BBS never shows half

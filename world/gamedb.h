@@ -166,6 +166,12 @@ std::vector<NewsItem> take_away(std::string_view name, bool clear = true);
 
 // ---- the sysop's tools ------------------------------------------------
 
+// A new game: a copy of the store is written to `kept_path` (which must
+// not exist yet), then every message, news item and event is deleted, in
+// one transaction. True, with nothing done, when there is no store yet.
+// False, with the store unchanged and `why` naming the file, on failure.
+bool gamedb_keep_and_empty(const std::string& kept_path, std::string& why);
+
 // PRAGMA quick_check of the database file at `path`, opened read-only.
 // "" when it is sound or does not exist yet; otherwise the problem, naming
 // the file.

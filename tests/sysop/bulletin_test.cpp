@@ -5,7 +5,9 @@
 #include <algorithm>
 
 #include "sysop/bulletin.h"
+#include "players/news.h"
 #include "support/harness.h"
+#include "world/gamedb.h"
 
 namespace {
 
@@ -114,6 +116,29 @@ TEST_F(BulletinTest, TheWebPageEscapesEveryNameAndReadsCp437AsUtf8) {
   EXPECT_NE(page.find("<meta charset=\"utf-8\">"), std::string::npos);
   // Self-contained: nothing is fetched from elsewhere.
   for (const char* ref : {"src=", "href=", "url(", "@import", "http"}) EXPECT_EQ(page.find(ref), std::string::npos) << ref;
+}
+
+// The page carries the last day's news, escaped like the names.
+TEST_F(BulletinTest, TheWebPageShowsTheLastDaysNews) {
+  copy_data_file("text.dat");
+  write_players({make_player("Ann")});
+  NewsItem old_item, it;
+  old_item.day = game_day() - 1;
+  old_item.kind = NewsKind::announcement;
+  old_item.a = "yesterday's word";
+  post_news(old_item);
+  it.day = game_day();
+  it.kind = NewsKind::burgled;
+  it.a = "<b>Bad</b> & Co";
+  it.c = "the computer";
+  post_news(it);
+  std::string error;
+  ASSERT_TRUE(write_bulletins(error)) << error;
+  std::string page = read_file("scores.html");
+  EXPECT_NE(page.find("<li>  &lt;b&gt;Bad&lt;/b&gt; &amp; Co was burgled by somebody, who took the computer.</li>"),
+            std::string::npos)
+      << page;
+  EXPECT_EQ(page.find("yesterday"), std::string::npos) << "only the last day's items";
 }
 
 TEST_F(BulletinTest, TheWebPageHasTheTopTenAndEveryBoard) {

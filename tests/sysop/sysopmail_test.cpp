@@ -3,6 +3,7 @@
 // sysop reads and deletes any message and posts an announcement.
 #include "sysop/sysopmail.h"
 
+#include <filesystem>
 #include <sstream>
 
 #include "players/news.h"
@@ -108,6 +109,33 @@ TEST_F(SysopMailTest, SysopEditIsToldAtThePlayersNextVisit) {
   EXPECT_EQ(ev[0].kind, NewsKind::sysop_edit);
   EXPECT_EQ(ev[0].b, "100");
   EXPECT_EQ(ev[0].c, "50");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SysopMailTest, NewGameKeepsTheOldStoreBesideTheOldPlayersAndStartsEmpty) {
+  deliver_mail(ann, {-1, "Cy", ""}, "old game", {"x"});
+  NewsItem it;
+  it.a = "old news";
+  post_news(it);
+  std::istringstream in;
+  const std::time_t now = 1773146096;  // 2026-03-10 12:34:56 UTC
+  ASSERT_EQ(run_new_game(true, now, in, out, err), 0) << err.str();
+  EXPECT_TRUE(mailbox("").empty());
+  EXPECT_TRUE(news_between(0, 1 << 30).empty());
+  std::string kept;
+  for (const auto& e : std::filesystem::directory_iterator("."))
+    if (e.path().extension() == ".db" && e.path().filename() != GAMEDB_FILE) kept = e.path().filename().string();
+  ASSERT_FALSE(kept.empty());
+  EXPECT_EQ(kept.substr(0, 7), "torval-");
+  EXPECT_NE(read_file("torval.log").find("netmail and news kept in " + kept), std::string::npos);
+  // The kept copy is a database of its own with the old game's mail.
+  gamedb_close();
+  ASSERT_EQ(std::rename(kept.c_str(), GAMEDB_FILE), 0);
+  ASSERT_EQ(mailbox("Cy").size(), 1u);
+  EXPECT_EQ(mailbox("Cy")[0].subject, "old game");
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 // go blank. Keys of the game's own text.dat have no row: a missing one shows
 // nothing, as it always has. Nothing here can fail.
 //
-// To add a text: put its line(s) into data/text.dat and docs/TEXTS.md, and
-// the same text (without the key and separator) as row(s) of the table in
-// builtin_texts.cpp; a test holds the table and data/text.dat to each other.
+// To add a text: put its line(s) into data/text.dat, its role into
+// docs/TEXTS.md and its English into that file's table of the keys the door
+// added, and the same text (without the key and separator) as row(s) of the
+// table in builtin_texts.cpp; tests hold the table to data/text.dat and to
+// that list.
 #pragma once
 
 #include <span>

@@ -51,6 +51,27 @@ TEST(BuiltinTexts, MatchTheShippedTextDat) {
   for (const auto& [key, texts] : table) EXPECT_TRUE(shipped.count(key)) << key << " is not in data/text.dat";
 }
 
+// docs/TEXTS.md tells the sysop each key that has a built-in English, alone
+// ("| 0940 |") or in a range ("| 0972–0974 |").
+TEST(BuiltinTexts, EachKeyIsListedInTextsMd) {
+  std::string doc = read_file(std::string(TORVAL_SOURCE_DIR) + "/docs/TEXTS.md");
+  size_t from = doc.find("### Keys the door added");
+  ASSERT_NE(from, std::string::npos);
+  std::string section = doc.substr(from, doc.find("\n## ", from) - from);
+  std::vector<std::pair<int, int>> listed;
+  for (size_t p = section.find("\n| "); p != std::string::npos; p = section.find("\n| ", p + 1)) {
+    int first = std::atoi(section.c_str() + p + 3), last = first;
+    if (section.compare(p + 7, 3, "\xe2\x80\x93") == 0) last = std::atoi(section.c_str() + p + 10);
+    listed.emplace_back(first, last);
+  }
+  for (const BuiltinText& row : builtin_texts()) {
+    int k = std::atoi(row.key);
+    bool found = false;
+    for (auto [first, last] : listed) found = found || (k >= first && k <= last);
+    EXPECT_TRUE(found) << "key " << row.key << " is not in docs/TEXTS.md's table of the keys the door added";
+  }
+}
+
 TEST(BuiltinTexts, LookupGivesEveryRowOfTheKeyOnly) {
   EXPECT_EQ(builtin_text("0970").size(), 2u);
   EXPECT_EQ(builtin_text("0951").size(), 1u);

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/files.h"
 #include "records/record.h"
 #include "records/usersfile.h"
 #include "league/league.h"
@@ -39,18 +40,6 @@ LeagueKey key_of(const FtnAddress& a) {
   LeagueKey k;
   for (size_t i = 0; i < k.size(); ++i) k[i] = static_cast<unsigned char>(a.node * 31 + i);
   return k;
-}
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void put(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
 }
 
 std::string message(const FtnAddress& orig, const FtnAddress& dest, const LeagueBody& body, uint16_t attr) {

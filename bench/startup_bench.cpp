@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/files.h"
 #include "records/record.h"
 
 namespace {
@@ -31,18 +32,6 @@ const char* kDoor32 = "0\r\n0\r\n38400\r\nMystic 1.12\r\n1\r\nTest Caller\r\nTes
 // The keys of the visit: leave at once, say yes, a key after the goodbye
 // and a key after the top ten.
 const char* kVisitKeys = "QY  ";
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void put(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
 
 // N players with names, boards and scores of some variety; the caller,
 // "Test Caller", is the last, last on some earlier day (so the visit has

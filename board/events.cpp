@@ -10,6 +10,7 @@
 #include "world/datafile.h"
 #include "board/engine.h"
 #include "world/globals.h"
+#include "world/money.h"
 #include "world/rng.h"
 #include "text/text.h"
 
@@ -58,7 +59,9 @@ void read_actions(int actno) {
   if (!rec) return;
   show_record(*rec, "\x1b[1;37m");
   runmci("\r");
+  float before = plyr.funds;
   act_change(rec->first, rec->second, 1);
+  log_money("work: event " + std::to_string(actno) + " of msgsa.dat", before);
 }
 
 void read_vtext(int vnum) {
@@ -66,8 +69,10 @@ void read_vtext(int vnum) {
   if (!rec) return;
   show_record(*rec, "\x1b[1;33m");
   runmci("\r");
+  float before = plyr.funds;
   act_change(rec->first, 0, 0);
   act_change(rec->second, 0, 1);
+  log_money("virus: event " + std::to_string(vnum) + " of msgsv.dat", before);
 }
 
 void read_msgsr(int actno) {

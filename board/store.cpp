@@ -12,7 +12,9 @@
 #include "door/od.h"
 #include "world/catalog.h"
 #include "board/engine.h"
+#include "players/news.h"
 #include "world/globals.h"
+#include "world/money.h"
 #include "world/rng.h"
 #include "text/text.h"
 
@@ -108,6 +110,11 @@ int32_t truncate_bounded(float f) {
   return static_cast<int32_t>(std::clamp(f, -1e9f, 1e9f));
 }
 
+// One of the three best rows a department offers makes the board's news.
+void big_purchase(int row, int rows, const char* name) {
+  if (row >= rows - 3) news(NewsKind::purchase, plyr.bbsname, name);
+}
+
 // What a 16-bit field holding `v` can still take before it wraps.
 int32_t room_in(int16_t v) { return kInt16Max - v; }
 
@@ -150,8 +157,11 @@ void buy_bbs_sw() {
   if (!affordable(o.cost)) {
     text("0737");
   } else {
+    float before = plyr.funds;
     plyr.funds = plyr.funds - static_cast<float>(o.cost);
     plyr.bbs_sw = static_cast<int16_t>(letter_row(key));
+    log_money(std::string("store: BBS software ") + bbssw_at(plyr.bbs_sw).bbsname, before);
+    big_purchase(plyr.bbs_sw, clamp_rows(MAX_SW, SW_ROWS), bbssw_at(plyr.bbs_sw).bbsname);
     text("0736");
     UseActions(1);
   }
@@ -168,8 +178,11 @@ void buy_computer() {
   if (!affordable(o.cost)) {
     text("0747");
   } else {
+    float before = plyr.funds;
     plyr.funds = plyr.funds - static_cast<float>(o.cost);
     plyr.cpu = static_cast<int16_t>(letter_row(key));
+    log_money(std::string("store: computer ") + computer_at(plyr.cpu).cpuname, before);
+    big_purchase(plyr.cpu, clamp_rows(MAX_CPU, CPU_ROWS), computer_at(plyr.cpu).cpuname);
     text("0746");
     UseActions(1);
   }
@@ -186,8 +199,11 @@ void buy_harddrive() {
   if (!affordable(o.cost) || o.req > plyr.cpu) {
     text("0767");
   } else {
+    float before = plyr.funds;
     plyr.funds = plyr.funds - static_cast<float>(o.cost);
     plyr.hd_size = static_cast<int16_t>(letter_row(key));
+    log_money(std::string("store: hard drive ") + harddrive_at(plyr.hd_size).hdsize, before);
+    big_purchase(plyr.hd_size, clamp_rows(MAX_HD, HD_ROWS), harddrive_at(plyr.hd_size).hdsize);
     UseActions(1);
     text("0766");
   }
@@ -256,7 +272,9 @@ void buy_modems() {
   text("0756");
   if (yesno() == 'Y') {
     field = static_cast<int16_t>(field + count);
+    float before = plyr.funds;
     plyr.funds = plyr.funds - static_cast<float>(static_cast<int32_t>(m.cost) * count);
+    log_money("store: " + std::to_string(count) + " modem(s) " + m.modemname, before);
     UseActions(count);
     text("0757");
   } else {
@@ -292,8 +310,12 @@ bool order_lines() {
   text("0215");
   if (yesno() == 'Y') {
     text("0216");
+    float before = plyr.funds;
     plyr.funds = plyr.funds - static_cast<float>(fee);
     plyr.pacbell_ordered = static_cast<int16_t>(plyr.pacbell_ordered + count);
+    log_money("phone company: " + std::to_string(count) + " line(s) ordered, " + std::to_string(plyr.pacbell_ordered) +
+                  " on order",
+              before);
   }
   return false;
 }
@@ -342,9 +364,12 @@ void service_call() {
     text(kRepairStory[random(9)]);
   }
   text("0251");
+  float before = plyr.funds;
+  int16_t mended = plyr.pacbell_broke;
   plyr.funds = plyr.funds - 65;
   plyr.pacbell_installed = static_cast<int16_t>(plyr.pacbell_installed + plyr.pacbell_broke);
   plyr.pacbell_broke = 0;
+  log_money("phone company: service call, " + std::to_string(mended) + " broken line(s) mended", before);
 }
 
 }  // namespace

@@ -213,6 +213,12 @@ const OptionSpec kOptions[] = {
     {0, "purge-days", Arg::value, true,
      [](KitOptions& o, std::string_view v) { return set_int(o.purge_days, v, 0, 36500, "purge-days"); },
      "DAYS", "idle days before --maintenance purges (0: never)"},
+    {0, "news-days", Arg::value, true,
+     [](KitOptions& o, std::string_view v) { return set_int(o.news_days, v, 1, 36500, "news-days"); },
+     "DAYS", "days of news kept (default 14)"},
+    {0, "mail-days", Arg::value, true,
+     [](KitOptions& o, std::string_view v) { return set_int(o.mail_days, v, 0, 36500, "mail-days"); },
+     "DAYS", "days netmail is kept (default 60; 0: for ever)"},
     {'h', "help", Arg::none, false,
      [](KitOptions& o, std::string_view) -> std::string {
        o.help = true;
@@ -370,6 +376,8 @@ KitOptions merge_kit_options(const KitOptions& base, const KitOptions& over) {
   lay(m.log_max_kb, over.log_max_kb);
   lay(m.log_keep, over.log_keep);
   lay(m.purge_days, over.purge_days);
+  lay(m.news_days, over.news_days);
+  lay(m.mail_days, over.mail_days);
   m.help = base.help || over.help;
   m.version = base.version || over.version;
   return m;

@@ -40,6 +40,8 @@ struct KitOptions {
   std::optional<int> log_max_kb;
   std::optional<int> log_keep;
   std::optional<int> purge_days;
+  std::optional<int> news_days;
+  std::optional<int> mail_days;
   bool help = false;
   bool version = false;
 };
@@ -74,7 +76,7 @@ struct ConfigResult {
 // are the long option names that make sense for a whole installation: node,
 // time, charset, bbs-name, no-delay, seed, inactivity, hold, write-timeout,
 // dropfile, stdio, raw, telnet, player-name, log-max-kb, log-keep,
-// purge-days. Keywords starting with
+// purge-days, news-days, mail-days. Keywords starting with
 // "league" are skipped: the league reads them.
 // `file_name` only labels the error.
 ConfigResult parse_kit_config(std::string_view bytes, std::string_view file_name);

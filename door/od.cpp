@@ -542,7 +542,9 @@ bool od_send_file(const char* name) {
   if (has_ext) {
     tries.push_back(base);
   } else {
-    if (od_control.user_ansi) {
+    // CP437 art made 7-bit turns into rows of '#': an ASCII caller gets the
+    // .asc drawn for plain characters, even on an ANSI terminal.
+    if (od_control.user_ansi && od_control.charset != CharsetMode::ascii) {
       tries.push_back(base + ".ans");
       tries.push_back(base + ".ANS");
     }

@@ -6,10 +6,25 @@
 
 #include "door/od.h"
 #include "world/globals.h"
+#include "players/news.h"
 #include "players/ranking.h"
 #include "game/startup.h"
 #include "text/text.h"
 #include "records/usersfile.h"
+
+namespace {
+// The board just below the caller in the top ten, when this visit's score
+// took the caller past it, makes the news.
+void passed_in_top_ten(const PlayerScan& pass) {
+  int p = rankplyr(plyr.plyrnum);
+  if (p < 0 || p >= 9 || p + 1 >= ranked_count()) return;
+  const tUserIdx& below = UsersIdx[p + 1];
+  int64_t theirs = below.skore;
+  if (theirs <= int64_t{plyr.skore_before} || theirs >= int64_t{plyr.skore_now}) return;
+  if (const tUserRecord* r = pass.at(below.recno))
+    news(NewsKind::passed, plyr.bbsname, r->bbsname, "", p + 1);
+}
+}  // namespace
 
 void q2bbs() {
   text("0009");
@@ -27,6 +42,7 @@ void q2bbs() {
     PlayerScan pass = show_topten();
     od_flush();
     write_visit_bulletins(pass);
+    passed_in_top_ten(pass);
   }  // od_exit does not return: the pass goes here
   paws();
   text("0011");

@@ -46,8 +46,9 @@ void show_message(const MailMessage& m, size_t n, size_t of) {
   for (const std::string& line : m.body) show_plain(line);
 }
 
-// Asks for the subject and the text and delivers them to `to`.
-void compose(const MailRecipient& to, const std::string& subject_given) {
+// Asks for the subject and the text and delivers them to `to`, or through
+// the league to `far` when it is given.
+void compose(const MailRecipient& to, const std::string& subject_given, const LeaguePlayer* far = nullptr) {
   if (!has_actions()) {
     not_enough();
     return;
@@ -67,6 +68,15 @@ void compose(const MailRecipient& to, const std::string& subject_given) {
   std::vector<std::string> body;
   if (od_edit_lines(body, MAIL_LINES_MAX, MAIL_LINE_MAX) == EditResult::abort) {
     text("1137");
+    return;
+  }
+  if (far) {
+    if (league_letter(*far, subject, body)) {
+      UseActions(1);
+      text("1136");
+    } else {
+      text("1152");
+    }
     return;
   }
   MailSender me{"", plyr.realname, plyr.bbsname, plyr.sysopname};
@@ -92,22 +102,36 @@ void write_message() {
   if (!buf[0]) return;
   MailRecipient to;
   to.board_or_handle = buf;
-  std::string name = mail_recipient_name(to);
+  std::string name = std::string(buf).find('@') == std::string::npos ? mail_recipient_name(to) : "";
   if (name.empty()) {
-    text("1133");
+    // A player of another BBS of the league: "handle@BBS", or a board of
+    // the standings.
+    LeaguePlayer far;
+    bool no_bbs = false;
+    if (league_configured() && league_player(buf, far, no_bbs)) {
+      compose(to, "", &far);
+      return;
+    }
+    text(no_bbs ? "1151" : "1133");
     return;
   }
   compose(MailRecipient{-1, "", name}, "");
 }
 
 void reply_to(const MailMessage& m) {
-  // A sender of another BBS is answered by the league's mail, not here.
+  std::string subject = m.subject.rfind("Re: ", 0) == 0 ? m.subject : "Re: " + m.subject;
+  subject = clean_mail_text(subject, MAIL_SUBJECT_MAX);
+  // A sender of another BBS is answered through the league.
+  LeaguePlayer far;
+  if (league_sender(m.from, far)) {
+    compose(MailRecipient{}, subject, &far);
+    return;
+  }
   if (!m.from.bbs.empty() || m.from.name.empty()) {
     text("1133");
     return;
   }
-  std::string subject = m.subject.rfind("Re: ", 0) == 0 ? m.subject : "Re: " + m.subject;
-  compose(MailRecipient{-1, "", m.from.name}, clean_mail_text(subject, MAIL_SUBJECT_MAX));
+  compose(MailRecipient{-1, "", m.from.name}, subject);
 }
 
 void read_messages() {

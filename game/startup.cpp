@@ -24,6 +24,7 @@
 #include "game/netmail.h"
 #include "game/rollover.h"
 #include "game/visitnews.h"
+#include "players/news.h"
 #include "world/apd.h"
 #include "players/standings.h"
 #include "board/store.h"
@@ -102,8 +103,10 @@ void rename_board() {
   text("0407");
   if (noyes() == 'Y') {
     nl();
+    std::string old_board = plyr.bbsname;
     change_title();
     change_handle();
+    if (old_board != plyr.bbsname) news(NewsKind::renamed, old_board, plyr.bbsname, plyr.sysopname);
   }
   nl();
 }

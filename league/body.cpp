@@ -7,17 +7,22 @@
 
 namespace {
 
-const std::array<uint32_t, 256>& crc_table() {
-  static const std::array<uint32_t, 256> table = [] {
-    std::array<uint32_t, 256> t{};
+// zlib's CRC-32 eight bytes a step (slicing by eight): a hub's run sums
+// a megabyte of bodies, a byte a step took four times the instructions.
+using CrcTables = std::array<std::array<uint32_t, 256>, 8>;
+const CrcTables& crc_tables() {
+  static const CrcTables tables = [] {
+    CrcTables t{};
     for (uint32_t i = 0; i < 256; ++i) {
       uint32_t c = i;
       for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[i] = c;
+      t[0][i] = c;
     }
+    for (size_t k = 1; k < 8; ++k)
+      for (uint32_t i = 0; i < 256; ++i) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
     return t;
   }();
-  return table;
+  return tables;
 }
 
 std::string u32(uint32_t v) { return std::to_string(v); }
@@ -272,9 +277,20 @@ bool parse_first_line(std::string_view line, LeagueBody& b, std::string& why) {
 }  // namespace
 
 uint32_t crc32(std::string_view bytes, uint32_t crc) {
-  const auto& t = crc_table();
+  const CrcTables& t = crc_tables();
   crc = ~crc;
-  for (unsigned char c : bytes) crc = t[(crc ^ c) & 0xFF] ^ (crc >> 8);
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  size_t n = bytes.size();
+  auto le32 = [](const unsigned char* q) {
+    return static_cast<uint32_t>(q[0]) | static_cast<uint32_t>(q[1]) << 8 | static_cast<uint32_t>(q[2]) << 16 |
+           static_cast<uint32_t>(q[3]) << 24;
+  };
+  for (; n >= 8; p += 8, n -= 8) {
+    uint32_t a = crc ^ le32(p), b = le32(p + 4);
+    crc = t[7][a & 0xFF] ^ t[6][(a >> 8) & 0xFF] ^ t[5][(a >> 16) & 0xFF] ^ t[4][a >> 24] ^ t[3][b & 0xFF] ^
+          t[2][(b >> 8) & 0xFF] ^ t[1][(b >> 16) & 0xFF] ^ t[0][b >> 24];
+  }
+  for (; n > 0; ++p, --n) crc = t[0][(crc ^ *p) & 0xFF] ^ (crc >> 8);
   return ~crc;
 }
 

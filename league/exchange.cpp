@@ -44,7 +44,10 @@ NetMsg league_msg(const LeagueConfig& c, const FtnAddress& to, const std::string
   m.dest_point = to.point;
   m.attr = MSG_PRIVATE | MSG_LOCAL;
   // The body holds the sender and its sequence: unique for every message.
-  uint32_t id = crc32(body, crc32(format_address(to) + " " + std::to_string(static_cast<long long>(now))));
+  // Its last lines (the authenticator and the CRC) stand for all of it, so
+  // the number costs no pass over the body.
+  std::string_view tail = std::string_view(body).substr(body.size() - std::min<size_t>(body.size(), 96));
+  uint32_t id = crc32(tail, crc32(format_address(to) + " " + std::to_string(static_cast<long long>(now))));
   m.body = route_kludges(to, c.address, id) + body;
   return m;
 }
@@ -154,7 +157,7 @@ class Run {
   // Numbers (with `sequence`, or the next one), signs and keeps a body for
   // `to`; a newer SCORES or STANDINGS for the same BBS takes the place of
   // one still waiting.
-  bool queue(const FtnAddress& to, LeagueBody b, uint32_t sequence = 0) {
+  bool queue(const FtnAddress& to, const LeagueBody& b, uint32_t sequence = 0) {
     const LeagueKey* key = key_for(keys_, to);
     if (!key) {
       log(std::string("no key for ") + format_address(to) + " in " + LEAGUE_KEYS_FILE + ": no " + kind_name(b.kind) +
@@ -163,11 +166,12 @@ class Run {
     }
     PendingMsg p{to, b.kind, sequence ? sequence : s_.next_sequence++, ""};
     if (b.kind == BodyKind::mail) {
-      b.league = c_.league;
-      b.from = c_.address;
-      b.sequence = p.sequence;
-      p.body = write_body(b, *key);
-    } else {
+      LeagueBody letter = b;
+      letter.league = c_.league;
+      letter.from = c_.address;
+      letter.sequence = p.sequence;
+      p.body = write_body(letter, *key);
+    } else {  // written when it goes out: a round's STANDINGS is not copied for every member
       std::erase_if(s_.outbox, [&](const PendingMsg& q) { return q.to == to && q.kind == b.kind; });
     }
     s_.outbox.push_back(std::move(p));

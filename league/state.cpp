@@ -16,8 +16,8 @@ bool parse_lines_as(BodyKind kind, const std::string& league, const std::string&
   head.from = FtnAddress{1, 0, 0, 0};
   head.sequence = 1;
   head.date = "2000-01-01";
-  std::string text = write_body(head, LeagueKey{});
-  text = text.substr(0, text.find('\r') + 1);  // the first line only
+  std::string text = body_lines(head);
+  text.resize(text.find('\r') + 1);  // the first line only
   text += lines;
   if (kind == BodyKind::scores) text += "D 2000-01-01\r";
   // The parser wants an authenticator's place; nobody checks this one.

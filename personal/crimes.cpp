@@ -18,6 +18,7 @@
 #include "board/engine.h"
 #include "board/store.h"
 #include "world/globals.h"
+#include "world/money.h"
 #include "players/news.h"
 #include "players/ranking.h"
 #include "world/rng.h"
@@ -47,12 +48,6 @@ float half_lost(float funds) {
 // no line).
 int32_t free_slots(const tUserRecord& r) {
   return bbssw_at(r.bbs_sw).numlines - (static_cast<int32_t>(r.mspeed.low) + r.mspeed.high);
-}
-
-std::string money(float f) {
-  char b[32];
-  std::snprintf(b, sizeof b, "%.0f", static_cast<double>(f));
-  return b;
 }
 
 // One line in torval.log per crime: who, against whom, what it did or cost.
@@ -273,7 +268,7 @@ void shoplift() {
     plyr.rapsheet = add16(plyr.rapsheet, 1);
     plyr.funds = half_lost(plyr.funds);
     crime_log("shoplifting", nullptr,
-              "caught, " + std::to_string(cost) + " actions and money " + money(before) + " -> " + money(plyr.funds));
+              "caught, " + std::to_string(cost) + " actions and " + money_change(before, plyr.funds));
     paws();
   } else {
     take_loop(shoplift_take, "shoplifting", nullptr);
@@ -304,8 +299,8 @@ void hack() {
     plyr.actions = static_cast<int16_t>(plyr.actions - mul16(plyr.rapsheet, 50));
     plyr.funds = half_lost(plyr.funds);
     crime_log("hacking", &othr,
-              "caught without an education, " + std::to_string(mul16(plyr.rapsheet, 50)) + " actions and money " +
-                  money(before) + " -> " + money(plyr.funds));
+              "caught without an education, " + std::to_string(mul16(plyr.rapsheet, 50)) + " actions and " +
+                  money_change(before, plyr.funds));
     TFloat = static_cast<float>(static_cast<ext>(plyr.funds) / static_cast<ext>(2.0f));
     news(NewsKind::hack_failed, othr.bbsname, plyr.sysopname);
     text("0531");
@@ -420,8 +415,9 @@ void burgle() {
   if (findBBS() == -1) return;
   if (!(plyr.education[1] > 4.0f && static_cast<ext>(othr.security) < static_cast<ext>(plyr.education[1]))) {
     plyr.actions = static_cast<int16_t>(plyr.actions - 75);
+    float before = plyr.funds;
     plyr.funds = static_cast<float>(static_cast<ext>(plyr.funds) - static_cast<ext>(180.0f));
-    crime_log("burglary", &othr, "caught, 75 actions and 180 money");
+    crime_log("burglary", &othr, "caught, 75 actions and " + money_change(before, plyr.funds));
     news(NewsKind::burgle_failed, othr.bbsname, plyr.sysopname);
     text("0536");
     return;

@@ -16,6 +16,7 @@
 #include "personal/crimes.h"
 #include "board/engine.h"
 #include "world/globals.h"
+#include "world/money.h"
 #include "world/rng.h"
 #include "text/text.h"
 #include "records/usersfile.h"
@@ -208,7 +209,9 @@ void takeclass(int classnum) {
       plyr.actions = sub16(plyr.actions, 1);
     } else {
       float olded = plyr.education[0];
+      float before = plyr.funds;
       plyr.funds = static_cast<float>(static_cast<ext>(plyr.funds) - static_cast<ext>(price));
+      log_money("school: " + std::to_string(count) + " course(s)", before);
       plyr.education[0] =
           static_cast<float>(static_cast<ext>(plyr.education[0]) + static_cast<ext>(count) / static_cast<ext>(10.0f));
       plyr.actions = sub16(plyr.actions, study);
@@ -238,7 +241,9 @@ void hire_tutor() {
     text(mf ? "0438" : "0439");
     text("0440");
     if (yesno() == 'Y') {
+      float before = plyr.funds;
       plyr.funds = static_cast<float>(static_cast<ext>(plyr.funds) - share * static_cast<ext>(plyr.funds));
+      log_money("tutor " + std::to_string(n), before);
       plyr.education[1] = static_cast<float>(static_cast<ext>(plyr.education[1]) + static_cast<ext>(kEdlev[n]));
     }
   }
@@ -261,11 +266,15 @@ void visit_hacker() {
   if (plyr.hacktoday > 0) {
     plyr.actions = sub16(plyr.actions, 50);
     TLong = to_long(static_cast<ext>(plyr.funds) / static_cast<ext>(2.0f));
+    float before = plyr.funds;
     plyr.funds = static_cast<float>(static_cast<ext>(plyr.funds) - static_cast<ext>(TLong));
+    log_money("hacker: a second visit today", before);
     text("0462");
     return;
   }
+  float before = plyr.funds;
   plyr.funds = static_cast<float>(static_cast<ext>(plyr.funds) / static_cast<ext>(10.0f));
+  log_money("hacker: lessons", before);
   plyr.actions = sub16(plyr.actions, random(80) + 10);
   plyr.education[1] = static_cast<float>(static_cast<ext>(plyr.education[1]) + static_cast<ext>(0.2));
   plyr.hacktoday = 1;
@@ -280,7 +289,9 @@ void bribe() {
     if (static_cast<ext>(TLong) > static_cast<ext>(plyr.funds)) {
       text("0553");
     } else {
+      float before = plyr.funds;
       plyr.funds = static_cast<float>(static_cast<ext>(plyr.funds) - static_cast<ext>(TLong));
+      log_money("bribe", before);
       text("0552");
       if (static_cast<ext>(plyr.education[1]) * static_cast<ext>(1000.0f) > static_cast<ext>(TLong)) {
         text("0553");
@@ -331,8 +342,10 @@ void buy_security() {
   }
   // The text shows the figures from before the purchase.
   text("0543");
+  float before = plyr.funds;
   plyr.funds = static_cast<float>(static_cast<ext>(plyr.funds) - static_cast<ext>(price));
   plyr.security = static_cast<int16_t>(plyr.security + 1);
+  log_money("security level " + std::to_string(plyr.security), before);
   plyr.actions = sub16(plyr.actions, 10);
 }
 
@@ -347,9 +360,11 @@ void buy_alarm() {
     text("0546");
     return;
   }
+  float before = plyr.funds;
   plyr.funds = static_cast<float>(static_cast<ext>(plyr.funds) -
                                   static_cast<ext>(static_cast<int16_t>(plyr.security + 11)));
   plyr.security = static_cast<int16_t>(plyr.security + 1);
+  log_money("alarm, security level " + std::to_string(plyr.security), before);
   plyr.actions = sub16(plyr.actions, 1);
   text("0547");
 }

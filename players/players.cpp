@@ -8,6 +8,7 @@
 
 #include "door/od.h"
 #include "world/globals.h"
+#include "players/news.h"
 #include "players/ranking.h"
 #include "text/text.h"
 #include "records/usersfile.h"
@@ -47,6 +48,7 @@ bool name_new_player() {
   if (saveplyr(&plyr, plyr.plyrnum) != 1) return false;
   od_log("new player: '" + std::string(plyr.realname) + "', board '" + plyr.bbsname + "', handle '" + plyr.sysopname +
          "', player " + std::to_string(plyr.plyrnum + 1));
+  news(NewsKind::new_board, plyr.bbsname, plyr.sysopname);
   return true;
 }
 

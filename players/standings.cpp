@@ -2,6 +2,7 @@
 #include "players/standings.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -182,10 +183,16 @@ int run_league(std::ostream& out) {
   // Letters from players of other BBSes go into the players' mailboxes;
   // the sender's BBS is kept as "<address> <BBS name>" so a reply finds
   // the way back.
+  // The table is read for the first letter only: a run without mail (most
+  // of them, and every hub's run of 99 SCORES) would read league.dat twice.
   std::vector<LeagueRow> rows;
-  std::string ignored;
-  league_table(in.config, rows, ignored);
-  in.mail.deliver = [&rows](const LeagueMail& m, std::string& why) {
+  bool rows_read = false;
+  in.mail.deliver = [&](const LeagueMail& m, std::string& why) {
+    if (!rows_read) {
+      std::string ignored;
+      league_table(in.config, rows, ignored);
+      rows_read = true;
+    }
     std::string bbs = format_address(m.from_bbs);
     for (const LeagueRow& r : rows)
       if (r.member == m.from_bbs && !r.bbs_name.empty()) {
@@ -211,4 +218,73 @@ int run_league(std::ostream& out) {
   if (!ok) log(why);
   od_log_keep_open(false);
   return ok ? 0 : 1;
+}
+
+namespace {
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string_view trimmed(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
+
+bool league_player(const std::string& typed, LeaguePlayer& who, bool& no_bbs) {
+  no_bbs = false;
+  LeagueConfig c;
+  std::string why;
+  if (!parse_league_config(read_config(), kConfigFile, c, why) || c.league.empty()) return false;
+  std::vector<LeagueRow> rows;
+  if (!league_table(c, rows, why)) return false;
+  size_t at = typed.rfind('@');
+  if (at != std::string::npos) {
+    std::string name = std::string(trimmed(std::string_view(typed).substr(0, at)));
+    std::string bbs = lower(trimmed(std::string_view(typed).substr(at + 1)));
+    if (name.empty()) return false;
+    for (const LeagueRow& r : rows)
+      if (!(r.member == c.address) && lower(r.bbs_name) == bbs) {
+        // The board is not known from a handle: the handle stands for both,
+        // and the other BBS looks up either.
+        who = {r.member, name, name};
+        for (const LeagueRow& b : rows)
+          if (b.member == r.member && (lower(b.handle) == lower(name) || lower(b.board) == lower(name)))
+            who = {b.member, b.board, b.handle};
+        return true;
+      }
+    no_bbs = true;
+    return false;
+  }
+  for (const LeagueRow& r : rows)
+    if (!(r.member == c.address) && lower(r.board) == lower(trimmed(typed))) {
+      who = {r.member, r.board, r.handle.empty() ? r.board : r.handle};
+      return true;
+    }
+  return false;
+}
+
+bool league_sender(const MailSender& from, LeaguePlayer& who) {
+  if (from.bbs.empty()) return false;
+  std::optional<FtnAddress> a = parse_address(std::string_view(from.bbs).substr(0, from.bbs.find(' ')));
+  if (!a) return false;
+  who = {*a, from.board, from.handle};
+  return true;
+}
+
+bool league_letter(const LeaguePlayer& to, const std::string& subject, const std::vector<std::string>& body) {
+  LeagueConfig c;
+  std::string why;
+  bool ok = parse_league_config(read_config(), kConfigFile, c, why) && !c.league.empty();
+  if (ok) {
+    LeagueMail m{c.address, plyr.bbsname, plyr.sysopname, to.bbs, to.board, to.handle, subject, body};
+    ok = league_post(c, m, std::time(nullptr), [](const std::string& line) { od_log("league: " + line); }, why);
+  }
+  if (!ok) od_log("league: a letter to " + to.handle + " of " + format_address(to.bbs) + " did not go: " + why);
+  return ok;
 }

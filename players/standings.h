@@ -7,6 +7,11 @@
 
 #include <istream>
 #include <ostream>
+#include <string>
+#include <vector>
+
+#include "league/msg.h"
+#include "world/gamedb.h"
 
 // True when torval.cfg in the game folder sets a league.
 bool league_configured();
@@ -33,3 +38,23 @@ int run_league_key(const char* address, std::istream& in, std::ostream& out);
 // that sender (logged with the number forgotten), so it can rejoin after
 // losing its league.dat. 0 on success, 1 otherwise.
 int run_league_reset(const char* address, std::ostream& out);
+
+// A player of another BBS of the league, as a letter addresses them.
+struct LeaguePlayer {
+  FtnAddress bbs;
+  std::string board, handle;
+};
+
+// With a league set: the player of another BBS that `typed` names, either
+// "handle@BBS name" (the BBS as the standings name it, letter case
+// ignored) or a board of the standings that is not this BBS's. False when
+// it names none; `no_bbs` tells a "@" whose BBS is not in the league.
+bool league_player(const std::string& typed, LeaguePlayer& who, bool& no_bbs);
+
+// The player of another BBS who wrote `from` (a letter the league brought:
+// its `bbs` starts with the BBS's address); false for a sender of this BBS.
+bool league_sender(const MailSender& from, LeaguePlayer& who);
+
+// Sends a letter from the caller (plyr) to `to` through the league; false
+// when it cannot go now, the reason logged.
+bool league_letter(const LeaguePlayer& to, const std::string& subject, const std::vector<std::string>& body);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -19,7 +20,9 @@
 #include "door/cmdline.h"
 #include "door/fileio.h"
 #include "door/od.h"
+#include "players/news.h"
 #include "sysop/bulletin.h"
+#include "world/gamedb.h"
 #include "sysop/recipes.h"
 #include "world/globals.h"
 #include "world/identity.h"
@@ -107,6 +110,8 @@ std::string config_template() {
          "# log-max-kb  1024        ; torval.log moves to torval.log.1 past this size\n"
          "# log-keep    5           ; old logs kept, torval.log.1 to torval.log.5\n"
          "# purge-days  0           ; --maintenance removes players idle this many days (0: never)\n"
+         "# news-days   14          ; --maintenance keeps this many days of the board's news\n"
+         "# mail-days   60          ; --maintenance deletes netmail older than this (0: never)\n"
          "\n"
          "# An inter-BBS league over FTN netmail (the League section of the sysop's\n"
          "# guide). Without \"league\" there is none. Keys of the league live in\n"
@@ -250,15 +255,32 @@ std::string quoted_list(const std::vector<std::string>& names) {
   return s;
 }
 
+// "'Ann Able' (board 'Ann Board') is online on node 2", for every slot
+// another process marks.
+std::string who_is_online() {
+  std::string who;
+  int count = 0;
+  tUserRecord r;
+  for (int slot = 0; slot < MAX_PLAYERS; ++slot) {
+    if (!slot_in_use_elsewhere(slot)) continue;
+    std::string one = readplyr(&r, slot) ? "'" + std::string(r.realname) + "' (board '" + r.bbsname + "')"
+                                         : "player " + std::to_string(slot + 1);
+    int node = slot_holder_node(slot);
+    one += node >= 0 ? " is online on node " + std::to_string(node) : " is online on another node";
+    who += (count++ ? ", " : "") + one;
+  }
+  return count ? who : "a player is online";  // none: gone again since the look
+}
+
 }  // namespace
 
-int run_maintenance(int purge_days, const dt& day, std::ostream& out, std::ostream& err) {
+int run_maintenance(int purge_days, const dt& day, std::ostream& out, std::ostream& err, int news_days, int mail_days) {
   auto report = [&](const std::string& line) {
     od_log(line);
     out << "torval: " << line << "\n";
   };
   if (any_slot_in_use_elsewhere()) {
-    report("maintenance: a player is online, nothing done");
+    report("maintenance: nothing done, " + who_is_online());
     return 0;
   }
   // A players file that is there but cannot be read must not pass for an
@@ -342,12 +364,22 @@ int run_maintenance(int purge_days, const dt& day, std::ostream& out, std::ostre
     line += " nothing to pack;";
   }
   std::string why;
-  if (write_bulletins(why)) {
-    line += " bulletins written";
+  bool rewritten = false;
+  if (write_bulletins(why, &rewritten)) {
+    line += rewritten ? " bulletins written" : " bulletins unchanged";
   } else {
     line += " bulletins not written";
     err << "torval: " << why << "\n";
     failed = true;
+  }
+  if (gamedb_open()) {
+    int news_gone = purge_news_before(day_of(day) - news_days + 1);
+    int mail_gone = mail_days > 0 ? purge_mail_before(gamedb_now() - int64_t{mail_days} * 86400) : 0;
+    line += "; removed " + std::to_string(std::max(news_gone, 0)) + " news item(s) past " +
+            std::to_string(news_days) + " days and " + std::to_string(std::max(mail_gone, 0)) + " netmail message(s)";
+    if (mail_days > 0) line += " past " + std::to_string(mail_days) + " days";
+  } else {
+    line += "; netmail and news out of order";
   }
   report(line);
   return failed ? 1 : 0;
@@ -377,6 +409,28 @@ bool write_flushed(const std::string& name, const std::string& bytes, mode_t mod
   return ok;
 }
 
+// users-YYYYMMDD-HHMMSS.dat of `now`, or with -2, -3 ... behind it when an
+// older game of the same second is kept already: the name offered is one
+// that can be written.
+std::string kept_name(std::time_t now) {
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "users-%Y%m%d-%H%M%S", &tm);
+  struct stat st {};
+  std::string name = std::string(stamp) + ".dat";
+  for (int n = 2; ::lstat(name.c_str(), &st) == 0 && n < 1000; ++n)
+    name = std::string(stamp) + "-" + std::to_string(n) + ".dat";
+  return name;
+}
+
+// Only the word itself starts a new game: "y" may be a key pressed by habit.
+bool answered_yes(std::string answer) {
+  while (!answer.empty() && (answer.back() == '\r' || answer.back() == ' ')) answer.pop_back();
+  for (char& c : answer) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return answer == "yes";
+}
+
 }  // namespace
 
 int run_new_game(bool yes, std::time_t now, std::istream& in, std::ostream& out, std::ostream& err) {
@@ -388,10 +442,7 @@ int run_new_game(bool yes, std::time_t now, std::istream& in, std::ostream& out,
   // Told before the question; looked at again under the lock below.
   if (any_slot_in_use_elsewhere()) return refused();
   int players = count_records();
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  char kept[40];
-  std::strftime(kept, sizeof kept, "users-%Y%m%d-%H%M%S.dat", &tm);
+  const std::string kept = kept_name(now);
   struct stat st {};
   bool have_file = ::stat(USERS_FILE, &st) == 0;
   if (!yes) {
@@ -403,8 +454,8 @@ int run_new_game(bool yes, std::time_t now, std::istream& in, std::ostream& out,
     out << " Type yes to go on: " << std::flush;
     std::string answer;
     std::getline(in, answer);
-    if (answer != "yes" && answer != "y" && answer != "YES" && answer != "Y") {
-      out << "Nothing is changed.\n";
+    if (!answered_yes(answer)) {
+      out << "Nothing is changed (only \"yes\" starts a new game).\n";
       return 1;
     }
   }
@@ -427,7 +478,7 @@ int run_new_game(bool yes, std::time_t now, std::istream& in, std::ostream& out,
   players = static_cast<int>(bytes.size() / RECORD_SIZE);
   std::string why;
   // O_EXCL: an older game kept under the same name is never written over.
-  if (have_file && !write_flushed(kept, bytes, st.st_mode & 07777, O_EXCL, why)) {
+  if (have_file && !write_flushed(kept.c_str(), bytes, st.st_mode & 07777, O_EXCL, why)) {
     ::close(held);
     err << "torval: " << why << "; nothing is changed\n";
     od_log("new game failed: " + why);
@@ -455,6 +506,14 @@ int run_new_game(bool yes, std::time_t now, std::istream& in, std::ostream& out,
   std::string line = have_file ? "new game: " + std::to_string(players) + " players kept in " + kept +
                                      ", users.dat started empty"
                                : std::string("new game: users.dat started empty (there was none)");
+  // The old game's netmail and news stay beside its players.
+  const std::string kept_db = "torval" + kept.substr(kept.find('-'), kept.rfind('.') - kept.find('-')) + ".db";
+  if (gamedb_keep_and_empty(kept_db, why)) {
+    if (::access(kept_db.c_str(), F_OK) == 0) line += "; netmail and news kept in " + kept_db + ", torval.db emptied";
+  } else {
+    err << "torval: " << why << "; the old netmail and news stay in " << GAMEDB_FILE << "\n";
+    line += "; netmail and news not started afresh (" + why + ")";
+  }
   od_log(line);
   out << "torval: " << line << "\n";
   if (!write_bulletins(why)) {
@@ -545,7 +604,8 @@ int run_tool(int argc, char** argv) {
   if (tool == Tool::maintenance) {
     dt day;
     finddate(&day);
-    return run_maintenance(od_kit_options().purge_days.value_or(0), day, std::cout, std::cerr);
+    return run_maintenance(od_kit_options().purge_days.value_or(0), day, std::cout, std::cerr,
+                           od_kit_options().news_days.value_or(14), od_kit_options().mail_days.value_or(60));
   }
   return run_new_game(yes, std::time(nullptr), std::cin, std::cout, std::cerr);
 }

@@ -39,7 +39,11 @@ std::string config_template();
 // deleted record, writes the bulletins, and logs one line. Nobody's day is
 // rolled over. 0 unless a file could not be handled (then 1, with the file
 // and the reason on `err`).
-int run_maintenance(int purge_days, const dt& day, std::ostream& out, std::ostream& err);
+// Then keeps `news_days` days of the board's news and deletes netmail
+// older than `mail_days` days (0: none); a store out of order is skipped
+// (and logged by the store).
+int run_maintenance(int purge_days, const dt& day, std::ostream& out, std::ostream& err, int news_days = 14,
+                    int mail_days = 60);
 // Tests pause the purge here: called with the slot of each player found
 // idle, before the slot is marked and the record read again. Null
 // otherwise.

@@ -10,10 +10,14 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string_view>
 
 #include "door/charset.h"
+#include "door/cmdline.h"
 #include "door/fileio.h"
+#include "door/od.h"
+#include "players/news.h"
 #include "records/usersfile.h"
 #include "records/nodemarks.h"
 
@@ -42,10 +46,36 @@ bool holds(const std::string& name, const std::string& bytes) {
   return same;
 }
 
-bool write_atomically(const std::string& name, const std::string& bytes, std::string& error) {
+// The page's line that says when it was written: left out when a page is
+// compared with the one there, so that only moved standings rewrite it.
+constexpr std::string_view kWrittenOpen = "<p class=\"written\">";
+
+std::string without_written_line(std::string page) {
+  size_t at = page.find(kWrittenOpen);
+  if (at != std::string::npos) {
+    size_t end = page.find('\n', at);
+    page.erase(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+  }
+  return page;
+}
+
+// True when the page `name` holds is `page`, but for the time it was written.
+bool holds_page(const std::string& name, const std::string& page) {
+  int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::string there;
+  bool ok = read_to_end(fd, there);
+  ::close(fd);
+  return ok && without_written_line(there) == without_written_line(page);
+}
+
+// `rewritten` is set when the file had to be written.
+bool write_atomically(const std::string& name, const std::string& bytes, std::string& error, bool& rewritten,
+                      bool page = false) {
   // Standings that did not move leave the bulletin as it is: no new file,
   // no flush to disk, no rename under the BBS's feet.
-  if (holds(name, bytes)) return true;
+  if (page ? holds_page(name, bytes) : holds(name, bytes)) return true;
+  rewritten = true;
   std::string tmp = name + ".tmp";
   // A stale copy (a node that died here) goes first; the new one must be
   // of our own making, never a link that leads somewhere else.
@@ -129,6 +159,8 @@ std::vector<Row> ranked_rows(const std::vector<tUserRecord>& players) {
   return rows;
 }
 
+// scores.asc is plain 7-bit ASCII, for any terminal and any web page that
+// shows it as text; the line art of code page 437 is what scores.ans is for.
 std::string render(const std::vector<Row>& rows, bool ansi) {
   const char* title = ansi ? "\x1b[0;1;37m" : "";
   const char* rule = ansi ? "\x1b[0;34m" : "";
@@ -156,7 +188,7 @@ std::string render(const std::vector<Row>& rows, bool ansi) {
   }
   if (rows.empty()) out += std::string(plain) + "No boards yet. Be the first sysop in town!\r\n";
   out += std::string(rule) + kRule + reset + "\r\n";
-  return out;
+  return ansi ? out : cp437_to_ascii(out);
 }
 
 std::vector<const tUserRecord*> ranked_live(const std::vector<tUserRecord>& players) {
@@ -204,26 +236,58 @@ void html_table(std::string& out, const std::vector<const tUserRecord*>& rows, s
   out += "</tbody>\n</table>\n";
 }
 
+// The items of the newest day with news (today's or yesterday's), as
+// plain lines; none when the store is out of order.
+std::vector<std::string> last_days_news() {
+  std::vector<std::string> lines;
+  int day = game_day();
+  std::vector<NewsItem> items = news_between(day - 1, day);
+  if (items.empty()) return lines;
+  int newest = items.front().day;
+  for (const NewsItem& it : items) newest = std::max(newest, it.day);
+  for (const NewsItem& it : items)
+    if (it.day == newest && lines.size() < 50) lines.push_back(news_plain(it));
+  return lines;
+}
+
 }  // namespace
 
-std::string scores_html(const std::vector<tUserRecord>& players) {
+std::string scores_html(const std::vector<tUserRecord>& players, const std::string& bbs_name, std::time_t written,
+                        const std::vector<std::string>& news) {
   std::vector<const tUserRecord*> ranked = ranked_live(players);
+  const std::string whose = bbs_name.empty() ? "this BBS" : html_text(bbs_name.c_str());
   std::string out =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-      "<title>Torval III: the boards of this BBS</title>\n<style>\n"
+      "<title>Torval III: the boards of " + whose + "</title>\n<style>\n"
       "body{background:#000;color:#aaa;font-family:monospace;margin:2em auto;max-width:60em;padding:0 1em}\n"
       "h1{color:#fff;font-size:1.4em}h2{color:#5ff;font-size:1.1em;margin-top:2em}\n"
       "table{border-collapse:collapse;width:100%}th{color:#55f;text-align:left;border-bottom:1px solid #55f}\n"
       "td,th{padding:.2em .6em}td{color:#5f5}.n{text-align:right}td.n{color:#5ff}\n"
-      "p{color:#888}\n</style>\n</head>\n<body>\n<h1>Torval III: the boards of this BBS</h1>\n";
+      "p{color:#888}\n</style>\n</head>\n<body>\n<h1>Torval III: the boards of " + whose + "</h1>\n";
+  if (written) {
+    std::tm tm{};
+    localtime_r(&written, &tm);
+    char when[64];
+    std::strftime(when, sizeof when, "%Y-%m-%d %H:%M %Z", &tm);
+    out += std::string(kWrittenOpen) + "Standings as of " + when + "</p>\n";
+  }
   if (ranked.empty()) {
     out += "<p>No boards yet. Be the first sysop in town!</p>\n";
+  } else if (ranked.size() <= 10) {
+    // The top ten would be the same table twice.
+    out += "<h2>Every board</h2>\n";
+    html_table(out, ranked, ranked.size());
   } else {
     out += "<h2>Top ten</h2>\n";
     html_table(out, ranked, 10);
     out += "<h2>Every board</h2>\n";
     html_table(out, ranked, ranked.size());
+  }
+  if (!news.empty()) {
+    out += "<h2>The news</h2>\n<ul>\n";
+    for (const std::string& line : news) out += "<li>" + html_text(line.c_str()) + "</li>\n";
+    out += "</ul>\n";
   }
   out += "</body>\n</html>\n";
   return out;
@@ -233,17 +297,24 @@ std::string bulletin_text(const std::vector<tUserRecord>& players, bool ansi) {
   return render(ranked_rows(players), ansi);
 }
 
-bool write_bulletins(std::string& error) { return write_bulletins(scan_players(), error); }
+bool write_bulletins(std::string& error, bool* rewritten) { return write_bulletins(scan_players(), error, rewritten); }
 
-bool write_bulletins(const PlayerScan& pass, std::string& error) {
+bool write_bulletins(const PlayerScan& pass, std::string& error, bool* rewritten) {
   std::vector<Row> rows = ranked_rows(pass.records);
+  // The drop file's BBS name in a visit; torval.cfg's (or none) in a tool.
+  std::string bbs = od_control.system_name;
+  if (bbs.empty()) bbs = od_kit_options().bbs_name.value_or("");
+  bool any = false;
   // Nodes that end visits at once take turns: each one's temporary file is
   // its own until it is renamed into place.
   int turn = lock_bulletin_writers();
   // One file's text at a time.
-  bool ok = write_atomically("scores.asc", render(rows, false), error);
-  if (ok) ok = write_atomically("scores.ans", render(rows, true), error);
-  if (ok) ok = write_atomically("scores.html", scores_html(pass.records), error);
+  bool ok = write_atomically("scores.asc", render(rows, false), error, any);
+  if (ok) ok = write_atomically("scores.ans", render(rows, true), error, any);
+  if (ok)
+    ok = write_atomically("scores.html", scores_html(pass.records, bbs, std::time(nullptr), last_days_news()), error,
+                          any, true);
   if (turn >= 0) ::close(turn);
+  if (rewritten) *rewritten = any;
   return ok;
 }

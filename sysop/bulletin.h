@@ -3,6 +3,7 @@
 // a web page for the BBS's web server; all rewritten after every visit.
 #pragma once
 
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -12,17 +13,22 @@
 // The two bulletins' text for these records, best score first.
 std::string bulletin_text(const std::vector<tUserRecord>& players, bool ansi);
 
-// The web page for these records: the top ten and every board, best score
-// first, in UTF-8, with its style inline (no other file is fetched), every
-// name escaped. It holds nothing but the standings, so a page whose
-// standings did not move is left alone like the other bulletins.
-std::string scores_html(const std::vector<tUserRecord>& players);
+// The web page for these records: every board, best score first, with the
+// top ten apart when there are more than ten, in UTF-8, with its style
+// inline (no other file is fetched), every name escaped; it names
+// `bbs_name` (or "this BBS") and, unless `written` is 0, the time of the
+// standings, and the board's news of the last day (`news`, plain lines,
+// newest first) below the tables. A page whose standings and news did not
+// move is left alone like the other bulletins, its time included.
+std::string scores_html(const std::vector<tUserRecord>& players, const std::string& bbs_name = "",
+                        std::time_t written = 0, const std::vector<std::string>& news = {});
 
 // Reads users.dat and rewrites the three files, each through a temporary file
 // that is flushed and renamed over the old one, so the BBS never shows half
 // a bulletin; a file that holds the new text already is left alone. Returns
 // false and a message naming the file and the reason when a file cannot be
 // written; the old bulletin then stays.
-bool write_bulletins(std::string& error);
+// `rewritten`, when given, tells whether any file was written.
+bool write_bulletins(std::string& error, bool* rewritten = nullptr);
 // The same from `pass`, a pass of the players file just taken.
-bool write_bulletins(const PlayerScan& pass, std::string& error);
+bool write_bulletins(const PlayerScan& pass, std::string& error, bool* rewritten = nullptr);

@@ -187,7 +187,7 @@ void check_text_dat(std::string_view bytes, CheckReport& report) {
   std::set<std::string> present;
   std::map<std::string, ScreenWidth> widths;
   // The game reads text.dat up to a Ctrl-Z, as DOS editors end files.
-  bytes = bytes.substr(0, bytes.find('\x1a'));
+  bytes = before_ctrl_z(bytes);
   auto lines = split_lines(bytes);
   for (size_t i = 0; i < lines.size(); ++i) {
     int n = static_cast<int>(i + 1);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "door/od.h"
+#include "players/news.h"
 #include "players/ranking.h"
 #include "records/nodemarks.h"
 #include "records/record.h"
@@ -279,8 +280,10 @@ void plyredit(int i) {
     // holds now.
     std::string wanted = field ? field->value(othr) : "";
     put_record(s, i);
-    if (field && wanted != before && s.loaded)
+    if (field && wanted != before && s.loaded) {
       od_log("sysop edit: player " + std::to_string(i + 1) + " '" + othr.realname + "' (board '" + board +
              "'): " + field->name + " " + before + " -> " + field->value(othr));
+      tell_player(othr, NewsKind::sysop_edit, field->name, before, field->value(othr));
+    }
   }
 }

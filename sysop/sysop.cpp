@@ -29,6 +29,7 @@
 #include "text/text.h"
 #include "records/usersfile.h"
 #include "records/nodemarks.h"
+#include "sysop/sysopmail.h"
 #include "sysop/prompt.h"
 
 namespace {
@@ -166,13 +167,19 @@ void sysopmenu() {
     nl();
     runmci("(A) Player Editor");
     nl();
+    runmci("(N) Netmail and news");
+    nl();
     runmci("(Q) Quit");
     nl();
     nl();
     runmci("Command: ");
-    char key = od_get_answer("AQ");
+    char key = od_get_answer("ANQ");
     if (key == 'A') {
       pickplyr();
+      continue;
+    }
+    if (key == 'N') {
+      sysop_netmail();
       continue;
     }
     nl();
@@ -213,9 +220,13 @@ void pickplyr() {
 }
 
 PackResult pack_players(std::string& error) {
+  std::vector<tUserRecord> leaving = deleted_records();
   int16_t kept = 0;
   PackResult r = pack_users(error, kept);
-  if (r == PackResult::packed || r == PackResult::packed_unflushed) plyrcnt = kept;
+  if (r == PackResult::packed || r == PackResult::packed_unflushed) {
+    plyrcnt = kept;
+    forget_players(leaving);
+  }
   return r;
 }
 

@@ -78,6 +78,9 @@ const BuiltinText kRows[] = {
     {"1140", "~CR\x1b[0;32mNo more messages.~CR"},
     // N, when torval.cfg's league settings or league.dat cannot be used.
     {"1150", "\x1b[0;32m  The league is not set up right: the sysop finds the cause in torval.log.~CR"},
+    // Netmail to a player of another BBS of the league.
+    {"1151", "~CR\x1b[1;31mNo BBS of the league has that name (the standings name them).~CR"},
+    {"1152", "~CR\x1b[1;31mThe letter cannot go to the other BBS now; the sysop finds why in the log.~CR"},
 };
 
 #undef RULE78

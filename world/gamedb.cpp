@@ -71,6 +71,10 @@ class Stmt {
     sqlite3_bind_blob(s_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
     return *this;
   }
+  Stmt& bind_text(int i, const std::string& v) {
+    sqlite3_bind_text(s_, i, v.c_str(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
   Stmt& bind(int i, int64_t v) {
     sqlite3_bind_int64(s_, i, v);
     return *this;
@@ -476,6 +480,32 @@ std::vector<NewsItem> take_away(std::string_view name, bool clear) {
   });
   if (!ok) out.clear();
   return out;
+}
+
+bool gamedb_keep_and_empty(const std::string& kept_path, std::string& why) {
+  struct stat st;
+  if (lstat(GAMEDB_FILE, &st) != 0 && errno == ENOENT) return true;
+  if (!gamedb_open()) {
+    why = problem;
+    return false;
+  }
+  if (lstat(kept_path.c_str(), &st) == 0) {
+    why = kept_path + ": exists already";
+    return false;
+  }
+  {
+    Stmt copy("VACUUM INTO ?");
+    copy.bind_text(1, kept_path);
+    if (copy.step() != SQLITE_DONE) {
+      why = kept_path + ": " + sqlite3_errmsg(db);
+      return false;
+    }
+  }
+  bool ok = transaction("starting a new game", [] {
+    return exec("DELETE FROM mail") && exec("DELETE FROM news") && exec("DELETE FROM away");
+  });
+  if (!ok) why = std::string(GAMEDB_FILE) + ": " + sqlite3_errmsg(db);
+  return ok;
 }
 
 std::string gamedb_quick_check(const char* path) {

@@ -57,7 +57,7 @@ std::string clean_mail_text(std::string_view raw, size_t max_len);
 // record's real name) so that a reply finds them again.
 struct MailSender {
   std::string bbs;
-  std::string name;
+  std::string name = {};
   std::string board;
   std::string handle;
 };
@@ -68,7 +68,7 @@ struct MailSender {
 struct MailRecipient {
   int slot = -1;
   std::string board_or_handle;
-  std::string name;
+  std::string name = {};
 };
 
 // The real name of the live player `to` names, or "" when there is none.
@@ -165,6 +165,12 @@ bool post_away_all(const std::vector<std::string>& names, const NewsItem& item);
 std::vector<NewsItem> take_away(std::string_view name, bool clear = true);
 
 // ---- the sysop's tools ------------------------------------------------
+
+// A new game: a copy of the store is written to `kept_path` (which must
+// not exist yet), then every message, news item and event is deleted, in
+// one transaction. True, with nothing done, when there is no store yet.
+// False, with the store unchanged and `why` naming the file, on failure.
+bool gamedb_keep_and_empty(const std::string& kept_path, std::string& why);
 
 // PRAGMA quick_check of the database file at `path`, opened read-only.
 // "" when it is sound or does not exist yet; otherwise the problem, naming

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "door/od.h"
+#include "world/globals.h"
+
 std::string money_text(float funds) {
   double v = std::nearbyint(static_cast<double>(funds));
   if (!(v == v)) v = 0;  // a damaged record's NaN
@@ -14,4 +17,10 @@ std::string money_text(float funds) {
 
 std::string money_change(float before, float after) {
   return "money " + money_text(before) + " -> " + money_text(after);
+}
+
+void log_money(const std::string& what, float before) {
+  if (plyr.funds == before || (plyr.funds != plyr.funds && before != before)) return;
+  od_log("money: " + what + " by '" + plyr.realname + "' (board '" + plyr.bbsname + "'): " +
+         money_change(before, plyr.funds));
 }

@@ -10,3 +10,7 @@
 std::string money_text(float funds);
 // "money $1000 -> $870".
 std::string money_change(float before, float after);
+// One line in torval.log when the caller's money moved since `before`:
+// "money: <what> by 'Real Name' (board 'Board'): money $1000 -> $870".
+// Nothing when plyr.funds still equals `before`.
+void log_money(const std::string& what, float before);

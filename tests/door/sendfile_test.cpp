@@ -17,6 +17,11 @@ TEST_F(SendFileTest, PicksTheVariantForTheTerminal) {
   EXPECT_TRUE(od_send_file("menu"));
   EXPECT_EQ(output(), "PLAIN\r\n");
   clear_output();
+  od_control.user_ansi = true;
+  od_control.charset = CharsetMode::ascii;
+  EXPECT_TRUE(od_send_file("menu"));
+  EXPECT_EQ(output(), "PLAIN\r\n");
+  clear_output();
   EXPECT_FALSE(od_send_file("nothing"));
   EXPECT_FALSE(od_send_file("nothing.doc"));
   EXPECT_EQ(output(), "");

@@ -1,11 +1,14 @@
-// The door's last screen on a BBS that stops reading the door's pty the
-// moment the door has exited (WWIV's STDIO pump, Envy): what the door wrote
+// The door's last screen on a BBS that stops reading the door's pty (or
+// link) the moment the door has exited (WWIV's STDIO pump, Envy): what it wrote
 // must have been read by then, and a screen the BBS clears next must wait
 // for the caller.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -86,6 +89,68 @@ HostRun run_on_pty(const std::vector<std::string>& args, const std::vector<std::
   return run;
 }
 
+// ENiGMA's socket mode, read the same way: the door connects back to the
+// test's loopback port; the test reads the link at the pace above, stops
+// at the door's exit, and ends its side when the door has ended its own.
+HostRun run_connected_back(std::vector<std::string> args) {
+  HostRun run;
+  int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  if (::bind(listener, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(listener, 1) != 0 ||
+      ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+    return run;
+  args.push_back("--connect");
+  args.push_back(std::to_string(ntohs(a.sin_port)));
+  std::fflush(nullptr);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    int null_fd = ::open("/dev/null", O_RDWR);
+    int err = ::open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(null_fd, 0);
+    ::dup2(null_fd, 1);
+    ::dup2(err, 2);
+    ::close(listener);
+    std::vector<char*> argv{const_cast<char*>(TORVAL_BINARY)};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    ::execv(TORVAL_BINARY, argv.data());
+    ::_exit(127);
+  }
+  pollfd p{listener, POLLIN, 0};
+  int link = ::poll(&p, 1, 10000) == 1 ? ::accept(listener, nullptr, nullptr) : -1;
+  ::close(listener);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  int status = 0;
+  for (;;) {
+    if (::waitpid(pid, &status, WNOHANG) == pid) {
+      run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      break;
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      break;
+    }
+    pollfd q{link, POLLIN, 0};
+    if (link >= 0 && ::poll(&q, 1, 10) == 1) {
+      char buf[256];
+      ssize_t n = ::read(link, buf, sizeof buf);
+      if (n > 0) {
+        run.seen.append(buf, static_cast<size_t>(n));
+        ::usleep(20000);
+      } else {
+        ::close(link);  // the door ended the link: so does ENiGMA
+        link = -1;
+      }
+    }
+  }
+  if (link >= 0) ::close(link);
+  return run;
+}
+
 class LastScreen : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -139,6 +204,14 @@ TEST_F(LastScreen, ReachesABbsThatStopsReadingAtTheDoorsExit) {
     // Nothing after the last screen: no stray half of an escape sequence.
     EXPECT_EQ(run.seen.substr(run.seen.size() - 4), "\x1b[0m") << testing::PrintToString(run.seen);
   }
+}
+
+TEST_F(LastScreen, ReachesAConnectBackLinkThatStopsAtTheDoorsExit) {
+  OnlineNode other(0);
+  HostRun run = run_connected_back({"-D", "door32.sys", "--no-delay", "--hold", "0"});
+  EXPECT_EQ(run.exit_code, 0) << read_file("err.txt");
+  EXPECT_TRUE(screen_has(render(run.seen, 400, 80), "You are already playing Torval III on another node."))
+      << testing::PrintToString(run.seen);
 }
 
 }  // namespace

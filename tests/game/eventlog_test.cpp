@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "door/od.h"
+#include "board/events.h"
+#include "board/store.h"
 #include "personal/crimes.h"
+#include "personal/personal.h"
 #include "world/globals.h"
 #include "players/players.h"
 #include "game/startup.h"
@@ -72,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
         CrimeCase{"HackWithoutEducation", [](tUserRecord& a, tUserRecord&, tUserRecord&) { a.funds = 1000; },
                   "YBOB\rY ", {}, hack,
                   "crime: hacking by 'Alice' (Alices BBS) against 'Bob' (Bobs BBS): caught without an education, "
-                  "50 actions and money 1000 -> 500"},
+                  "50 actions and money $1000 -> $500"},
         CrimeCase{"BurglaryTakesTheComputer",
                   [](tUserRecord& a, tUserRecord&, tUserRecord& c) {
                     a.education[1] = 5;
@@ -84,12 +87,40 @@ INSTANTIATE_TEST_SUITE_P(
                   "50MHz 486 with 16meg RAM"},
         CrimeCase{"BurglaryCaught", [](tUserRecord&, tUserRecord&, tUserRecord&) {}, "YCAROL\rY", {}, burgle,
                   "crime: burglary by 'Alice' (Alices BBS) against 'Carol' (Carols BBS): caught, 75 actions and "
-                  "180 money"},
+                  "money $100 -> -$80"},
         CrimeCase{"ShopliftingCaught", [](tUserRecord& a, tUserRecord&, tUserRecord&) { a.funds = 1000; }, "Y ",
                   {1}, shoplift,
-                  "crime: shoplifting by 'Alice' (Alices BBS): caught, 150 actions and money 1000 -> 500"},
+                  "crime: shoplifting by 'Alice' (Alices BBS): caught, 150 actions and money $1000 -> $500"},
         CrimeCase{"BankRobbery", [](tUserRecord&, tUserRecord&, tUserRecord&) {}, "Y ", {}, robbank,
                   "crime: bank robbery by 'Alice' (Alices BBS): caught, actions set to -100"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Where the money went: every purchase, fee and event that moves it says
+// what, whose, and the money before and after, in the crimes' wording.
+INSTANTIATE_TEST_SUITE_P(
+    Money, EventLogCrimes,
+    ::testing::Values(
+        CrimeCase{"Computer", [](tUserRecord& a, tUserRecord&, tUserRecord&) { a.funds = 5000; }, "B ", {},
+                  buy_computer,
+                  "money: store: computer 12MHz 286 with 1meg RAM by 'Alice' (board 'Alices BBS'): "
+                  "money $5000 -> $4000"},
+        CrimeCase{"LineOrder", [](tUserRecord& a, tUserRecord&, tUserRecord&) { a.funds = 1000; }, "A2\rYQ", {},
+                  phone_co,
+                  "money: phone company: 2 line(s) ordered, 2 on order by 'Alice' (board 'Alices BBS'): "
+                  "money $1000 -> $965"},
+        CrimeCase{"ServiceCall", [](tUserRecord&, tUserRecord&, tUserRecord&) {}, "SQ", {0}, phone_co,
+                  "money: phone company: service call, 0 broken line(s) mended by 'Alice' (board 'Alices BBS'): "
+                  "money $100 -> $35"},
+        CrimeCase{"Tutor", [](tUserRecord& a, tUserRecord&, tUserRecord&) { a.funds = 2000000; }, "4Y", {},
+                  hire_tutor, "money: tutor 4 by 'Alice' (board 'Alices BBS'): money $2000000 -> $1899800"},
+        CrimeCase{"Bribe", [](tUserRecord&, tUserRecord&, tUserRecord&) {}, "Y50\r ", {}, bribe,
+                  "money: bribe by 'Alice' (board 'Alices BBS'): money $100 -> $50"},
+        CrimeCase{"WorkEvent", [](tUserRecord&, tUserRecord&, tUserRecord&) {}, "", {},
+                  [] {
+                    write_file("msgsa.dat", "!@#\n5\n300\nA donation!\n");
+                    read_actions(1);
+                  },
+                  "money: work: event 1 of msgsa.dat by 'Alice' (board 'Alices BBS'): money $100 -> $400"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EventLogTest, SysopEditsAddsAndDeletesAreLoggedWithOldAndNewValues) {

@@ -41,8 +41,9 @@ TEST(Layout, NoRoomIncludesARoomAboveIt) {
       ++files;
       while (std::getline(in, line)) {
         std::smatch m;
-        if (std::regex_search(line, m, include_line) && (kHeight.count(m[1]) || m[1] == "league"))
+        if (std::regex_search(line, m, include_line) && (kHeight.count(m[1]) || m[1] == "league")) {
           EXPECT_TRUE(may_include(room, m[1])) << entry.path().string() << ": " << line;
+        }
       }
     }
   }

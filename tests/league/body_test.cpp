@@ -69,6 +69,9 @@ TEST(LeagueCrc, IsZlibsCrc32) {
   EXPECT_EQ(crc32("123456789"), 0xCBF43926u);
   EXPECT_EQ(crc32("56789", crc32("1234")), 0xCBF43926u);
   EXPECT_EQ(crc32(""), 0u);
+  // Longer than a step of eight, and continued from any point.
+  const std::string fox = "The quick brown fox jumps over the lazy dog";
+  for (size_t cut : {0, 1, 7, 8, 9, 16, 43}) EXPECT_EQ(crc32(fox.substr(cut), crc32(fox.substr(0, cut))), 0x414FA339u) << cut;
 }
 
 TEST(LeagueBodies, ScoresAsTheyTravel) {

@@ -9,6 +9,8 @@
 #include "players/standings.h"
 #include "league/league.h"
 #include "league/state.h"
+#include "game/netmail.h"
+#include "world/gamedb.h"
 #include "support/harness.h"
 #include "records/usersfile.h"
 
@@ -266,6 +268,51 @@ TEST_F(StandingsTest, KeyAndResetTools) {
   EXPECT_EQ(run_league_key("21:1/100", short_key, out), 1);
   EXPECT_EQ(run_league_key("21:1/102", other, out), 1);
   EXPECT_EQ(run_league_key("nonsense", other, out), 1);
+}
+
+// With a league, N's netmail writes to a player of another BBS by
+// "handle@BBS name" or by a board of the standings, and answers a letter
+// the league brought the same way; the letter waits in the netmail folder
+// as a signed MAIL for the hub. One action a letter.
+TEST_F(StandingsTest, NetmailWritesToAndAnswersPlayersOfOtherBbses) {
+  write_file("torval.cfg", kMemberCfg);
+  write_standings();
+  write_file(LEAGUE_KEYS_FILE, "21:1/100 " + std::string(64, '2') + "\n");
+  ::chmod(LEAGUE_KEYS_FILE, 0600);
+  ::mkdir("netmail", 0755);
+  plyr.actions = 5;
+  keys("WHubby@the hub bbs\rTruce?\rShall we?\r/s\rWHub Castle\rAgain\rHello\r/s\rWZed@Nowhere BBS\rQ");
+  netmail_menu();
+  EXPECT_EQ(plyr.actions, 3);
+  EXPECT_TRUE(contains("<1151>")) << output();
+  std::vector<KeyLine> keys_read;
+  std::string why;
+  ASSERT_TRUE(read_keys(LEAGUE_KEYS_FILE, keys_read, why)) << why;
+  for (const char* name : {"netmail/2.msg", "netmail/3.msg"}) {
+    NetMsg m;
+    LeagueBody b;
+    ASSERT_TRUE(decode_msg(read_file(name), m, why)) << name;
+    ASSERT_TRUE(parse_body(m.body.substr(m.body.find("TORVAL 2")), b, why)) << name << why;
+    EXPECT_TRUE(authentic(b.signed_text, b.auth, keys_read[0].key));
+    EXPECT_EQ(b.kind, BodyKind::mail);
+    EXPECT_EQ(b.to, (FtnAddress{21, 1, 100, 0}));
+    EXPECT_EQ(b.to_board + "|" + b.to_handle, "Hub Castle|Hubby");
+    EXPECT_EQ(b.from_board + "|" + b.from_handle, "Pixel Palace|Zed");
+  }
+
+  // A letter the league brought is answered through the league.
+  MailSender far{"21:1/100 The Hub BBS", "", "Hub Castle", "Hubby"};
+  ASSERT_EQ(deliver_mail(far, MailRecipient{-1, "Pixel Palace"}, "Peace", {"Let us talk."}), MailResult::delivered);
+  clear_output();
+  keys("RRReply text\r/s\rQQ");
+  netmail_menu();
+  NetMsg m;
+  LeagueBody b;
+  ASSERT_TRUE(decode_msg(read_file("netmail/4.msg"), m, why)) << output();
+  ASSERT_TRUE(parse_body(m.body.substr(m.body.find("TORVAL 2")), b, why)) << why;
+  EXPECT_EQ(b.subject, "Re: Peace");
+  EXPECT_EQ(b.text, std::vector<std::string>{"Reply text"});
+  EXPECT_EQ(plyr.actions, 2);
 }
 
 }  // namespace

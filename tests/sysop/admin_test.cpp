@@ -250,6 +250,10 @@ TEST_F(AdminTest, MaintenanceWithPurgeDaysZeroPurgesNobody) {
   ASSERT_EQ(run_maintenance(0, kToday, out, err), 0);
   EXPECT_EQ(read_file("users.dat"), bytes);
   EXPECT_NE(read_file("torval.log").find("maintenance: nothing to pack; bulletins written"), std::string::npos);
+  // Standings that did not move since: the bulletins are not rewritten, and
+  // the line says so.
+  ASSERT_EQ(run_maintenance(0, kToday, out, err), 0);
+  EXPECT_NE(read_file("torval.log").find("maintenance: nothing to pack; bulletins unchanged"), std::string::npos);
 }
 
 TEST_F(AdminTest, MaintenanceWithANodeOnlineChangesNothing) {
@@ -257,12 +261,14 @@ TEST_F(AdminTest, MaintenanceWithANodeOnlineChangesNothing) {
   gone.status = STATUS_DELETED;
   write_players({idle_for("Ann", 400), gone, idle_for("Cy", 0)});
   std::string bytes = read_file("users.dat");
-  OnlineNode node(2);
+  OnlineNode node(2, 4);
   EXPECT_EQ(run_maintenance(30, kToday, out, err), 0);
   EXPECT_EQ(read_file("users.dat"), bytes);
   EXPECT_FALSE(exists("scores.asc"));
-  EXPECT_NE(out.str().find("a player is online, nothing done"), std::string::npos) << out.str();
-  EXPECT_NE(read_file("torval.log").find("maintenance: a player is online, nothing done"), std::string::npos);
+  // Who, and where: the sysop knows whom to wait for.
+  const std::string said = "maintenance: nothing done, 'Cy' (board 'Cys BBS') is online on node 4";
+  EXPECT_NE(out.str().find(said), std::string::npos) << out.str();
+  EXPECT_NE(read_file("torval.log").find(said), std::string::npos);
 }
 
 // A player logs in between the purge's look at the last-on date and its
@@ -403,7 +409,7 @@ TEST_F(AdminTest, NewGameKeepsTheOldPlayersAndStartsEmpty) {
 TEST_F(AdminTest, NewGameAsksAndOnlyYesGoesOn) {
   write_players({make_player("Ann")});
   std::string bytes = read_file("users.dat");
-  for (const char* answer : {"", "n\n", "no thanks\n"}) {
+  for (const char* answer : {"", "n\n", "no thanks\n", "y\n", "Y\n"}) {
     std::istringstream in(answer);
     EXPECT_EQ(run_new_game(false, kNow, in, out, err), 1) << answer;
     EXPECT_EQ(read_file("users.dat"), bytes);
@@ -415,15 +421,18 @@ TEST_F(AdminTest, NewGameAsksAndOnlyYesGoesOn) {
   EXPECT_EQ(read_file("users.dat"), "");
 }
 
+// A second new game in the same second is offered, and kept under, a name
+// of its own; the older game is never written over.
 TEST_F(AdminTest, NewGameNeverWritesOverAnOlderKeptGame) {
   write_players({make_player("Bob")});
   std::string bytes = read_file("users.dat");
   write_file("users-20260310-123456.dat", "an older game");
-  std::istringstream in;
-  EXPECT_EQ(run_new_game(true, kNow, in, out, err), 1);
-  EXPECT_EQ(read_file("users.dat"), bytes);
+  std::istringstream in("YES\n");
+  EXPECT_EQ(run_new_game(false, kNow, in, out, err), 0) << err.str();
+  EXPECT_NE(out.str().find("is kept as users-20260310-123456-2.dat"), std::string::npos) << out.str();
   EXPECT_EQ(read_file("users-20260310-123456.dat"), "an older game");
-  EXPECT_NE(err.str().find("users-20260310-123456.dat"), std::string::npos) << err.str();
+  EXPECT_EQ(read_file("users-20260310-123456-2.dat"), bytes);
+  EXPECT_EQ(read_file("users.dat"), "");
 }
 
 }  // namespace

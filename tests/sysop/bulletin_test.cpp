@@ -2,8 +2,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "sysop/bulletin.h"
+#include "players/news.h"
 #include "support/harness.h"
+#include "world/gamedb.h"
 
 namespace {
 
@@ -34,7 +38,8 @@ TEST_F(BulletinTest, RanksLiveBoardsBestFirst) {
 }
 
 // Every column keeps its width whatever it holds: names cut, figures at
-// their widest, a negative count, code-page characters kept.
+// their widest, a negative count, code-page characters kept in scores.ans
+// and made 7-bit ASCII in scores.asc.
 TEST_F(BulletinTest, ColumnsAtTheirLimits) {
   tUserRecord wide = scored("W", 4294967295u), small = scored("S", 12), tiny = scored("T", 0);
   set_record_string(wide.bbsname, std::string(35, 'B'));
@@ -50,10 +55,14 @@ TEST_F(BulletinTest, ColumnsAtTheirLimits) {
   EXPECT_NE(text.find("\r\n    1 " + std::string(30, 'B') + " " + std::string(22, 'S') + " 4294967295 -65536\r\n"),
             std::string::npos)
       << text;
-  EXPECT_NE(text.find("\r\n    2 \xB0\xB1 caf\x82" + std::string(23, ' ') + " Zed Tab" + std::string(15, ' ') +
+  EXPECT_NE(text.find("\r\n    2 ## caf?" + std::string(23, ' ') + " Zed Tab" + std::string(15, ' ') +
                       "         12      0\r\n"),
             std::string::npos)
       << text;
+  EXPECT_TRUE(std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 128; }));
+  EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+  EXPECT_NE(text.find("\r\n" + std::string(78, '-') + "\r\n"), std::string::npos);
+  EXPECT_NE(bulletin_text({small}, true).find("\xB0\xB1 caf\x82"), std::string::npos);
   EXPECT_NE(text.find("\r\n    3 Tiny" + std::string(26, ' ') + " " + std::string(22, ' ') + "          0  65534\r\n"),
             std::string::npos)
       << text;
@@ -109,6 +118,29 @@ TEST_F(BulletinTest, TheWebPageEscapesEveryNameAndReadsCp437AsUtf8) {
   for (const char* ref : {"src=", "href=", "url(", "@import", "http"}) EXPECT_EQ(page.find(ref), std::string::npos) << ref;
 }
 
+// The page carries the last day's news, escaped like the names.
+TEST_F(BulletinTest, TheWebPageShowsTheLastDaysNews) {
+  copy_data_file("text.dat");
+  write_players({make_player("Ann")});
+  NewsItem old_item, it;
+  old_item.day = game_day() - 1;
+  old_item.kind = NewsKind::announcement;
+  old_item.a = "yesterday's word";
+  post_news(old_item);
+  it.day = game_day();
+  it.kind = NewsKind::burgled;
+  it.a = "<b>Bad</b> & Co";
+  it.c = "the computer";
+  post_news(it);
+  std::string error;
+  ASSERT_TRUE(write_bulletins(error)) << error;
+  std::string page = read_file("scores.html");
+  EXPECT_NE(page.find("<li>  &lt;b&gt;Bad&lt;/b&gt; &amp; Co was burgled by somebody, who took the computer.</li>"),
+            std::string::npos)
+      << page;
+  EXPECT_EQ(page.find("yesterday"), std::string::npos) << "only the last day's items";
+}
+
 TEST_F(BulletinTest, TheWebPageHasTheTopTenAndEveryBoard) {
   std::vector<tUserRecord> players;
   for (int i = 0; i < 12; ++i) players.push_back(scored(("P" + std::to_string(i)).c_str(), 100 + i));
@@ -121,6 +153,19 @@ TEST_F(BulletinTest, TheWebPageHasTheTopTenAndEveryBoard) {
   EXPECT_LT(page.find("<td>P11 Board</td>"), page.find("<td>P10 Board</td>"));
   EXPECT_EQ(page.find("Gone"), std::string::npos);
   EXPECT_NE(scores_html({}).find("No boards yet"), std::string::npos);
+  // Ten boards or fewer: one table, not the same one twice.
+  players.resize(10);
+  page = scores_html(players);
+  EXPECT_EQ(page.find("Top ten"), std::string::npos);
+  EXPECT_EQ(count(page, "<tr><td"), 10u);
+}
+
+TEST_F(BulletinTest, TheWebPageNamesTheBbsAndWhenItWasWritten) {
+  std::string page = scores_html({scored("Ann", 5)}, "Rusty <Modem>", 1773145496);
+  EXPECT_NE(page.find("<h1>Torval III: the boards of Rusty &lt;Modem&gt;</h1>"), std::string::npos) << page;
+  EXPECT_NE(page.find("<title>Torval III: the boards of Rusty &lt;Modem&gt;</title>"), std::string::npos);
+  EXPECT_NE(page.find("<p class=\"written\">Standings as of 2026-03-1"), std::string::npos) << page;
+  EXPECT_NE(scores_html({}).find("the boards of this BBS"), std::string::npos);
 }
 
 TEST_F(BulletinTest, StandingsThatDidNotMoveLeaveTheFilesAlone) {
@@ -132,6 +177,16 @@ TEST_F(BulletinTest, StandingsThatDidNotMoveLeaveTheFilesAlone) {
   ASSERT_TRUE(write_bulletins(error)) << error;
   ASSERT_EQ(stat("scores.asc", &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino) << "rewritten although nothing moved";
+  // The page's time is no move: an older time stays.
+  std::string page = read_file("scores.html");
+  size_t at = page.find("Standings as of ");
+  ASSERT_NE(at, std::string::npos);
+  page.replace(at, 20, "Standings as of 1999");
+  write_file("scores.html", page);
+  bool rewritten = true;
+  ASSERT_TRUE(write_bulletins(error, &rewritten)) << error;
+  EXPECT_FALSE(rewritten);
+  EXPECT_EQ(read_file("scores.html"), page);
 
   write_players({scored("Ann", 9), scored("Bob", 7)});
   ASSERT_TRUE(write_bulletins(error)) << error;

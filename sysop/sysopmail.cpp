@@ -1,0 +1,181 @@
+// Netmail and news in the sysop menu and at a pack.
+#include "sysop/sysopmail.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "door/od.h"
+#include "players/news.h"
+#include "records/usersfile.h"
+#include "text/text.h"
+#include "world/gamedb.h"
+
+namespace {
+
+constexpr int kPage = 15;
+
+// Text from a player or the store, shown as it stands (no codes expanded).
+void plain(const std::string& s) { od_disp_str(clean_mail_text(s, 200).c_str()); }
+
+std::string short_date(int64_t t) {
+  std::time_t tt = static_cast<std::time_t>(t);
+  std::tm tm{};
+  localtime_r(&tt, &tm);
+  char buf[16];
+  std::strftime(buf, sizeof buf, "%m/%d %H:%M", &tm);
+  return buf;
+}
+
+std::string cut(const std::string& s, size_t n) {
+  std::string c = clean_mail_text(s, n);
+  return c + std::string(n - c.size(), ' ');
+}
+
+void list_page(const std::vector<MailMessage>& all, int page) {
+  od_clr_scr();
+  nl();
+  runmci("Netmail of all players (%d)", static_cast<int>(all.size()));
+  nl();
+  nl();
+  runmci("Num From            To              Date        Subject");
+  nl();
+  od_repeat(static_cast<char>(196), 78);
+  nl();
+  for (int k = 0; k < kPage; ++k) {
+    size_t i = static_cast<size_t>(page * kPage + k);
+    if (i < all.size()) {
+      const MailMessage& m = all[i];
+      char num[8];
+      std::snprintf(num, sizeof num, "%03d ", static_cast<int>(i + 1));
+      plain(num + cut(m.from.handle, 15) + " " + cut(m.to_name, 15) + " " + short_date(m.sent) + " " +
+            cut((m.unread ? "*" : " ") + m.subject, 26));
+    }
+    nl();
+  }
+  od_repeat(static_cast<char>(196), 78);
+  nl();
+  runmci("R=Read D=Delete P=Post an announcement ]/[=Next/Prev Q=Quit : ");
+}
+
+// The message the sysop names by its number in the list, or nullptr.
+const MailMessage* pick(const std::vector<MailMessage>& all, const char* what) {
+  nl();
+  runmci("%s which message? : ", what);
+  char buf[5];
+  od_input_str(buf, 4, '0', '9');
+  long n = std::strtol(buf, nullptr, 10);
+  return n >= 1 && static_cast<size_t>(n) <= all.size() ? &all[static_cast<size_t>(n - 1)] : nullptr;
+}
+
+void read_one(const MailMessage& m) {
+  nl();
+  nl();
+  runmci("From: ");
+  plain(m.from.handle + " of " + m.from.board + (m.from.bbs.empty() ? "" : " at " + m.from.bbs));
+  nl();
+  runmci("To:   ");
+  plain(m.to_name);
+  nl();
+  runmci("Subj: ");
+  plain(m.subject);
+  nl();
+  nl();
+  for (const std::string& line : m.body) {
+    plain(line);
+    nl();
+  }
+  paws();
+}
+
+void delete_one(const MailMessage& m) {
+  nl();
+  runmci("Delete this message from ");
+  plain(m.from.handle);
+  runmci(" to ");
+  plain(m.to_name);
+  runmci("?");
+  if (yesno() != 'Y') return;
+  if (delete_mail(m.id, ""))
+    od_log("sysop delete: netmail " + std::to_string(m.id) + " from '" + clean_mail_text(m.from.handle, 35) +
+           "' to '" + m.to_name + "'");
+}
+
+void announce() {
+  nl();
+  runmci("Announcement (up to 70 characters, Enter gives up):");
+  nl();
+  char buf[71];
+  od_input_str(buf, 70, 32, 255);
+  std::string text_typed = clean_mail_text(buf, 70);
+  if (text_typed.empty()) return;
+  std::vector<std::string> names;
+  for (const tUserRecord& r : scan_players().records)
+    if (counts_as_player(r)) names.push_back(r.realname);
+  NewsItem it;
+  it.day = game_day();
+  it.kind = NewsKind::announcement;
+  it.a = text_typed;
+  bool ok = post_news(it) && post_away_all(names, it);
+  od_log(std::string("sysop announcement: ") + (ok ? "posted" : "not posted") + ", " +
+         std::to_string(text_typed.size()) + " bytes, " + std::to_string(names.size()) + " players");
+  nl();
+  runmci(ok ? "Posted: in the news, and told to every player at the next visit." : "Not posted: see torval.log.");
+  paws();
+}
+
+}  // namespace
+
+void sysop_netmail() {
+  if (!gamedb_open()) {
+    nl();
+    nl();
+    runmci("Netmail and news are out of order: ");
+    plain(gamedb_problem());
+    paws();
+    return;
+  }
+  int page = 0;
+  for (;;) {
+    std::vector<MailMessage> all = mailbox("");
+    int pages = std::max<int>(1, static_cast<int>((all.size() + kPage - 1) / kPage));
+    if (page >= pages) page = pages - 1;
+    list_page(all, page);
+    switch (od_get_answer("RDP[]Q")) {
+      case 'R':
+        if (const MailMessage* m = pick(all, "Read")) read_one(*m);
+        break;
+      case 'D':
+        if (const MailMessage* m = pick(all, "Delete")) delete_one(*m);
+        break;
+      case 'P': announce(); break;
+      case ']': ++page; break;
+      case '[':
+        if (page > 0) --page;
+        break;
+      default: return;
+    }
+  }
+}
+
+std::vector<tUserRecord> deleted_records() {
+  std::vector<tUserRecord> out;
+  for (const tUserRecord& r : scan_players().records)
+    if (r.status == STATUS_DELETED) out.push_back(r);
+  return out;
+}
+
+void forget_players(const std::vector<tUserRecord>& gone) {
+  if (gone.empty()) return;
+  PlayerScan now = scan_players();
+  for (const tUserRecord& r : gone) {
+    bool taken_over = false;
+    for (const tUserRecord& live : now.records)
+      if (counts_as_player(live) && std::string(live.realname) == r.realname) taken_over = true;
+    if (!taken_over) {
+      int n = delete_player_mail(r.realname);
+      if (n > 0) od_log("pack: " + std::to_string(n) + " netmail message(s) of '" + std::string(r.realname) + "' deleted");
+    }
+    news(NewsKind::deleted, r.bbsname, r.sysopname);
+  }
+}

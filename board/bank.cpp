@@ -23,6 +23,7 @@ void charge() {
     text("0270");
     return;
   }
+  inum = plyr.charge_lev;  // the rate now, beside the question
   text("0271");
   if (yesno() != 'Y') return;
   text("0272");

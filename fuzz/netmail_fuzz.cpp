@@ -26,7 +26,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     __builtin_trap();
   for (const ScoreLine& s : b.scores)
     if (s.board.find('|') != std::string::npos || s.handle.find('|') != std::string::npos) __builtin_trap();
+  if (b.text.size() > LEAGUE_TEXT_LINES || b.subject.size() > LEAGUE_SUBJECT_MAX) __builtin_trap();
+  for (const std::string& l : b.text)
+    if (l.size() > LEAGUE_TEXT_MAX) __builtin_trap();
   LeagueBody b2;
-  if (!parse_body(write_body(b, LeagueKey{}), b2, why) || b2.scores != b.scores || b2.boards != b.boards) __builtin_trap();
+  if (!parse_body(write_body(b, LeagueKey{}), b2, why) || b2.scores != b.scores || b2.boards != b.boards ||
+      b2.relayed_from != b.relayed_from || b2.to != b.to)
+    __builtin_trap();
+  // What the parser took is what the authenticator covered.
+  if (!authentic(b2.signed_text, b2.auth, LeagueKey{})) __builtin_trap();
   return 0;
 }

@@ -375,14 +375,22 @@ std::string body_lines(const LeagueBody& b) {
   return text;
 }
 
-std::string seal_body(std::string lines, const LeagueKey& key) {
-  lines += "AUTH " + authenticate(lines, key) + "\r";
+std::string seal_body(std::string_view lines, uint32_t lines_crc, const LeagueKey& key) {
+  std::string auth = "AUTH " + authenticate(lines, key) + "\r";
   char end[24];
-  std::snprintf(end, sizeof end, "END %08x\r", crc32(lines));
-  return lines + end;
+  std::snprintf(end, sizeof end, "END %08x\r", crc32(auth, lines_crc));
+  std::string out;
+  out.reserve(lines.size() + auth.size() + 16);
+  out.append(lines);
+  out += auth;
+  out += end;
+  return out;
 }
 
-std::string write_body(const LeagueBody& b, const LeagueKey& key) { return seal_body(body_lines(b), key); }
+std::string write_body(const LeagueBody& b, const LeagueKey& key) {
+  std::string lines = body_lines(b);
+  return seal_body(lines, crc32(lines), key);
+}
 
 bool parse_body(std::string_view bytes, LeagueBody& b, std::string& why) {
   b = LeagueBody{};

@@ -98,9 +98,10 @@ bool valid_league_name(std::string_view name);
 // out.
 std::string write_body(const LeagueBody& body, const LeagueKey& key);
 // The two halves of write_body: the text lines, the same for every
-// recipient, and the AUTH and END lines under one recipient's key.
+// recipient, and the AUTH and END lines under one recipient's key;
+// `lines_crc` is crc32(lines), summed once for all the recipients.
 std::string body_lines(const LeagueBody& body);
-std::string seal_body(std::string lines, const LeagueKey& key);
+std::string seal_body(std::string_view lines, uint32_t lines_crc, const LeagueKey& key);
 
 // Reads a body from the network: the message's body bytes, kludge lines
 // (starting with ^A) anywhere and outside the CRC. False, with the reason in

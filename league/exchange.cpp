@@ -317,7 +317,8 @@ bool write_outbox(const LeagueRunInput& in, const Folder& folder, const std::vec
   // SCORES and STANDINGS are written from what is latest; their lines are
   // the same for every recipient, only the AUTH line differs.
   LeagueBody fresh;
-  std::string lines;
+  std::string lines;  // the text of `fresh`, the same for every recipient
+  uint32_t lines_crc = 0;
   size_t written = 0;
   bool ok = true;
   for (const PendingMsg& p : s.outbox) {
@@ -349,8 +350,9 @@ bool write_outbox(const LeagueRunInput& in, const Folder& folder, const std::vec
           fresh.date = today(in.now);
         }
         lines = body_lines(fresh);
+        lines_crc = crc32(lines);
       }
-      body = seal_body(lines, *key);
+      body = seal_body(lines, lines_crc, *key);
       what = summary(fresh);
     }
     std::string name;

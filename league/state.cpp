@@ -145,9 +145,9 @@ bool decode_state(std::string_view bytes, LeagueState& s, std::string& why) {
       score_lines.emplace_back();
     } else if (tag == "S") {
       if (score_lines.empty()) return fail("scores before a member line");
-      score_lines.back() += std::string(line) + "\r";
+      score_lines.back().append(line).push_back('\r');
     } else if (tag == "B" || tag == "M") {
-      standings_lines += std::string(line) + "\r";
+      standings_lines.append(line).push_back('\r');
     } else if (tag == "Q") {
       std::optional<FtnAddress> a = parse_address(next_word(rest));
       std::string_view kind = next_word(rest);

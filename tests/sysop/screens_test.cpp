@@ -92,6 +92,8 @@ TEST_F(SysopScreens, NoLinePassesColumn79) {
       {"delete asked", "AD1\rNQQ", false},
       {"no such player", "AD9\r M9\r QQ", false},
       {"delete online", "AD1\r QQ", true},
+      {"netmail and news", "NQQ", false},
+      {"announcement", "NP" + std::string(70, 'x') + "\r QQ", false},
   };
   tUserRecord second = widest_player('S');
   std::memset(second.bbsname, 0, sizeof second.bbsname);

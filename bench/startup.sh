@@ -65,6 +65,14 @@ if command -v valgrind >/dev/null; then
   echo "visit with no key before Q: $none instructions"
   echo "visit with 400 X keys:      $many instructions"
   echo "per key:                    $(((many - none) / 400))"
+  # The same with a busy torval.db: the new-mail check before each prompt.
+  "$driver" prepare "$work/255" 255 store
+  none=$(instructions 'QY  ')
+  many=$(instructions "$(printf 'X%.0s' $(seq 400))QY  ")
+  echo "with 10,000 messages and 2,000 news in torval.db:"
+  echo "visit with no key before Q: $none instructions"
+  echo "visit with 400 X keys:      $many instructions"
+  echo "per key:                    $(((many - none) / 400))"
 else
   echo "valgrind is not installed: skipped"
 fi

@@ -4,8 +4,9 @@
 //
 //   bench_startup time [ROUNDS [TORVAL]]  pairs of runs at 1, 64 and 255 players
 //                                    (TORVAL: another build of the door to time)
-//   bench_startup prepare DIR N      a game folder with N players (bench/startup.sh
-//                                    runs strace and callgrind in it)
+//   bench_startup prepare DIR N [store]  a game folder with N players (bench/startup.sh
+//                                    runs strace and callgrind in it); "store" adds
+//                                    a torval.db of 10,000 messages and 2,000 news
 //   bench_startup reset DIR N        users.dat of that folder back to its start
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -18,13 +19,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "bench/files.h"
+#include <sqlite3.h>
+
 #include "records/record.h"
+#include "world/gamedb.h"
 
 namespace {
 
@@ -65,6 +70,56 @@ void prepare(const std::string& dir, int n) {
     put(dir + "/" + f, slurp(std::string(TORVAL_SOURCE_DIR) + "/data/" + f));
   put(dir + "/DOOR32.SYS", kDoor32);
   put(dir + "/users.dat", players(n));
+}
+
+// torval.db as a busy BBS has it: 10,000 messages (the caller holds 40 of
+// them, 10 unread) and 2,000 news items over the last 14 days. The schema
+// is the game's own (gamedb_open); the rows go in in one transaction.
+void fill_store(const std::string& dir, int n) {
+  char cwd[4096];
+  if (!::getcwd(cwd, sizeof cwd) || ::chdir(dir.c_str()) != 0) std::abort();
+  std::remove(GAMEDB_FILE);
+  gamedb_close();
+  if (!gamedb_open()) std::abort();
+  gamedb_close();
+  sqlite3* h = nullptr;
+  if (sqlite3_open(GAMEDB_FILE, &h) != SQLITE_OK) std::abort();
+  sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
+  sqlite3_stmt* m = nullptr;
+  sqlite3_prepare_v2(h,
+                     "INSERT INTO mail(to_name, from_bbs, from_name, from_board, from_handle, sent, subject, body, "
+                     "unread) VALUES(?, '', 'Player Number 1', 'The Board of Player 1', 'Sysop 1', ?, ?, ?, ?)",
+                     -1, &m, nullptr);
+  const std::string body(600, 'x');
+  const int64_t now = static_cast<int64_t>(std::time(nullptr));
+  for (int i = 0; i < 10000; ++i) {
+    std::string to = i < 40 ? std::string("Test Caller") : "Player Number " + std::to_string(i % (n > 1 ? n - 1 : 1));
+    std::string subject = "Subject " + std::to_string(i);
+    sqlite3_bind_blob(m, 1, to.data(), static_cast<int>(to.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(m, 2, now - (10000 - i) * 60);
+    sqlite3_bind_blob(m, 3, subject.data(), static_cast<int>(subject.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_blob(m, 4, body.data(), static_cast<int>(body.size()), SQLITE_STATIC);
+    sqlite3_bind_int(m, 5, i % 4 == 0 ? 1 : 0);
+    sqlite3_step(m);
+    sqlite3_reset(m);
+  }
+  sqlite3_finalize(m);
+  sqlite3_stmt* k = nullptr;
+  sqlite3_prepare_v2(h,
+                     "INSERT INTO news(day, at, kind, a, b, c, n, n2) VALUES(?, ?, 5, 'The Board of Player 3', '', "
+                     "'the computer (a 486)', 0, 0)",
+                     -1, &k, nullptr);
+  const int64_t today = now / 86400;
+  for (int i = 0; i < 2000; ++i) {
+    sqlite3_bind_int64(k, 1, today - 13 + i * 14 / 2000);
+    sqlite3_bind_int64(k, 2, now - (2000 - i) * 600);
+    sqlite3_step(k);
+    sqlite3_reset(k);
+  }
+  sqlite3_finalize(k);
+  sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(h);
+  if (::chdir(cwd) != 0) std::abort();
 }
 
 struct Run {
@@ -125,11 +180,15 @@ int time_visits(int rounds, const char* torval) {
   struct Setting {
     int n;
     bool fresh_bulletins;
+    bool store = false;  // torval.db with 10,000 messages and 2,000 news
   };
-  for (Setting setting : {Setting{1, false}, Setting{64, false}, Setting{255, false}, Setting{255, true}}) {
+  for (Setting setting : {Setting{1, false}, Setting{64, false}, Setting{255, false}, Setting{255, true},
+                          Setting{255, false, true}}) {
     const int n = setting.n;
-    std::string dir = base + "/" + std::to_string(n) + (setting.fresh_bulletins ? "-fresh" : "");
+    std::string dir = base + "/" + std::to_string(n) + (setting.fresh_bulletins ? "-fresh" : "") +
+                      (setting.store ? "-store" : "");
     prepare(dir, n);
+    if (setting.store) fill_store(dir, n);
     const std::string users = players(n);
     std::vector<double> e_ms, v_ms, ratios, e_cpu, v_cpu;
     long rss = 0;
@@ -154,13 +213,15 @@ int time_visits(int rounds, const char* torval) {
       v_cpu.push_back(v.cpu_ms);
       rss = std::max(rss, v.max_rss_kb);
     }
-    std::printf("%8d%s %10.3f %10.3f %12.2fx %10.3f %10.3f %7ld kB\n", n, setting.fresh_bulletins ? "*" : " ",
+    std::printf("%8d%s %10.3f %10.3f %12.2fx %10.3f %10.3f %7ld kB\n", n,
+                setting.fresh_bulletins ? "*" : setting.store ? "+" : " ",
                 median(e_ms), median(v_ms), median(ratios), median(e_cpu), median(v_cpu), rss);
   }
   std::string cmd = "rm -rf '" + base + "'";
   if (std::system(cmd.c_str()) != 0) {
   }
   std::printf("*: the bulletins written anew by the visit\n");
+  std::printf("+: with a torval.db of 10,000 messages and 2,000 news items\n");
   if (failures) std::printf("%d visit(s) did not end with exit code 0\n", failures);
   return failures ? 1 : 0;
 }
@@ -170,14 +231,16 @@ int time_visits(int rounds, const char* torval) {
 int main(int argc, char** argv) {
   std::string mode = argc > 1 ? argv[1] : "time";
   if (mode == "time") return time_visits(argc > 2 ? std::atoi(argv[2]) : 41, argc > 3 ? argv[3] : TORVAL_BINARY);
-  if ((mode == "prepare" || mode == "reset") && argc == 4) {
+  if ((mode == "prepare" || mode == "reset") && (argc == 4 || argc == 5)) {
     int n = std::atoi(argv[3]);
-    if (mode == "prepare")
+    if (mode == "prepare") {
       prepare(argv[2], n);
+      if (argc == 5 && std::strcmp(argv[4], "store") == 0) fill_store(argv[2], n);
+    }
     else
       put(std::string(argv[2]) + "/users.dat", players(n));
     return 0;
   }
-  std::fprintf(stderr, "usage: bench_startup [time [ROUNDS [TORVAL]] | prepare DIR N | reset DIR N]\n");
+  std::fprintf(stderr, "usage: bench_startup [time [ROUNDS [TORVAL]] | prepare DIR N [store] | reset DIR N]\n");
   return 2;
 }

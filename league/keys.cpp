@@ -101,9 +101,6 @@ bool read_keys(const std::string& path, std::vector<KeyLine>& keys, std::string&
   else if (!S_ISREG(st.st_mode)) {
     why = path + ": not a regular file";
     ok = false;
-  } else if (st.st_uid != ::geteuid()) {
-    why = path + ": belongs to another user (the file must be the sysop's own)";
-    ok = false;
   } else if (st.st_mode & 077) {
     why = path + ": group or others may read or change it (chmod 600 " + path + ")";
     ok = false;

@@ -30,7 +30,7 @@ bool parse_keys(std::string_view bytes, std::string_view file_name, std::vector<
 
 // Reads `path`: a missing file gives no keys and true. False, with the
 // reason, when group or others may read or write it, when it is not a
-// regular file of ours, or when it cannot be read or parsed.
+// regular file (or is a link), or when it cannot be read or parsed.
 bool read_keys(const std::string& path, std::vector<KeyLine>& keys, std::string& why);
 
 // Sets the key of `address` in `path` (the file made with mode 0600 if it is

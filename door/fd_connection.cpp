@@ -73,15 +73,15 @@ void on_tick(int) {}
 class OutputTicks {
  public:
   OutputTicks() {
-    static const bool installed = [] {
-      struct sigaction sa {};
-      sa.sa_handler = on_tick;
-      sigemptyset(&sa.sa_mask);
-      // No SA_RESTART: the write must return to be looked at.
-      return ::sigaction(SIGALRM, &sa, nullptr) == 0;
-    }();
+    // Installed at every arming: the tick's default action would end the
+    // process, so it must never fire without this handler.
+    struct sigaction sa {};
+    sa.sa_handler = on_tick;
+    sigemptyset(&sa.sa_mask);
+    // No SA_RESTART: the write must return to be looked at.
+    if (::sigaction(SIGALRM, &sa, nullptr) != 0) return;
     itimerval every{{0, kTickMs * 1000}, {0, kTickMs * 1000}};
-    armed_ = installed && ::setitimer(ITIMER_REAL, &every, nullptr) == 0;
+    armed_ = ::setitimer(ITIMER_REAL, &every, nullptr) == 0;
   }
   ~OutputTicks() {
     if (!armed_) return;

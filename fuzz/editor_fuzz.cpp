@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -23,10 +24,21 @@ namespace {
 struct Ended {};
 [[noreturn]] void end_visit(int) { throw Ended{}; }
 
+char folder[] = "/tmp/torval-editor-fuzz-XXXXXX";
+
+// The folder goes when the run ends, with what the editor wrote there.
+void remove_folder() {
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+}
+
+// Corpus and artifact folders given to libFuzzer must be absolute paths:
+// the run works in a folder of its own.
 bool in_own_folder() {
   static const bool done = [] {
-    char tmpl[] = "/tmp/torval-editor-fuzz-XXXXXX";
-    return ::mkdtemp(tmpl) && ::chdir(tmpl) == 0;
+    if (!::mkdtemp(folder) || ::chdir(folder) != 0) return false;
+    std::atexit(remove_folder);
+    return true;
   }();
   return done;
 }

@@ -1,11 +1,15 @@
-// League table (main menu N) and `torval --league`.
+// League table (main menu N), `torval --league` and its key and reset tools,
+// and the netmail menu's way to players of other BBSes.
 #include "players/standings.h"
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <istream>
 #include <iterator>
 #include <string>
@@ -140,6 +144,9 @@ int run_league_key(const char* address, std::istream& in, std::ostream& out) {
         << hex << "\n";
     return 0;
   }
+  // Asked for only at a terminal; a key piped in needs no prompt.
+  if (&in == &std::cin && ::isatty(0))
+    out << "torval: league: the key of the hub " << format_address(*a) << " (64 hex digits), then Enter: " << std::flush;
   std::string line;
   std::getline(in, line);
   while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();

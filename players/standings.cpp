@@ -19,6 +19,7 @@
 #include "world/globals.h"
 #include "records/record.h"
 #include "league/league.h"
+#include "players/news.h"
 #include "text/text.h"
 #include "records/usersfile.h"
 #include "world/gamedb.h"
@@ -179,6 +180,37 @@ int run_league_reset(const char* address, std::ostream& out) {
   return 0;
 }
 
+namespace {
+// The place of each board of this BBS in the league table, by slot; 0 for
+// a board the table does not hold.
+std::vector<int> local_places(const LeagueConfig& c, const std::vector<LeagueRow>& rows, const PlayerScan& pass) {
+  std::vector<int> places(pass.records.size(), 0);
+  for (size_t k = 0; k < pass.records.size(); ++k) {
+    const tUserRecord& r = pass.records[k];
+    if (!counts_as_player(r)) continue;
+    for (const LeagueRow& row : rows)
+      if (league_row_is(c, row, r.bbsname, r.sysopname)) {
+        places[k] = row.rank;
+        break;
+      }
+  }
+  return places;
+}
+
+}  // namespace
+
+void tell_league_moves(const LeagueConfig& c, const std::vector<LeagueRow>& before,
+                       const std::vector<LeagueRow>& after) {
+  PlayerScan pass = scan_players();
+  std::vector<int> was = local_places(c, before, pass), now = local_places(c, after, pass);
+  for (size_t k = 0; k < pass.records.size(); ++k) {
+    if (was[k] == 0 || now[k] == 0 || was[k] == now[k]) continue;
+    const tUserRecord& r = pass.records[k];
+    news(NewsKind::league, r.bbsname, "", "", was[k], now[k]);
+    tell_player(r, NewsKind::league, r.bbsname, "", "", was[k], now[k]);
+  }
+}
+
 int run_league(std::ostream& out) {
   auto log = league_log(out);
   LeagueRunInput in;
@@ -219,9 +251,20 @@ int run_league(std::ostream& out) {
     why = gamedb_problem().empty() ? "the netmail store is out of order" : gamedb_problem();
     return Delivery::failed;
   };
+  // The standings as they were, to tell the boards that move.
+  std::vector<LeagueRow> before;
+  {
+    std::string ignored;
+    league_table(in.config, before, ignored);
+  }
   // Two lines a member at the hub: the log stays open for the run.
   od_log_keep_open(true);
   bool ok = league_exchange(in, why);
+  if (ok && !before.empty()) {
+    std::vector<LeagueRow> after;
+    std::string ignored;
+    if (league_table(in.config, after, ignored)) tell_league_moves(in.config, before, after);
+  }
   if (!ok) log(why);
   od_log_keep_open(false);
   return ok ? 0 : 1;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "league/league.h"
 #include "league/msg.h"
 #include "world/gamedb.h"
 
@@ -27,6 +28,12 @@ void league_standings();
 // 0 on success, 1 when torval.cfg, the netmail folder or league.dat cannot
 // be used.
 int run_league(std::ostream& out);
+
+// After a run brought new standings: every board of this BBS whose place
+// moved from `before` to `after` makes the news, and its player is told at
+// the next visit. Boards new to the table, or gone from it, are not told.
+void tell_league_moves(const LeagueConfig& c, const std::vector<LeagueRow>& before,
+                       const std::vector<LeagueRow>& after);
 
 // `torval --league-key ADDRESS`: on the hub, makes (or changes) the key of
 // the listed member and prints it once to `out`; on a member, reads the

@@ -163,6 +163,28 @@ TEST_F(StandingsTest, WithoutALeagueKeyNHasNoStandingsEntry) {
   EXPECT_EQ(shown_keys(), (std::vector<std::string>{"0057", "1125", "1127"}));
 }
 
+TEST_F(StandingsTest, ABoardThatMovesInTheLeagueIsInTheNewsAndToldToItsPlayer) {
+  write_players({make_player("Mo", "Pixel Palace", "Zed"), make_player("Al", "Alpha", "Al")});
+  LeagueConfig c;
+  std::string why;
+  ASSERT_TRUE(parse_league_config(kMemberCfg, "torval.cfg", c, why)) << why;
+  FtnAddress hub{21, 1, 100, 0}, us{21, 1, 101, 0};
+  std::vector<LeagueRow> before = {{1, 900, hub, "Hub Castle", "Hubby", "The Hub BBS"},
+                                   {2, 40, us, "Pixel Palace", "Zed", "Member Board"}};
+  std::vector<LeagueRow> after = {{1, 950, us, "Pixel Palace", "Zed", "Member Board"},
+                                  {2, 900, hub, "Hub Castle", "Hubby", "The Hub BBS"},
+                                  {3, 10, us, "Alpha", "Al", "Member Board"}};
+  tell_league_moves(c, before, after);
+  auto items = news_between(0, 1 << 30);
+  ASSERT_EQ(items.size(), 1u) << "a board new to the table is not a move";
+  EXPECT_EQ(items[0].kind, NewsKind::league);
+  EXPECT_EQ(items[0].a, "Pixel Palace");
+  EXPECT_EQ(items[0].n, 2);
+  EXPECT_EQ(items[0].n2, 1);
+  EXPECT_EQ(take_away("Mo").size(), 1u);
+  EXPECT_TRUE(take_away("Al").empty());
+}
+
 TEST(LeagueConfigKeys, TheKitLeavesThemToTheLeague) {
   EXPECT_EQ(parse_kit_config(kMemberCfg, "torval.cfg").error, "");
   EXPECT_EQ(parse_kit_config("leeg x\n", "torval.cfg").error, "torval.cfg line 1: unknown keyword 'leeg'");

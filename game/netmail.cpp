@@ -34,13 +34,19 @@ void show_plain(const std::string& line) {
 }
 
 void show_message(const MailMessage& m, size_t n, size_t of) {
-  std::string board = m.from.board + (m.from.bbs.empty() ? "" : " at " + m.from.bbs);
-  od_disp_emu(fill_text("1129", {{'N', std::to_string(n)}, {'M', std::to_string(of)}, {'B', m.from.handle},
-                                 {'A', board}, {'D', date_of(m.sent)}})
+  // The store holds what deliver_mail cleaned; cleaned again here, as
+  // every row another program may have written.
+  std::string board = clean_mail_text(m.from.board, 35);
+  if (!m.from.bbs.empty()) board += " at " + clean_mail_text(m.from.bbs, 60);
+  od_disp_emu(fill_text("1129", {{'N', std::to_string(n)},
+                                 {'M', std::to_string(of)},
+                                 {'B', clean_mail_text(m.from.handle, 35)},
+                                 {'A', board},
+                                 {'D', date_of(m.sent)}})
                   .c_str(),
               true);
   nl();
-  od_disp_emu(fill_text("1130", {{'C', m.subject}}).c_str(), true);
+  od_disp_emu(fill_text("1130", {{'C', clean_mail_text(m.subject, MAIL_SUBJECT_MAX)}}).c_str(), true);
   nl();
   nl();
   for (const std::string& line : m.body) show_plain(line);

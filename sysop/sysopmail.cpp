@@ -120,7 +120,8 @@ void announce() {
   od_log(std::string("sysop announcement: ") + (ok ? "posted" : "not posted") + ", " +
          std::to_string(text_typed.size()) + " bytes, " + std::to_string(names.size()) + " players");
   nl();
-  runmci(ok ? "Posted: in the news, and told to every player at the next visit." : "Not posted: see torval.log.");
+  runmci(ok ? "Posted: in the news, and told to every player at the next visit."
+            : "Not posted: see torval.log.");
   paws();
 }
 
@@ -174,7 +175,9 @@ void forget_players(const std::vector<tUserRecord>& gone) {
       if (counts_as_player(live) && std::string(live.realname) == r.realname) taken_over = true;
     if (!taken_over) {
       int n = delete_player_mail(r.realname);
-      if (n > 0) od_log("pack: " + std::to_string(n) + " netmail message(s) of '" + std::string(r.realname) + "' deleted");
+      if (n > 0)
+        od_log("pack: " + std::to_string(n) + " netmail message(s) of '" + std::string(r.realname) +
+               "' deleted");
     }
     news(NewsKind::deleted, r.bbsname, r.sysopname);
   }

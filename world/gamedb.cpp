@@ -111,6 +111,11 @@ bool transaction(const char* what, Body body) {
     return false;
   }
   if (!body()) {
+    // A refusal of the body's own (a full mailbox) leaves no error behind;
+    // a statement that failed does (a node that held the lock too long, a
+    // full disk).
+    int rc = sqlite3_errcode(db);
+    if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE) change_failed(what);
     exec("ROLLBACK");
     return false;
   }
@@ -305,7 +310,8 @@ MailResult deliver_mail(const MailSender& from, const MailRecipient& to, std::st
         return false;
       }
       Stmt drop(
-          "DELETE FROM mail WHERE id IN (SELECT id FROM mail WHERE to_name=? AND unread=0 ORDER BY id LIMIT ?)");
+          "DELETE FROM mail WHERE id IN (SELECT id FROM mail WHERE to_name=? AND unread=0 ORDER BY id LIMIT "
+          "?)");
       drop.bind(1, to_name).bind(2, held - MAILBOX_MAX + 1);
       if (drop.step() != SQLITE_DONE) return false;
     }
@@ -317,12 +323,9 @@ MailResult deliver_mail(const MailSender& from, const MailRecipient& to, std::st
     return ins.step() == SQLITE_DONE;
   });
   if (full) return MailResult::mailbox_full;
-  if (!ok) {
-    change_failed("delivering mail");
-    return MailResult::store_out_of_order;
-  }
-  od_log("netmail: from '" + f.handle + "'" + (f.bbs.empty() ? "" : " of " + f.bbs) + " to '" + to_name + "', " +
-         std::to_string(lines.size()) + " lines, " + std::to_string(text.size()) + " bytes");
+  if (!ok) return MailResult::store_out_of_order;
+  od_log("netmail: from '" + f.handle + "'" + (f.bbs.empty() ? "" : " of " + f.bbs) + " to '" + to_name +
+         "', " + std::to_string(lines.size()) + " lines, " + std::to_string(text.size()) + " bytes");
   return MailResult::delivered;
 }
 
@@ -423,7 +426,9 @@ int purge_mail_before(int64_t before) {
 bool post_news(const NewsItem& it) {
   return transaction("posting news", [&] {
     Stmt s("INSERT INTO news(day, at, kind, a, b, c, n, n2) VALUES(?,?,?,?,?,?,?,?)");
-    s.bind(1, int64_t{it.day}).bind(2, it.when ? it.when : gamedb_now()).bind(3, int64_t{static_cast<int>(it.kind)});
+    s.bind(1, int64_t{it.day})
+        .bind(2, it.when ? it.when : gamedb_now())
+        .bind(3, int64_t{static_cast<int>(it.kind)});
     s.bind(4, it.a).bind(5, it.b).bind(6, it.c).bind(7, int64_t{it.n}).bind(8, int64_t{it.n2});
     return s.step() == SQLITE_DONE;
   });
@@ -455,7 +460,8 @@ bool post_away(std::string_view name, const NewsItem& item) {
 
 bool post_away_all(const std::vector<std::string>& names, const NewsItem& item) {
   return transaction("leaving events", [&] {
-    return std::all_of(names.begin(), names.end(), [&](const std::string& n) { return insert_away(n, item); });
+    return std::all_of(names.begin(), names.end(),
+                       [&](const std::string& n) { return insert_away(n, item); });
   });
 }
 
@@ -533,8 +539,8 @@ std::string gamedb_quick_check(const char* path) {
     sqlite3_finalize(s);
     if (result.empty()) {
       sqlite3_stmt* v = nullptr;
-      if (sqlite3_prepare_v2(h, "PRAGMA user_version", -1, &v, nullptr) == SQLITE_OK && sqlite3_step(v) == SQLITE_ROW &&
-          sqlite3_column_int(v, 0) > GAMEDB_SCHEMA)
+      if (sqlite3_prepare_v2(h, "PRAGMA user_version", -1, &v, nullptr) == SQLITE_OK &&
+          sqlite3_step(v) == SQLITE_ROW && sqlite3_column_int(v, 0) > GAMEDB_SCHEMA)
         result = std::string(path) + ": made by a newer version of the game";
       sqlite3_finalize(v);
     }

@@ -78,7 +78,7 @@ struct MailMessage {
   int64_t id = 0;
   std::string to_name;  // the recipient's real name
   MailSender from;
-  int64_t sent = 0;     // seconds since 1970
+  int64_t sent = 0;  // seconds since 1970
   std::string subject;
   std::vector<std::string> body;
   bool unread = true;
@@ -125,18 +125,18 @@ int purge_mail_before(int64_t before);
 // What an item of news or an away event tells; the display picks the text
 // by it and fills in the fields.
 enum class NewsKind : int {
-  new_board = 1,    // a: board, b: handle
-  renamed = 2,      // a: old board, b: new board, c: handle
-  hacked = 3,       // a: victim board, b: thief's handle or "", c: what, n: how much
-  hack_failed = 4,  // a: victim board, b: thief's handle or ""
-  burgled = 5,      // a: victim board, b: thief or "", c: what was taken
+  new_board = 1,      // a: board, b: handle
+  renamed = 2,        // a: old board, b: new board, c: handle
+  hacked = 3,         // a: victim board, b: thief's handle or "", c: what, n: how much
+  hack_failed = 4,    // a: victim board, b: thief's handle or ""
+  burgled = 5,        // a: victim board, b: thief or "", c: what was taken
   burgle_failed = 6,  // a: victim board, b: thief or ""
-  passed = 7,       // a: board, b: board passed, n: new place (1 = first)
-  purchase = 8,     // a: board, b: what was bought
-  deleted = 9,      // a: board, b: handle
+  passed = 7,         // a: board, b: board passed, n: new place (1 = first)
+  purchase = 8,       // a: board, b: what was bought
+  deleted = 9,        // a: board, b: handle
   announcement = 10,  // a: the sysop's text
-  league = 11,      // a: board, n: old place, n2: new place
-  sysop_edit = 12,  // a: field, b: old value, c: new value
+  league = 11,        // a: board, n: old place, n2: new place
+  sysop_edit = 12,    // a: field, b: old value, c: new value
 };
 
 struct NewsItem {

@@ -210,7 +210,8 @@ TEST_F(VisitNewsTest, MessageWrittenThroughNIsReadDeletedAndCostsOneAction) {
   auto box = mailbox("Bob");
   ASSERT_EQ(box.size(), 1u);
   EXPECT_EQ(box[0].body, (std::vector<std::string>{"first line", "second line"}));
-  EXPECT_NE(read_file("torval.log").find("netmail: from 'Alice' to 'Bob', 2 lines, 22 bytes"), std::string::npos);
+  EXPECT_NE(read_file("torval.log").find("netmail: from 'Alice' to 'Bob', 2 lines, 22 bytes"),
+            std::string::npos);
 
   plyr = slot(1);
   keys("");
@@ -218,7 +219,8 @@ TEST_F(VisitNewsTest, MessageWrittenThroughNIsReadDeletedAndCostsOneAction) {
   EXPECT_EQ(shown(), (Keys{"1108"}));
   keys("RDQ");
   netmail_menu();
-  EXPECT_TRUE(shown_in_order({"1125", "1129", "1130", "1131", "1139", "1140"})) << testing::PrintToString(shown());
+  EXPECT_TRUE(shown_in_order({"1125", "1129", "1130", "1131", "1139", "1140"}))
+      << testing::PrintToString(shown());
   EXPECT_TRUE(contains("first line\n\r")) << output();
   EXPECT_TRUE(mailbox("Bob").empty());
 }
@@ -270,7 +272,10 @@ TEST_F(VisitNewsTest, HostileBodiesAreShownClean) {
     std::string shows;
   } cases[] = {
       {"ClearScreen", "\x1b[2Jgone", "\x1b[2J", "gone"},
-      {"TitleString", "\x1b]0;owned\x07" "after", "owned", "after"},
+      {"TitleString",
+       "\x1b]0;owned\x07"
+       "after",
+       "owned", "after"},
       {"TildeCodes", "~CR~AU money", "", "~CR~AU money"},
       {"BarCodes", "|BN |01", "", "|BN |01"},
       {"Nul", std::string("a\0b", 3), std::string(1, '\0'), "ab"},

@@ -83,7 +83,9 @@ TEST_F(SysopMailTest, SysopReadsDeletesAndAnnounces) {
   keys("R2\r D2\rYPParty at the sysop's tonight\r Q");
   sysop_netmail();
   std::string o = output();
-  EXPECT_EQ(o.find("\x1b[2J" "body"), std::string::npos);
+  EXPECT_EQ(o.find("\x1b[2J"
+                   "body"),
+            std::string::npos);
   EXPECT_NE(o.find("body ~CR"), std::string::npos);
   auto all = mailbox("");
   ASSERT_EQ(all.size(), 1u);
@@ -127,7 +129,8 @@ TEST_F(SysopMailTest, NewGameKeepsTheOldStoreBesideTheOldPlayersAndStartsEmpty) 
   EXPECT_TRUE(news_between(0, 1 << 30).empty());
   std::string kept;
   for (const auto& e : std::filesystem::directory_iterator("."))
-    if (e.path().extension() == ".db" && e.path().filename() != GAMEDB_FILE) kept = e.path().filename().string();
+    if (e.path().extension() == ".db" && e.path().filename() != GAMEDB_FILE)
+      kept = e.path().filename().string();
   ASSERT_FALSE(kept.empty());
   EXPECT_EQ(kept.substr(0, 7), "torval-");
   EXPECT_NE(read_file("torval.log").find("netmail and news kept in " + kept), std::string::npos);

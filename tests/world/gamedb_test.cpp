@@ -25,7 +25,8 @@ class GameDbTest : public GameTest {
  protected:
   void SetUp() override {
     GameTest::SetUp();
-    write_players({make_player("Ann Alpha", "Alpha Board", "Ann"), make_player("Bob Beta", "Beta Board", "Bob")});
+    write_players(
+        {make_player("Ann Alpha", "Alpha Board", "Ann"), make_player("Bob Beta", "Beta Board", "Bob")});
   }
   MailSender ann{"", "Ann Alpha", "Alpha Board", "Ann"};
 };
@@ -83,14 +84,12 @@ TEST_F(GameDbTest, FullMailboxDropsOldestReadOrRefuses) {
 
 TEST_F(GameDbTest, HostileTextIsStoredCleanAndCut) {
   std::string esc = "\x1b[2J\x1b]0;title\x07red\x1b[31m";
-  std::vector<std::string> body = {esc,
-                                   std::string("nul\0byte", 8),
-                                   "\xff\xb0\xdb kept",
-                                   "~CR |01 codes stay text",
-                                   std::string(100, 'x')};
+  std::vector<std::string> body = {esc, std::string("nul\0byte", 8), "\xff\xb0\xdb kept",
+                                   "~CR |01 codes stay text", std::string(100, 'x')};
   for (int i = 0; i < 45; ++i) body.push_back("line");
-  ASSERT_EQ(deliver_mail({"", "", "B\x1b[5moard", "H\x07"}, {-1, "Bob", ""}, std::string(60, 's') + "\r\n", body),
-            MailResult::delivered);
+  ASSERT_EQ(
+      deliver_mail({"", "", "B\x1b[5moard", "H\x07"}, {-1, "Bob", ""}, std::string(60, 's') + "\r\n", body),
+      MailResult::delivered);
   auto m = mailbox("Bob Beta").at(0);
   EXPECT_EQ(m.subject, std::string(40, 's'));
   EXPECT_EQ(m.from.board, "Board");
@@ -202,7 +201,9 @@ TEST_F(GameDbTest, TwoNodesSendingAtOnceLoseAndDoubleNothing) {
       gamedb_close();
       int bad = 0;
       for (int i = 0; i < 40; ++i)
-        if (deliver_mail(ann, {-1, to, ""}, std::string(tag) + std::to_string(i), {"x"}) != MailResult::delivered) ++bad;
+        if (deliver_mail(ann, {-1, to, ""}, std::string(tag) + std::to_string(i), {"x"}) !=
+            MailResult::delivered)
+          ++bad;
       _exit(bad);
     }
     return pid;

@@ -4,6 +4,7 @@
 #include "door/od.h"
 #include "board/engine.h"
 #include "world/globals.h"
+#include "world/money.h"
 #include "world/rng.h"
 #include "text/text.h"
 
@@ -13,7 +14,9 @@ void bank() {
     // Enter means no here; a line feed counts as taking the deal.
     if (noyes() == 'N') return;
     text("0261");
+    float before = plyr.funds;
     plyr.funds = plyr.funds - plyr.funds / 5;
+    log_money("bank: the deal's fifth", before);
   }
   text("0262");
 }

@@ -11,6 +11,7 @@
 
 #include "game/visitnews.h"
 #include "world/globals.h"
+#include "world/money.h"
 #include "world/rng.h"
 #include "text/text.h"
 #include "records/usersfile.h"
@@ -43,8 +44,10 @@ void report_breakins() {
   if (plyr.insurance > 0) {
     text("0813");
     text("0814");
+    float before = plyr.funds;
     plyr.funds = static_cast<float>(plyr.funds + 200.0);
     plyr.insurance = 0;
+    log_money("insurance: pay-out for a break-in", before);
   }
   text("0815");
   // hackin[1] counts the hacks that did damage since the last visit (a
@@ -79,7 +82,9 @@ void phone_bill() {
   bill += 4;
   inum = static_cast<int16_t>(bill);
   text("0834");
+  float before = plyr.funds;
   plyr.funds = plyr.funds - static_cast<float>(inum);
+  log_money("phone bill for " + std::to_string(plyr.pacbell_installed) + " line(s)", before);
   plyr.lastbill = 0;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "door/od.h"
+#include "board/bank.h"
 #include "board/events.h"
 #include "board/store.h"
 #include "personal/crimes.h"
@@ -113,6 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "money $100 -> $35"},
         CrimeCase{"Tutor", [](tUserRecord& a, tUserRecord&, tUserRecord&) { a.funds = 2000000; }, "4Y", {},
                   hire_tutor, "money: tutor 4 by 'Alice' (board 'Alices BBS'): money $2000000 -> $1899800"},
+        CrimeCase{"BankDeal", [](tUserRecord& a, tUserRecord&, tUserRecord&) { a.funds = 200000; }, "Y", {}, bank,
+                  "money: bank: the deal's fifth by 'Alice' (board 'Alices BBS'): money $200000 -> $160000"},
         CrimeCase{"Bribe", [](tUserRecord&, tUserRecord&, tUserRecord&) {}, "Y50\r ", {}, bribe,
                   "money: bribe by 'Alice' (board 'Alices BBS'): money $100 -> $50"},
         CrimeCase{"WorkEvent", [](tUserRecord&, tUserRecord&, tUserRecord&) {}, "", {},

@@ -11,6 +11,7 @@
 #include "game/rollover.h"
 #include "world/apd.h"
 #include "support/harness.h"
+#include "world/money.h"
 #include "records/usersfile.h"
 #include "records/nodemarks.h"
 
@@ -229,6 +230,12 @@ TEST_F(RolloverTest, PhoneBillEverySeventhStart) {
     } else {
       EXPECT_NE(output().find("<0834> " + std::to_string(c.bill)), std::string::npos);
       EXPECT_FLOAT_EQ(plyr.funds, 50.0f - static_cast<float>(c.bill));  // may go below 0
+      // The log says where the money went, a debt as "-$".
+      char line[96];
+      std::snprintf(line, sizeof line, "phone bill for %d line(s) by '", c.lines);
+      EXPECT_NE(read_file("torval.log").find(line), std::string::npos);
+      EXPECT_NE(read_file("torval.log").find("money $50 -> " + money_text(50.0f - static_cast<float>(c.bill))),
+                std::string::npos);
     }
   }
 }

@@ -451,3 +451,108 @@ TEST_F(NodesTest, ALineDroppedAtTheNamingPromptsAsksTheNamesNextVisit) {
 }
 
 }  // namespace
+
+// ---- players hear of each other ---------------------------------------------
+
+// Three callers on two nodes over two days: a burglary of a caller who is
+// online is told at the victim's next visit and paid by the insurance once,
+// D has it, a message written on one node is read on the other, and the
+// sysop deletes one and posts an announcement that everybody is told.
+TEST_F(NodesTest, ThreeCallersOnTwoNodesHearOfEachOther) {
+  tUserRecord ann = player("Ann Able", "Ann Board", "Ann");
+  ann.cpu = 5;
+  ann.insurance = 3;
+  tUserRecord bob = player("Bob Baker", "Bob Board", "Bob");
+  bob.education[1] = 9.0f;
+  tUserRecord cy = player("Cy Crane", "Cy Board", "Cy");
+  write_players({ann, bob, cy});
+
+  auto a = caller("Ann Able", 1);
+  at_menu(*a);
+  auto b = caller("Bob Baker", 2);
+  at_menu(*b);
+  to_skills(*b);
+  b->send("B");
+  ASSERT_TRUE(b->wait_for("Burgle another board?"));
+  b->send("Y");
+  pick_ann(*b);
+  ASSERT_TRUE(b->wait_for("Which? (A-D")) << b->output();
+  b->send("B");
+  ASSERT_TRUE(b->wait_for(kPersonal)) << b->output();
+  b->send("Q");
+  at_menu(*b);
+  for (const char* to : {"Cy", "Ann"}) {
+    b->send("N");
+    ASSERT_TRUE(b->wait_for("Netmail command:")) << b->output();
+    b->send(std::string("W") + to + "\r");
+    ASSERT_TRUE(b->wait_for("Subject:")) << b->output();
+    b->send(std::string("Hello ") + to + "\r");
+    ASSERT_TRUE(b->wait_for("/a")) << b->output();
+    b->send("see you at the swap meet\r/s\r");
+    ASSERT_TRUE(b->wait_for("Message sent.")) << b->output();
+    b->send("Q");
+    at_menu(*b);
+  }
+  // Ann, still on node 1, hears of the message at her next prompt.
+  a->send("X");
+  ASSERT_TRUE(a->wait_for("New netmail has just arrived")) << a->output();
+  at_menu(*a);
+  quit(*a);
+  quit(*b);
+  EXPECT_EQ(on_file(0).hackin[2], 1) << "Ann's save kept the break-in";
+
+  // The sysop deletes the newest message (Bob's to Ann) and announces.
+  auto s = sysop();
+  ASSERT_TRUE(s->wait_for("Command: ")) << s->output();
+  s->send("N");
+  ASSERT_TRUE(s->wait_for("Netmail of all players (2)")) << s->output();
+  s->send("D1\r");
+  ASSERT_TRUE(s->wait_for("Delete this message from Bob to Ann Able?")) << s->output();
+  s->send("Y");
+  ASSERT_TRUE(s->wait_for("Netmail of all players (1)")) << s->output();
+  s->send("PSwap meet on Saturday\r");
+  ASSERT_TRUE(s->wait_for("Posted")) << s->output();
+  s->send(" ");
+  ASSERT_TRUE(s->wait_for("Q=Quit")) << s->output();
+  s->send("QQ");
+  ASSERT_TRUE(s->wait_for(kAnyKey)) << s->output();
+  s->send(" ");
+  EXPECT_EQ(s->finish(), 0) << s->output() << s->errors();
+
+  // The next day: Ann on node 2, Cy on node 1.
+  for (int slot = 0; slot < 3; ++slot) {
+    tUserRecord r = on_file(slot);
+    r.laston.dy = static_cast<int16_t>(r.laston.dy == 1 ? 2 : r.laston.dy - 1);
+    ASSERT_EQ(saveplyr(&r, slot), 1);
+  }
+  auto a2 = caller("Ann Able", 2);
+  ASSERT_TRUE(a2->wait_for("somebody got into your system")) << a2->output();
+  ASSERT_TRUE(a2->wait_for("pays out")) << a2->output();
+  ASSERT_TRUE(a2->wait_for("While you were away:")) << a2->output();
+  ASSERT_TRUE(a2->wait_for("was burgled by")) << a2->output();
+  ASSERT_TRUE(a2->wait_for("The sysop says:")) << a2->output();
+  at_menu(*a2);
+  EXPECT_EQ(a2->output().find("new netmail message(s)"), std::string::npos) << "the sysop deleted hers";
+  a2->send("D");
+  ASSERT_TRUE(a2->wait_for("News of the board")) << a2->output();
+  ASSERT_TRUE(a2->wait_for("Swap meet on Saturday")) << a2->output();
+  ASSERT_TRUE(a2->wait_for("was burgled by")) << a2->output();
+  at_menu(*a2);
+  quit(*a2);
+  tUserRecord ann_now = on_file(0);
+  EXPECT_EQ(ann_now.insurance, 0);
+  EXPECT_EQ(ann_now.hackin[2], 0) << "told once";
+
+  auto c = caller("Cy Crane", 1);
+  ASSERT_TRUE(c->wait_for("new netmail message(s)")) << c->output();
+  at_menu(*c);
+  c->send("NR");
+  ASSERT_TRUE(c->wait_for("Hello Cy")) << c->output();
+  ASSERT_TRUE(c->wait_for("see you at the swap meet")) << c->output();
+  ASSERT_TRUE(c->wait_for("(R)eply")) << c->output();
+  c->send("Q");
+  ASSERT_TRUE(c->wait_for("Netmail command:")) << c->output();
+  c->send("Q");
+  at_menu(*c);
+  quit(*c);
+}

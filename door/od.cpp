@@ -13,13 +13,14 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <thread>
 
 #include "door/charset.h"
 #include "door/fileio.h"
 #include "door/connection.h"
+#include "door/dispfile.h"
 #include "door/kit_internal.h"
+#include "door/plain.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -49,9 +50,7 @@ struct KitState {
   int output_stop = 0;       // why the last send stopped waiting (od_kit_output_stop)
   od_exit_function exit_fn = nullptr;
   od_clock_function clock_fn = nullptr;
-  // A terminal without ANSI: the column the cursor is in, the one the
-  // text's cursor moves have asked for, and the one ESC[s saved.
-  int plain_col = 0, plain_target = 0, plain_saved = 0;
+  PlainTerminal plain;  // the columns of a terminal without ANSI
   // Line breaks sent so far, and their count where a long list's screenful
   // began (od_more_start, or its last pause).
   long long lines_out = 0, more_mark = 0;
@@ -81,61 +80,6 @@ const char* exit_reason(int errorlevel) {
   return "exit";
 }
 
-// A caller whose terminal has no ANSI gets the text without its escape
-// sequences. Texts line up columns with the cursor (ESC[s, ESC[u, ESC[nC:
-// the hard-drive list puts every price in one column whatever the drive's
-// name), so the column those would reach is kept, and the next character
-// that shows is preceded by the blanks that take the cursor there. A move
-// back (ESC[u after the text it saved, ESC[nD) cannot be shown on such a
-// terminal: the text goes on where the cursor is.
-constexpr int kPlainWidth = 255;  // no move takes the cursor past this column
-
-std::string strip_ansi(std::string_view text) {
-  KitState& k = kit();
-  std::string plain;
-  plain.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '\x1b') {
-      if (i + 1 < text.size() && text[i + 1] == '[') {
-        size_t j = i + 2;
-        while (j < text.size() && !(text[j] >= 0x40 && text[j] <= 0x7e)) ++j;
-        if (j < text.size()) {
-          // A move's count: absent or 0 means 1, as on an ANSI terminal.
-          int n = 0;
-          for (size_t d = i + 2; d < j && text[d] >= '0' && text[d] <= '9' && n < 1000; ++d) n = n * 10 + (text[d] - '0');
-          n = std::max(n, 1);
-          switch (text[j]) {
-            case 's': k.plain_saved = k.plain_target; break;
-            case 'u': k.plain_target = k.plain_saved; break;
-            case 'C': k.plain_target = std::min(k.plain_target + n, kPlainWidth); break;
-            case 'D': k.plain_target = std::max(0, k.plain_target - n); break;
-            default: break;
-          }
-        }
-        i = j;  // the final byte is dropped too
-      } else {
-        ++i;  // ESC and one following byte
-      }
-      continue;
-    }
-    if (c == '\r' || c == '\x0c') {
-      k.plain_col = k.plain_target = 0;
-    } else if (c == '\b') {
-      if (k.plain_col > 0) --k.plain_col;
-      k.plain_target = k.plain_col;
-    } else if (static_cast<unsigned char>(c) >= 0x20 && c != '\x7f') {
-      if (k.plain_target > k.plain_col) {
-        plain.append(static_cast<size_t>(k.plain_target - k.plain_col), ' ');
-        k.plain_col = k.plain_target;
-      }
-      k.plain_target = ++k.plain_col;
-    }
-    plain += c;
-  }
-  return plain;
-}
-
 void send_now(std::string_view bytes);
 
 void emit(std::string_view bytes) {
@@ -143,7 +87,7 @@ void emit(std::string_view bytes) {
   if (!k.conn) return;
   if (!bytes.empty()) k.unseen_output = true;
   k.lines_out += std::count(bytes.begin(), bytes.end(), '\n');
-  std::string shown = od_control.user_ansi ? std::string(bytes) : strip_ansi(bytes);
+  std::string shown = od_control.user_ansi ? std::string(bytes) : kit().plain.strip(bytes);
   if (od_control.charset == CharsetMode::utf8)
     k.out += cp437_to_utf8(shown);
   else if (od_control.charset == CharsetMode::ascii || !od_control.user_ansi)
@@ -375,7 +319,7 @@ void od_reset_for_tests() {
   k.hook_errorlevel = -1;
   k.end_note.clear();
   k.clock_fn = nullptr;
-  k.plain_col = k.plain_target = k.plain_saved = 0;
+  k.plain = PlainTerminal();
   pending_signal = 0;
   od_kit_drain_wake();
   od_kit_reset_options();
@@ -470,27 +414,6 @@ void od_input_str(char* buf, int max_len, unsigned char lo, unsigned char hi) {
 }
 
 namespace {
-bool read_whole(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
-}
-
-// Display files come from DOS editors and from Unix ones: end at the DOS
-// end-of-file mark (which also hides a SAUCE record) and give every bare LF
-// its CR.
-std::string display_bytes(const std::string& raw) {
-  std::string out;
-  out.reserve(raw.size() + raw.size() / 16);
-  for (size_t i = 0; i < raw.size(); ++i) {
-    char c = raw[i];
-    if (c == '\x1a') break;
-    if (c == '\n' && (i == 0 || raw[i - 1] != '\r')) out += '\r';
-    out += c;
-  }
-  return out;
-}
 // Lines of a screenful: the caller's rows less the one the pause takes.
 int page_lines() { return std::max(od_control.user_screen_rows - 1, 4); }
 
@@ -535,31 +458,12 @@ bool od_more() {
 }
 
 bool od_send_file(const char* name) {
-  std::string base(name ? name : "");
-  std::vector<std::string> tries;
-  size_t slash = base.find_last_of('/');
-  bool has_ext = base.find('.', slash == std::string::npos ? 0 : slash + 1) != std::string::npos;
-  if (has_ext) {
-    tries.push_back(base);
-  } else {
-    // CP437 art made 7-bit turns into rows of '#': an ASCII caller gets the
-    // .asc drawn for plain characters, even on an ANSI terminal.
-    if (od_control.user_ansi && od_control.charset != CharsetMode::ascii) {
-      tries.push_back(base + ".ans");
-      tries.push_back(base + ".ANS");
-    }
-    tries.push_back(base + ".asc");
-    tries.push_back(base + ".ASC");
-  }
-  std::string raw;
-  for (const std::string& path : tries) {
-    if (read_whole(path, raw)) {
-      send_paged(display_bytes(raw));
-      od_flush();
-      return true;
-    }
-  }
-  return false;
+  std::optional<std::string> bytes =
+      load_display_file(name ? name : "", od_control.user_ansi && od_control.charset != CharsetMode::ascii);
+  if (!bytes) return false;
+  send_paged(*bytes);
+  od_flush();
+  return true;
 }
 
 void od_sleep(int ms) {

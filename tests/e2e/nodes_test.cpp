@@ -7,6 +7,8 @@
 
 #include <ctime>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "e2e/e2e.h"
 #include "world/catalog.h"
@@ -56,6 +58,20 @@ class NodesTest : public ::testing::Test {
   // The sysop menu in a shell beside the nodes.
   static std::unique_ptr<Node> sysop() {
     return std::make_unique<Node>(std::vector<std::string>{"CONFIG", "--no-delay", "-U", "The Sysop"});
+  }
+
+  // The sysop opens the editor on player 1, who is online, and makes
+  // `edits` one after the other; the editor then waits for the next key.
+  static void edit_online_player(Node& s, const std::vector<std::string>& edits) {
+    ASSERT_TRUE(s.wait_for("Command: ")) << s.output() << s.errors();
+    s.send("AM1\r");
+    ASSERT_TRUE(s.wait_for("online on another node")) << s.output();
+    s.send(" ");
+    for (const std::string& edit : edits) {
+      ASSERT_TRUE(s.wait_for("Edit which field?")) << s.output();
+      s.send(edit);
+    }
+    ASSERT_TRUE(s.wait_for("Edit which field?")) << s.output();
   }
 
   static void at_menu(Node& n) { ASSERT_TRUE(n.wait_for(kMenu)) << n.output() << n.errors(); }
@@ -234,13 +250,7 @@ TEST_F(NodesTest, TheEditorsFundsAndThePlayersPurchaseAreBothKept) {
   auto a = caller("Ann Able", 1);
   at_menu(*a);
   auto s = sysop();
-  ASSERT_TRUE(s->wait_for("Command: ")) << s->output() << s->errors();
-  s->send("AM1\r");
-  ASSERT_TRUE(s->wait_for("online on another node")) << s->output();
-  s->send(" ");
-  ASSERT_TRUE(s->wait_for("Edit which field?")) << s->output();
-  s->send("J5000\r");
-  ASSERT_TRUE(s->wait_for("Edit which field?")) << s->output();
+  edit_online_player(*s, {"J5000\r"});
 
   a->send("SB");
   ASSERT_TRUE(a->wait_for("Buy which computer")) << a->output();
@@ -271,15 +281,7 @@ TEST_F(NodesTest, TheEditorsLinesModemsAndNamesAndThePlayersModemAreAllKept) {
   auto a = caller("Ann Able", 1);
   at_menu(*a);
   auto s = sysop();
-  ASSERT_TRUE(s->wait_for("Command: ")) << s->output() << s->errors();
-  s->send("AM1\r");
-  ASSERT_TRUE(s->wait_for("online on another node")) << s->output();
-  s->send(" ");
-  for (const char* edit : {"M5\r", "P3\r", "S2\r", "1Bob Board\r ", "1Mended Board\r", "AAnnie\r"}) {
-    ASSERT_TRUE(s->wait_for("Edit which field?")) << s->output();
-    s->send(edit);
-  }
-  ASSERT_TRUE(s->wait_for("Edit which field?")) << s->output();
+  edit_online_player(*s, {"M5\r", "P3\r", "S2\r", "1Bob Board\r ", "1Mended Board\r", "AAnnie\r"});
 
   a->send("SC");
   ASSERT_TRUE(a->wait_for("Which modem")) << a->output();

@@ -16,15 +16,6 @@ namespace {
 
 bool has_actions() { return plyr.actions + plyr.employee_actions > 0; }
 
-std::string date_of(int64_t t) {
-  std::time_t tt = static_cast<std::time_t>(t);
-  std::tm tm{};
-  localtime_r(&tt, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M", &tm);
-  return buf;
-}
-
 // Shows a line a player typed: plain text through the kit's charset path,
 // never through the substitution codes.
 void show_plain(const std::string& line) {
@@ -42,7 +33,7 @@ void show_message(const MailMessage& m, size_t n, size_t of) {
                                  {'M', std::to_string(of)},
                                  {'B', clean_mail_text(m.from.handle, 35)},
                                  {'A', board},
-                                 {'D', date_of(m.sent)}})
+                                 {'D', local_date(m.sent, "%Y-%m-%d %H:%M")}})
                   .c_str(),
               true);
   nl();

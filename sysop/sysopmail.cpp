@@ -18,15 +18,6 @@ constexpr int kPage = 15;
 // Text from a player or the store, shown as it stands (no codes expanded).
 void plain(const std::string& s) { od_disp_str(clean_mail_text(s, 200).c_str()); }
 
-std::string short_date(int64_t t) {
-  std::time_t tt = static_cast<std::time_t>(t);
-  std::tm tm{};
-  localtime_r(&tt, &tm);
-  char buf[16];
-  std::strftime(buf, sizeof buf, "%m/%d %H:%M", &tm);
-  return buf;
-}
-
 std::string cut(const std::string& s, size_t n) {
   std::string c = clean_mail_text(s, n);
   return c + std::string(n - c.size(), ' ');
@@ -48,7 +39,7 @@ void list_page(const std::vector<MailMessage>& all, int page) {
       const MailMessage& m = all[i];
       char num[8];
       std::snprintf(num, sizeof num, "%03d ", static_cast<int>(i + 1));
-      plain(num + cut(m.from.handle, 15) + " " + cut(m.to_name, 15) + " " + short_date(m.sent) + " " +
+      plain(num + cut(m.from.handle, 15) + " " + cut(m.to_name, 15) + " " + local_date(m.sent, "%m/%d %H:%M") + " " +
             cut((m.unread ? "*" : " ") + m.subject, 26));
     }
     nl();

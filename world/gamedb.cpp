@@ -278,6 +278,14 @@ void gamedb_set_clock(gamedb_clock_function fn) { clock_fn = fn; }
 
 int64_t gamedb_now() { return clock_fn ? clock_fn() : static_cast<int64_t>(std::time(nullptr)); }
 
+std::string local_date(int64_t t, const char* fmt) {
+  std::time_t tt = static_cast<std::time_t>(t);
+  std::tm tm{};
+  localtime_r(&tt, &tm);
+  char buf[64];
+  return std::strftime(buf, sizeof buf, fmt, &tm) ? buf : "";
+}
+
 std::string clean_mail_text(std::string_view raw, size_t max_len) {
   std::string out = clean_name(raw);
   if (out.size() > max_len) out.resize(max_len);

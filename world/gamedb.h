@@ -45,6 +45,10 @@ using gamedb_clock_function = int64_t (*)();
 void gamedb_set_clock(gamedb_clock_function fn);
 int64_t gamedb_now();
 
+// `t` (seconds since 1970) in local time, formatted by strftime's `fmt`:
+// the dates netmail lists show.
+std::string local_date(int64_t t, const char* fmt);
+
 // Text a player typed, made safe to keep and to show as it stands: control
 // bytes and escape sequences out (as clean_name does for names), CP437
 // kept, cut to `max_len` bytes.

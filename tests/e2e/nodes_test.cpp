@@ -117,6 +117,16 @@ void to_skills(Node& bob) {
   ASSERT_TRUE(bob.wait_for("Rob a bank")) << bob.output();
 }
 
+// Bob burgles Ann's board and waits at the take menu.
+void into_anns_board(Node& bob) {
+  to_skills(bob);
+  bob.send("B");
+  ASSERT_TRUE(bob.wait_for("Burgle another board?"));
+  bob.send("Y");
+  pick_ann(bob);
+  ASSERT_TRUE(bob.wait_for("Which? (A-D")) << bob.output();
+}
+
 TEST_F(NodesTest, BurglaryOfAnOnlineVictimHoldsAfterBothQuit) {
   tUserRecord ann = player("Ann Able", "Ann Board", "Ann");
   ann.cpu = 5;
@@ -131,12 +141,7 @@ TEST_F(NodesTest, BurglaryOfAnOnlineVictimHoldsAfterBothQuit) {
 
   auto b = caller("Bob Baker", 2);
   at_menu(*b);
-  to_skills(*b);
-  b->send("B");
-  ASSERT_TRUE(b->wait_for("Burgle another board?"));
-  b->send("Y");
-  pick_ann(*b);
-  ASSERT_TRUE(b->wait_for("Which? (A-D")) << b->output();
+  into_anns_board(*b);
   b->send("B");  // the computer
   ASSERT_TRUE(b->wait_for(kPersonal)) << b->output();
   b->send("Q");
@@ -203,12 +208,7 @@ TEST_F(NodesTest, AStaleCopyKeepsTheVictimsLaterProgress) {
   at_menu(*a);
   auto b = caller("Bob Baker", 2);
   at_menu(*b);
-  to_skills(*b);
-  b->send("B");
-  ASSERT_TRUE(b->wait_for("Burgle another board?"));
-  b->send("Y");
-  pick_ann(*b);
-  ASSERT_TRUE(b->wait_for("Which? (A-D")) << b->output();
+  into_anns_board(*b);
 
   a->send("TY");
   ASSERT_TRUE(a->wait_for("Name of your board:")) << a->output();
@@ -471,12 +471,7 @@ TEST_F(NodesTest, ThreeCallersOnTwoNodesHearOfEachOther) {
   at_menu(*a);
   auto b = caller("Bob Baker", 2);
   at_menu(*b);
-  to_skills(*b);
-  b->send("B");
-  ASSERT_TRUE(b->wait_for("Burgle another board?"));
-  b->send("Y");
-  pick_ann(*b);
-  ASSERT_TRUE(b->wait_for("Which? (A-D")) << b->output();
+  into_anns_board(*b);
   b->send("B");
   ASSERT_TRUE(b->wait_for(kPersonal)) << b->output();
   b->send("Q");

@@ -58,24 +58,21 @@ void show_news() {
   }
   int day = game_day();
   std::vector<NewsItem> items = news_between(day - 1, day);
+  // Pages as every long list does: the kit's pause at each screenful.
+  od_more_start();
   text("1100");
   if (items.empty()) {
     text("1103");
     return;
   }
-  int lines = 2;
   int heading_day = day + 1;
   for (const NewsItem& it : items) {
-    if (lines >= 22) {
-      paws();
-      lines = 0;
-    }
     if (it.day != heading_day) {
+      if (!od_more()) return;
       heading_day = it.day;
       text(it.day == day ? "1101" : "1102");
-      ++lines;
     }
+    if (!od_more()) return;
     show_news_item(it);
-    ++lines;
   }
 }

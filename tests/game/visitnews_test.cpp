@@ -174,6 +174,17 @@ TEST_F(VisitNewsTest, NewsShowsTodayAndYesterdayNewestFirst) {
   EXPECT_EQ(shown(), (Keys{"1100", "1101", "1112", "1115", "1102", "1110"}));
 }
 
+TEST_F(VisitNewsTest, NewsPagesAtEveryScreenfulAndQStops) {
+  for (int i = 0; i < 60; ++i) post_news(item(NewsKind::announcement, game_day(), std::to_string(i)));
+  keys("Q");
+  show_news();
+  Keys s = shown();
+  size_t items = static_cast<size_t>(std::count(s.begin(), s.end(), "1119"));
+  EXPECT_GT(items, 15u);
+  EXPECT_LT(items, 25u) << "stopped at the first pause";
+  EXPECT_TRUE(contains("[More")) << output();
+}
+
 TEST_F(VisitNewsTest, NewsWordingPutsNamesInAsPlainText) {
   copy_data_file("text.dat");
   NewsItem it = item(NewsKind::burgled, 0, "~AU Board", "", "the computer");
@@ -280,6 +291,8 @@ TEST_F(VisitNewsTest, HostileBodiesAreShownClean) {
       {"BarCodes", "|BN |01", "", "|BN |01"},
       {"Nul", std::string("a\0b", 3), std::string(1, '\0'), "ab"},
       {"Bell", "ring\x07\x07", "\x07", "ring"},
+      {"ByteFF", "\xff end", "", "\xff end"},
+      {"OverLongLine", std::string(90, 'y'), std::string(79, 'y'), std::string(78, 'y')},
   };
   for (const Case& c : cases) {
     gamedb_close();

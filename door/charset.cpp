@@ -59,6 +59,12 @@ void put_utf8(std::string& out, uint32_t cp) {
 
 uint32_t cp437_code_point(unsigned char byte) { return kCp437[byte]; }
 
+int cp437_from_code_point(uint32_t cp) {
+  for (int b = 128; b < 256; ++b)
+    if (kCp437[b] == cp) return b;
+  return 0;
+}
+
 char cp437_ascii_char(unsigned char byte) {
   if (byte < 0x80) return static_cast<char>(byte);
   switch (byte) {

@@ -12,6 +12,9 @@ std::string cp437_to_utf8(std::string_view cp437);
 
 // The Unicode code point of one CP437 byte (the PC glyph for control bytes).
 uint32_t cp437_code_point(unsigned char byte);
+// The CP437 byte from 128 up that shows code point `cp`, or 0 when none
+// does (code points below 128 are ASCII and give 0 too).
+int cp437_from_code_point(uint32_t cp);
 
 // Translates CP437 bytes to 7-bit ASCII: line and box characters become
 // - = | and + (corners, tees, crosses), blocks and the square #, the

@@ -36,6 +36,7 @@ struct KitState {
   std::string out;        // bytes for the caller not sent yet
   std::string keys;       // decoded keys not taken yet
   bool after_cr = false;  // the last input byte was CR: a following LF/NUL is part of it
+  std::string utf8_part;  // a UTF-8 caller's character begun but not yet whole
   Clock::time_point started;
   Clock::time_point last_key;
   bool idle_warned = false;
@@ -111,9 +112,44 @@ void send_now(std::string_view bytes) {
 }
 
 // Folds CR LF, CR NUL, bare CR and bare LF into one Enter ('\r').
+// A UTF-8 caller types the PC's characters as UTF-8: each whole one
+// becomes its CP437 byte (a character CP437 lacks, or a broken sequence,
+// becomes '?'), so what is typed is kept as the game keeps every text.
+// False while `c` leaves a character unfinished.
+bool utf8_key(KitState& k, char& c) {
+  unsigned char u = static_cast<unsigned char>(c);
+  if (k.utf8_part.empty()) {
+    if (u < 0x80) return true;
+    if (u < 0xC2 || u > 0xEF) {  // a stray continuation, or beyond the BMP
+      c = '?';
+      return true;
+    }
+    k.utf8_part = std::string(1, c);
+    return false;
+  }
+  if ((u & 0xC0) != 0x80) {  // the sequence broke off
+    k.utf8_part.clear();
+    if (u < 0x80) return true;
+    c = '?';
+    return true;
+  }
+  k.utf8_part += c;
+  unsigned char lead = static_cast<unsigned char>(k.utf8_part[0]);
+  size_t need = lead >= 0xE0 ? 3 : 2;
+  if (k.utf8_part.size() < need) return false;
+  uint32_t cp = need == 2 ? (lead & 0x1Fu) << 6 : (lead & 0x0Fu) << 12;
+  if (need == 3) cp |= (static_cast<unsigned char>(k.utf8_part[1]) & 0x3Fu) << 6;
+  cp |= static_cast<unsigned char>(k.utf8_part.back()) & 0x3Fu;
+  k.utf8_part.clear();
+  int byte = cp437_from_code_point(cp);
+  c = byte > 0 ? static_cast<char>(byte) : '?';
+  return true;
+}
+
 void decode_keys(std::string_view raw) {
   KitState& k = kit();
   for (char c : raw) {
+    if (od_control.charset == CharsetMode::utf8 && !utf8_key(k, c)) continue;
     if (k.after_cr && (c == '\n' || c == '\0')) {
       k.after_cr = false;
       continue;
@@ -299,6 +335,7 @@ void od_attach(std::unique_ptr<Connection> conn) {
   k.out.clear();
   k.keys.clear();
   k.after_cr = false;
+  k.utf8_part.clear();
   k.started = k.last_key = kit_now();
   k.idle_warned = false;
   k.minutes_warned = 99;

@@ -25,6 +25,22 @@ TEST_F(KitInput, EveryEnterSpellingIsOneEnter) {
   EXPECT_EQ(got, "a\rb\rc\rd\re\r\rf");  // LF CR is two Enters
 }
 
+// A UTF-8 caller's characters arrive as the CP437 bytes the game keeps;
+// one CP437 lacks, or a broken sequence, as '?'. Others get bytes as sent.
+TEST_F(KitInput, Utf8CallersTypeCp437) {
+  od_control.charset = CharsetMode::utf8;
+  // a, e acute, a full block, the euro sign, a broken e acute, z, a stray byte
+  keys("a\xc3\xa9\xe2\x96\x88\xe2\x82\xac\xc3z\x80\r");
+  std::string got;
+  for (int i = 0; i < 7; ++i) got += od_get_key(true);
+  EXPECT_EQ(got, "a\x82\xdb?z?\r");
+  od_control.charset = CharsetMode::cp437;
+  keys("\xc3\xa9\r");
+  got.clear();
+  for (int i = 0; i < 3; ++i) got += od_get_key(true);
+  EXPECT_EQ(got, "\xc3\xa9\r");
+}
+
 TEST_F(KitInput, InputStrKeepsRangeAndLengthAndBackspaces) {
   struct Case {
     std::string keys;

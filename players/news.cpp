@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 
 #include "door/od.h"
 #include "text/text.h"
@@ -94,9 +95,8 @@ void tell_player(const tUserRecord& victim, NewsKind kind, std::string_view a, s
   post_away(victim.realname, make(kind, a, b, c, n, n2));
 }
 
-std::string fill_text(const char* key, const std::vector<std::pair<char, std::string>>& fields) {
-  char tmpl[161] = "";
-  gettext(key, tmpl);
+namespace {
+std::string fill_template(const char* tmpl, const std::vector<std::pair<char, std::string>>& fields) {
   std::string out;
   for (const char* p = tmpl; *p; ++p) {
     if (*p == '@') {
@@ -113,16 +113,47 @@ std::string fill_text(const char* key, const std::vector<std::pair<char, std::st
   return out;
 }
 
+std::string item_line(const char* tmpl, const std::string& somebody, const NewsItem& item) {
+  std::string b = names_thief(item.kind) && item.b.empty() ? somebody : item.b;
+  return fill_template(tmpl, {{'A', item.a},
+                               {'B', b},
+                               {'C', item.c},
+                               {'N', std::to_string(item.n)},
+                               {'M', std::to_string(item.n2)}});
+}
+}  // namespace
+
+std::string fill_text(const char* key, const std::vector<std::pair<char, std::string>>& fields) {
+  char tmpl[161] = "";
+  gettext(key, tmpl);
+  return fill_template(tmpl, fields);
+}
+
 std::string news_text(const NewsItem& item) {
-  std::string b = names_thief(item.kind) ? who(item.b) : item.b;
-  return fill_text(key_of(item.kind), {{'A', item.a},
-                                       {'B', b},
-                                       {'C', item.c},
-                                       {'N', std::to_string(item.n)},
-                                       {'M', std::to_string(item.n2)}});
+  char tmpl[161] = "";
+  gettext(key_of(item.kind), tmpl);
+  return item_line(tmpl, who(""), item);
 }
 
 std::string news_plain(const NewsItem& item) { return strip_ansi(news_text(item)); }
+
+std::vector<std::string> news_plain_lines(const std::vector<NewsItem>& items) {
+  // One look into text.dat a kind, not one an item.
+  std::map<std::string, std::string> templates;
+  std::string somebody = who("");
+  std::vector<std::string> out;
+  for (const NewsItem& it : items) {
+    const char* key = key_of(it.kind);
+    auto t = templates.find(key);
+    if (t == templates.end()) {
+      char tmpl[161] = "";
+      gettext(key, tmpl);
+      t = templates.emplace(key, tmpl).first;
+    }
+    out.push_back(strip_ansi(item_line(t->second.c_str(), somebody, it)));
+  }
+  return out;
+}
 
 void show_news_item(const NewsItem& item) {
   od_disp_emu(news_text(item).c_str(), true);

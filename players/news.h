@@ -37,5 +37,7 @@ std::string fill_text(const char* key, const std::vector<std::pair<char, std::st
 std::string news_text(const NewsItem& item);
 // The same without colours, for the score page.
 std::string news_plain(const NewsItem& item);
+// news_plain of each item, text.dat read once a kind.
+std::vector<std::string> news_plain_lines(const std::vector<NewsItem>& items);
 // Shows one item's line and a line break.
 void show_news_item(const NewsItem& item);

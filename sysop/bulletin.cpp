@@ -236,18 +236,22 @@ void html_table(std::string& out, const std::vector<const tUserRecord*>& rows, s
   out += "</tbody>\n</table>\n";
 }
 
+// The page shows at most this many items, the newest.
+constexpr int kNewsOnPage = 50;
+
 // The items of the newest day with news (today's or yesterday's), as
 // plain lines; none when the store is out of order.
 std::vector<std::string> last_days_news() {
   std::vector<std::string> lines;
   int day = game_day();
-  std::vector<NewsItem> items = news_between(day - 1, day);
+  std::vector<NewsItem> items = news_between(day - 1, day, kNewsOnPage);
   if (items.empty()) return lines;
   int newest = items.front().day;
   for (const NewsItem& it : items) newest = std::max(newest, it.day);
+  std::vector<NewsItem> last;
   for (const NewsItem& it : items)
-    if (it.day == newest && lines.size() < 50) lines.push_back(news_plain(it));
-  return lines;
+    if (it.day == newest) last.push_back(it);
+  return news_plain_lines(last);
 }
 
 }  // namespace

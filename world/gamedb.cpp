@@ -442,11 +442,11 @@ bool post_news(const NewsItem& it) {
   });
 }
 
-std::vector<NewsItem> news_between(int first_day, int last_day) {
+std::vector<NewsItem> news_between(int first_day, int last_day, int limit) {
   std::vector<NewsItem> out;
   if (!gamedb_open()) return out;
-  Stmt s("SELECT id, day, at, kind, a, b, c, n, n2 FROM news WHERE day BETWEEN ? AND ? ORDER BY id DESC");
-  s.bind(1, int64_t{first_day}).bind(2, int64_t{last_day});
+  Stmt s("SELECT id, day, at, kind, a, b, c, n, n2 FROM news WHERE day BETWEEN ? AND ? ORDER BY day DESC, id DESC LIMIT ?");
+  s.bind(1, int64_t{first_day}).bind(2, int64_t{last_day}).bind(3, int64_t{limit > 0 ? limit : -1});
   while (s.step() == SQLITE_ROW) out.push_back(item_from(s));
   return out;
 }
@@ -482,10 +482,10 @@ std::vector<NewsItem> take_away(std::string_view name, bool clear) {
     while ((rc = s.step()) == SQLITE_ROW) out.push_back(item_from(s));
     return rc == SQLITE_DONE;
   };
-  if (!clear) {
-    if (gamedb_open()) read();
-    return out;
-  }
+  if (!gamedb_open()) return out;
+  // Most visits find nothing: then no write is begun at all.
+  if (!read() || !clear || out.empty()) return out;
+  out.clear();
   bool ok = transaction("taking the away events", [&] {
     if (!read()) return false;
     Stmt d("DELETE FROM away WHERE to_name=?");

@@ -154,8 +154,9 @@ struct NewsItem {
 
 // Adds an item to the news of day `day`. False when the store fails.
 bool post_news(const NewsItem& item);
-// The news of the days from `first_day` to `last_day`, newest first.
-std::vector<NewsItem> news_between(int first_day, int last_day);
+// The news of the days from `first_day` to `last_day`, newest first; at
+// most `limit` items when it is above 0.
+std::vector<NewsItem> news_between(int first_day, int last_day, int limit = 0);
 // Deletes the news of days before `first_day_kept`. Returns how many, -1 on
 // failure.
 int purge_news_before(int first_day_kept);

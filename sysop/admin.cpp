@@ -20,14 +20,13 @@
 #include "door/cmdline.h"
 #include "door/fileio.h"
 #include "door/od.h"
-#include "players/news.h"
 #include "sysop/bulletin.h"
-#include "world/gamedb.h"
 #include "sysop/recipes.h"
 #include "world/globals.h"
 #include "world/identity.h"
 #include "records/record.h"
 #include "sysop/sysop.h"
+#include "sysop/sysopmail.h"
 #include "records/usersfile.h"
 #include "records/nodemarks.h"
 
@@ -372,15 +371,7 @@ int run_maintenance(int purge_days, const dt& day, std::ostream& out, std::ostre
     err << "torval: " << why << "\n";
     failed = true;
   }
-  if (gamedb_open()) {
-    int news_gone = purge_news_before(day_of(day) - news_days + 1);
-    int mail_gone = mail_days > 0 ? purge_mail_before(gamedb_now() - int64_t{mail_days} * 86400) : 0;
-    line += "; removed " + std::to_string(std::max(news_gone, 0)) + " news item(s) past " +
-            std::to_string(news_days) + " days and " + std::to_string(std::max(mail_gone, 0)) + " netmail message(s)";
-    if (mail_days > 0) line += " past " + std::to_string(mail_days) + " days";
-  } else {
-    line += "; netmail and news out of order";
-  }
+  line += "; " + trim_news_and_mail(day, news_days, mail_days);
   report(line);
   return failed ? 1 : 0;
 }
@@ -507,13 +498,7 @@ int run_new_game(bool yes, std::time_t now, std::istream& in, std::ostream& out,
                                      ", users.dat started empty"
                                : std::string("new game: users.dat started empty (there was none)");
   // The old game's netmail and news stay beside its players.
-  const std::string kept_db = "torval" + kept.substr(kept.find('-'), kept.rfind('.') - kept.find('-')) + ".db";
-  if (gamedb_keep_and_empty(kept_db, why)) {
-    if (::access(kept_db.c_str(), F_OK) == 0) line += "; netmail and news kept in " + kept_db + ", torval.db emptied";
-  } else {
-    err << "torval: " << why << "; the old netmail and news stay in " << GAMEDB_FILE << "\n";
-    line += "; netmail and news not started afresh (" + why + ")";
-  }
+  line += keep_old_news_and_mail(kept, err);
   od_log(line);
   out << "torval: " << line << "\n";
   if (!write_bulletins(why)) {

@@ -1,6 +1,9 @@
 // Netmail and news in the sysop menu and at a pack.
 #include "sysop/sysopmail.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -39,8 +42,8 @@ void list_page(const std::vector<MailMessage>& all, int page) {
       const MailMessage& m = all[i];
       char num[8];
       std::snprintf(num, sizeof num, "%03d ", static_cast<int>(i + 1));
-      plain(num + cut(m.from.handle, 15) + " " + cut(m.to_name, 15) + " " + local_date(m.sent, "%m/%d %H:%M") + " " +
-            cut((m.unread ? "*" : " ") + m.subject, 26));
+      plain(num + cut(m.from.handle, 15) + " " + cut(m.to_name, 15) + " " +
+            local_date(m.sent, "%m/%d %H:%M") + " " + cut((m.unread ? "*" : " ") + m.subject, 26));
     }
     nl();
   }
@@ -172,4 +175,27 @@ void forget_players(const std::vector<tUserRecord>& gone) {
     }
     news(NewsKind::deleted, r.bbsname, r.sysopname);
   }
+}
+
+std::string trim_news_and_mail(const dt& day, int news_days, int mail_days) {
+  if (!gamedb_open()) return "netmail and news out of order";
+  int news_gone = purge_news_before(day_of(day) - news_days + 1);
+  int mail_gone = mail_days > 0 ? purge_mail_before(gamedb_now() - int64_t{mail_days} * 86400) : 0;
+  std::string what = "removed " + std::to_string(std::max(news_gone, 0)) + " news item(s) past " +
+                     std::to_string(news_days) + " days and " + std::to_string(std::max(mail_gone, 0)) +
+                     " netmail message(s)";
+  if (mail_days > 0) what += " past " + std::to_string(mail_days) + " days";
+  return what;
+}
+
+std::string keep_old_news_and_mail(const std::string& kept_users, std::ostream& err) {
+  size_t dash = kept_users.find('-'), dot = kept_users.rfind('.');
+  const std::string kept = "torval" + kept_users.substr(dash, dot - dash) + ".db";
+  std::string why;
+  if (!gamedb_keep_and_empty(kept, why)) {
+    err << "torval: " << why << "; the old netmail and news stay in " << GAMEDB_FILE << "\n";
+    return "; netmail and news not started afresh (" + why + ")";
+  }
+  return ::access(kept.c_str(), F_OK) == 0 ? "; netmail and news kept in " + kept + ", torval.db emptied"
+                                           : "";
 }

@@ -5,6 +5,8 @@
 // and nothing changes; every deletion and announcement is logged.
 #pragma once
 
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "records/record.h"
@@ -17,3 +19,13 @@ std::vector<tUserRecord> deleted_records();
 // deleted (unless a live record of the same real name took over the
 // mailbox) and the news says the board closed.
 void forget_players(const std::vector<tUserRecord>& gone);
+
+// The nightly run's part: the news before the last `news_days` days up to
+// `day` and the netmail older than `mail_days` days (0: none) deleted. Says
+// what it did, for the run's log line.
+std::string trim_news_and_mail(const dt& day, int news_days, int mail_days);
+// A new game's part: the store copied beside the old game's players
+// (`kept_users` users-DATE.dat gives torval-DATE.db) and emptied. Gives
+// what to add to the log line ("" when there was no store); a failure is
+// told on `err` too, and the store stays as it was.
+std::string keep_old_news_and_mail(const std::string& kept_users, std::ostream& err);

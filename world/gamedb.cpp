@@ -272,6 +272,13 @@ void gamedb_close() {
   last_data_version = -1;
 }
 
+void gamedb_forget_after_fork() {
+  db = nullptr;
+  tried = false;
+  problem.clear();
+  last_data_version = -1;
+}
+
 const std::string& gamedb_problem() { return problem; }
 
 void gamedb_set_clock(gamedb_clock_function fn) { clock_fn = fn; }

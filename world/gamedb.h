@@ -36,6 +36,11 @@ bool gamedb_open();
 // Closes it; the next call opens it again (tests, and after a pack that
 // moved files).
 void gamedb_close();
+// In a child after fork(): forgets the parent's connection without closing
+// it (SQLite's locks and log belong to the parent; a close here could
+// check the log point and remove it under the parent). The child's next
+// call opens a connection of its own.
+void gamedb_forget_after_fork();
 // Why the store is out of order ("torval.db: file is not a database"), or
 // "" while it works or has not been tried.
 const std::string& gamedb_problem();

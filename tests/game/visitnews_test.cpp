@@ -350,7 +350,7 @@ TEST_F(VisitNewsTest, ArrivalFromAnotherNodeIsToldAtTheNextPrompt) {
   EXPECT_TRUE(shown().empty());
   pid_t pid = fork();
   if (pid == 0) {
-    gamedb_close();
+    gamedb_forget_after_fork();
     _exit(deliver_mail({"", "Alice", "Alices BBS", "Alice"}, {-1, "Bob", ""}, "hi", {"x"}) ==
                   MailResult::delivered
               ? 0

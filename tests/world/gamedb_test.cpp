@@ -198,7 +198,7 @@ TEST_F(GameDbTest, TwoNodesSendingAtOnceLoseAndDoubleNothing) {
   auto sender = [&](const char* to, const char* tag) {
     pid_t pid = fork();
     if (pid == 0) {
-      gamedb_close();
+      gamedb_forget_after_fork();
       int bad = 0;
       for (int i = 0; i < 40; ++i)
         if (deliver_mail(ann, {-1, to, ""}, std::string(tag) + std::to_string(i), {"x"}) !=

@@ -269,16 +269,27 @@ std::string refusal_of(const LeagueConfig& c, const LeagueState& s, const Run& r
 
 }  // namespace
 
-bool league_table(const LeagueConfig& c, std::vector<LeagueRow>& rows, std::string& why) {
-  rows.clear();
-  LeagueState s;
-  if (!load_state(c, s, why)) return false;
+namespace {
+
+// The standings a state holds, best first, each row with its BBS's name.
+std::vector<LeagueRow> rows_of(const LeagueState& s) {
+  std::vector<LeagueRow> rows;
   for (const BoardLine& b : s.boards) {
     LeagueRow r{b.rank, b.score, b.member, b.board, b.handle, format_address(b.member)};
     for (const MemberLine& m : s.bbses)
       if (m.address == b.member) r.bbs_name = m.bbs_name;
     rows.push_back(std::move(r));
   }
+  return rows;
+}
+
+}  // namespace
+
+bool league_table(const LeagueConfig& c, std::vector<LeagueRow>& rows, std::string& why) {
+  rows.clear();
+  LeagueState s;
+  if (!load_state(c, s, why)) return false;
+  rows = rows_of(s);
   return true;
 }
 
@@ -390,6 +401,10 @@ bool league_exchange(const LeagueRunInput& in, std::string& why) {
   if (!folder.open_locked(c.netmail, why)) return false;
   LeagueState s;
   if (!load_state(c, s, why)) return false;
+  // The standings as this run found them, for the boards that move: taken
+  // from the state already read rather than from league.dat read again.
+  std::vector<LeagueRow> before;
+  if (in.standings_moved) before = rows_of(s);
   std::vector<std::pair<uint32_t, std::string>> names;
   if (!list_msgs(folder.fd, names, why)) {
     why = c.netmail + ": " + why;
@@ -494,7 +509,9 @@ bool league_exchange(const LeagueRunInput& in, std::string& why) {
     std::string err;
     if (!set_recd(folder.fd, name, attr, err)) log("could not mark " + name + " received: " + err);
   }
-  return write_outbox(in, folder, names, moved, keys, s, why);
+  if (!write_outbox(in, folder, names, moved, keys, s, why)) return false;
+  if (in.standings_moved && !before.empty()) in.standings_moved(before, rows_of(s));
+  return true;
 }
 
 bool league_post(const LeagueConfig& c, LeagueMail m, std::time_t now, const std::function<void(const std::string&)>& log,
@@ -525,6 +542,10 @@ bool league_post(const LeagueConfig& c, LeagueMail m, std::time_t now, const std
   if (!folder.open_locked(c.netmail, why)) return false;
   LeagueState s;
   if (!load_state(c, s, why)) return false;
+  // The standings as this run found them, for the boards that move: taken
+  // from the state already read rather than from league.dat read again.
+  std::vector<LeagueRow> before;
+  if (in.standings_moved) before = rows_of(s);
   std::vector<std::pair<uint32_t, std::string>> names;
   if (!list_msgs(folder.fd, names, why)) {
     why = c.netmail + ": " + why;

@@ -70,6 +70,9 @@ struct LeagueRunInput {
   // Gets one line per message read, refused or written, and per problem.
   std::function<void(const std::string&)> log;
   LeagueMailbox mail;
+  // Given the standings as the run found them and as it left them, after a
+  // run that succeeded and found standings (unset: not asked).
+  std::function<void(const std::vector<LeagueRow>& before, const std::vector<LeagueRow>& after)> standings_moved;
 };
 
 // Reads new league netmail addressed to us, takes what it trusts (and

@@ -251,20 +251,13 @@ int run_league(std::ostream& out) {
     why = gamedb_problem().empty() ? "the netmail store is out of order" : gamedb_problem();
     return Delivery::failed;
   };
-  // The standings as they were, to tell the boards that move.
-  std::vector<LeagueRow> before;
-  {
-    std::string ignored;
-    league_table(in.config, before, ignored);
-  }
+  // The boards that move are told, from the state the run reads anyway.
+  in.standings_moved = [&](const std::vector<LeagueRow>& before, const std::vector<LeagueRow>& after) {
+    tell_league_moves(in.config, before, after);
+  };
   // Two lines a member at the hub: the log stays open for the run.
   od_log_keep_open(true);
   bool ok = league_exchange(in, why);
-  if (ok && !before.empty()) {
-    std::vector<LeagueRow> after;
-    std::string ignored;
-    if (league_table(in.config, after, ignored)) tell_league_moves(in.config, before, after);
-  }
   if (!ok) log(why);
   od_log_keep_open(false);
   return ok ? 0 : 1;

@@ -317,3 +317,46 @@ TEST_F(ExchangeTest, RunsOneAtATime) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace exchange_tests;
+
+// The boards that move are told from the state the run reads: nothing on
+// the first standings (no table before), then the table as it was and as
+// the new standings leave it, once each; nothing when the run fails.
+TEST_F(ExchangeTest, StandingsMovesAreHandedOnFromTheRunsOwnState) {
+  std::vector<std::pair<std::vector<LeagueRow>, std::vector<LeagueRow>>> told;
+  auto run_telling = [&](bool expect_ok) {
+    LeagueRunInput in;
+    in.config = member_config();
+    in.local = {{55, "Local Board", "Me"}};
+    in.now = kDay;
+    in.log = [this](const std::string& l) { log_ += l + "\n"; };
+    in.standings_moved = [&](const std::vector<LeagueRow>& before, const std::vector<LeagueRow>& after) {
+      told.emplace_back(before, after);
+    };
+    std::string why;
+    EXPECT_EQ(league_exchange(in, why), expect_ok) << why;
+  };
+  write_file("netmail/2.msg", arrived(kHub, kMember, sign(standings(3))));
+  run_telling(true);
+  EXPECT_TRUE(told.empty());
+
+  LeagueBody turned = standings(4);
+  turned.boards = {{1, 950, kHub, "Hub Castle", "Hubby"}, {2, 900, kMember, "Pixel Palace", "Zed"}};
+  write_file("netmail/9.msg", arrived(kHub, kMember, sign(turned)));
+  run_telling(true);
+  ASSERT_EQ(told.size(), 1u);
+  ASSERT_EQ(told[0].first.size(), 2u);
+  ASSERT_EQ(told[0].second.size(), 2u);
+  EXPECT_EQ(told[0].first[0].board, "Pixel Palace");
+  EXPECT_EQ(told[0].second[0].board, "Hub Castle");
+  EXPECT_EQ(told[0].second[1].bbs_name, "Member Board");
+
+  ASSERT_EQ(::rename("netmail", "netmail.gone"), 0);
+  run_telling(false);
+  EXPECT_EQ(told.size(), 1u);
+}
+
+}  // namespace

@@ -4,14 +4,9 @@
 #include <cctype>
 
 #include "door/cfgfile.h"
+#include "league/listfile.h"
 
 namespace {
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-  return s;
-}
 
 bool printable_name(std::string_view s) {
   for (unsigned char c : s)
@@ -82,27 +77,17 @@ bool parse_league_config(std::string_view cfg_bytes, std::string_view file_name,
 bool parse_members(std::string_view bytes, std::string_view file_name, std::vector<MemberLine>& members,
                    std::string& why) {
   members.clear();
-  int line_no = 0;
-  while (!bytes.empty()) {
-    size_t nl = bytes.find('\n');
-    std::string_view line = trim(bytes.substr(0, nl));
-    bytes.remove_prefix(nl == std::string_view::npos ? bytes.size() : nl + 1);
-    ++line_no;
-    if (line.empty() || line[0] == '#') continue;
-    auto fail = [&](const std::string& what) {
-      why = std::string(file_name) + " line " + std::to_string(line_no) + ": " + what;
-      return false;
-    };
+  return parse_list_lines(bytes, file_name, [&](std::string_view line) -> std::string {
     size_t blank = line.find_first_of(" \t");
     std::optional<FtnAddress> a = parse_address(line.substr(0, blank));
-    if (!a) return fail("'" + std::string(line.substr(0, blank)) + "' is not an address");
-    std::string_view name = blank == std::string_view::npos ? std::string_view() : trim(line.substr(blank));
-    if (name.empty()) return fail("no BBS name after the address");
-    if (!printable_name(name)) return fail("the BBS name holds a control byte or '|'");
+    if (!a) return "'" + std::string(line.substr(0, blank)) + "' is not an address";
+    std::string_view name = blank == std::string_view::npos ? std::string_view() : trim_blanks(line.substr(blank));
+    if (name.empty()) return "no BBS name after the address";
+    if (!printable_name(name)) return "the BBS name holds a control byte or '|'";
     for (const MemberLine& m : members)
-      if (m.address == *a) return fail(format_address(*a) + " is listed twice");
-    if (members.size() >= LEAGUE_MEMBERS_MAX - 1) return fail("more than " + std::to_string(LEAGUE_MEMBERS_MAX - 1) + " members");
+      if (m.address == *a) return format_address(*a) + " is listed twice";
+    if (members.size() >= LEAGUE_MEMBERS_MAX - 1) return "more than " + std::to_string(LEAGUE_MEMBERS_MAX - 1) + " members";
     members.push_back({*a, std::string(name.substr(0, LEAGUE_BBS_NAME_MAX))});
-  }
-  return true;
+    return "";
+  }, why);
 }

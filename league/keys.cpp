@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "door/fileio.h"
+#include "league/listfile.h"
 
 const char* LEAGUE_KEYS_FILE = "league.keys";
 
@@ -27,12 +28,6 @@ void sodium_ready() {
     std::fputs("torval: libsodium could not start\n", stderr);
     std::abort();
   }
-}
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-  return s;
 }
 
 std::string hex_of(const unsigned char* b, size_t n) {
@@ -62,29 +57,19 @@ std::string encode_keys(const std::vector<KeyLine>& keys) {
 
 bool parse_keys(std::string_view bytes, std::string_view file_name, std::vector<KeyLine>& keys, std::string& why) {
   keys.clear();
-  int line_no = 0;
-  while (!bytes.empty()) {
-    size_t nl = bytes.find('\n');
-    std::string_view line = trim(bytes.substr(0, nl));
-    bytes.remove_prefix(nl == std::string_view::npos ? bytes.size() : nl + 1);
-    ++line_no;
-    if (line.empty() || line[0] == '#') continue;
-    // The reason never quotes the line: it may hold a key.
-    auto fail = [&](const std::string& what) {
-      why = std::string(file_name) + " line " + std::to_string(line_no) + ": " + what;
-      return false;
-    };
+  // The reason never quotes the line: it may hold a key.
+  return parse_list_lines(bytes, file_name, [&](std::string_view line) -> std::string {
     size_t blank = line.find_first_of(" \t");
     std::optional<FtnAddress> a = parse_address(line.substr(0, blank));
-    if (!a) return fail("not an address");
+    if (!a) return "not an address";
     KeyLine k;
     k.address = *a;
-    if (blank == std::string_view::npos || !parse_key_hex(trim(line.substr(blank)), k.key))
-      return fail("the key is not 64 hex digits");
-    if (key_for(keys, *a)) return fail(format_address(*a) + " is given twice");
+    if (blank == std::string_view::npos || !parse_key_hex(trim_blanks(line.substr(blank)), k.key))
+      return "the key is not 64 hex digits";
+    if (key_for(keys, *a)) return format_address(*a) + " is given twice";
     keys.push_back(k);
-  }
-  return true;
+    return "";
+  }, why);
 }
 
 bool read_keys(const std::string& path, std::vector<KeyLine>& keys, std::string& why) {

@@ -307,6 +307,19 @@ bool league_row_is(const LeagueConfig& c, const LeagueRow& row, const char* bbsn
 
 namespace {
 
+// What every run starts with, in this order: the netmail folder locked
+// (one run at a time), league.dat read, the folder listed once.
+bool open_folder_and_state(const LeagueConfig& c, Folder& folder, LeagueState& s,
+                           std::vector<std::pair<uint32_t, std::string>>& names, std::string& why) {
+  if (!folder.open_locked(c.netmail, why)) return false;
+  if (!load_state(c, s, why)) return false;
+  if (!list_msgs(folder.fd, names, why)) {
+    why = c.netmail + ": " + why;
+    return false;
+  }
+  return true;
+}
+
 // Writes what waits in the outbox into the folder, in order, and saves
 // what is left; false, with the reason, when the folder or league.dat
 // failed (what was not written waits for the next run).
@@ -398,18 +411,13 @@ bool league_exchange(const LeagueRunInput& in, std::string& why) {
   std::vector<KeyLine> keys;
   if (!read_keys(LEAGUE_KEYS_FILE, keys, why)) return false;
   Folder folder;
-  if (!folder.open_locked(c.netmail, why)) return false;
   LeagueState s;
-  if (!load_state(c, s, why)) return false;
+  std::vector<std::pair<uint32_t, std::string>> names;
+  if (!open_folder_and_state(c, folder, s, names, why)) return false;
   // The standings as this run found them, for the boards that move: taken
   // from the state already read rather than from league.dat read again.
   std::vector<LeagueRow> before;
   if (in.standings_moved) before = rows_of(s);
-  std::vector<std::pair<uint32_t, std::string>> names;
-  if (!list_msgs(folder.fd, names, why)) {
-    why = c.netmail + ": " + why;
-    return false;
-  }
 
   Run run(in, s, listed, keys);
   const std::string subject = "TORVAL " + c.league;
@@ -539,18 +547,9 @@ bool league_post(const LeagueConfig& c, LeagueMail m, std::time_t now, const std
   in.now = now;
   in.log = log;
   Folder folder;
-  if (!folder.open_locked(c.netmail, why)) return false;
   LeagueState s;
-  if (!load_state(c, s, why)) return false;
-  // The standings as this run found them, for the boards that move: taken
-  // from the state already read rather than from league.dat read again.
-  std::vector<LeagueRow> before;
-  if (in.standings_moved) before = rows_of(s);
   std::vector<std::pair<uint32_t, std::string>> names;
-  if (!list_msgs(folder.fd, names, why)) {
-    why = c.netmail + ": " + why;
-    return false;
-  }
+  if (!open_folder_and_state(c, folder, s, names, why)) return false;
   Run run(in, s, listed, keys);
   if (run.outbox_full()) {
     why = "too many messages wait to go out (the netmail folder cannot be written?)";

@@ -123,17 +123,24 @@ std::string item_line(const char* tmpl, const std::string& somebody, const NewsI
 }
 }  // namespace
 
-std::string fill_text(const char* key, const std::vector<std::pair<char, std::string>>& fields) {
+namespace {
+
+// A text for the screen: the sysop's own codes in it (~CR, colours, a
+// figure) are expanded before the fields go in, so that a field, which
+// comes from a player, never starts a code.
+std::string screen_template(const char* key) {
   char tmpl[161] = "";
   gettext(key, tmpl);
-  return fill_template(tmpl, fields);
+  return mci(tmpl);
 }
 
-std::string news_text(const NewsItem& item) {
-  char tmpl[161] = "";
-  gettext(key_of(item.kind), tmpl);
-  return item_line(tmpl, who(""), item);
+}  // namespace
+
+std::string fill_text(const char* key, const std::vector<std::pair<char, std::string>>& fields) {
+  return fill_template(screen_template(key).c_str(), fields);
 }
+
+std::string news_text(const NewsItem& item) { return item_line(screen_template(key_of(item.kind)).c_str(), who(""), item); }
 
 std::string news_plain(const NewsItem& item) { return strip_ansi(news_text(item)); }
 
@@ -146,9 +153,7 @@ std::vector<std::string> news_plain_lines(const std::vector<NewsItem>& items) {
     const char* key = key_of(it.kind);
     auto t = templates.find(key);
     if (t == templates.end()) {
-      char tmpl[161] = "";
-      gettext(key, tmpl);
-      t = templates.emplace(key, tmpl).first;
+      t = templates.emplace(key, screen_template(key)).first;
     }
     out.push_back(strip_ansi(item_line(t->second.c_str(), somebody, it)));
   }

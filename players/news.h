@@ -29,11 +29,14 @@ void news(NewsKind kind, std::string_view a, std::string_view b = {}, std::strin
 void tell_player(const tUserRecord& victim, NewsKind kind, std::string_view a, std::string_view b = {},
                  std::string_view c = {}, int n = 0, int n2 = 0);
 
-// The first line of text `key` with each @X replaced by the value given for
-// X (an @ before any other character stays as it is) and carets as blanks.
+// The first line of text `key`, its own substitution codes and carets
+// expanded as every text's are, then each @X replaced by the value given
+// for X (an @ before any other character stays as it is). The values are
+// put in as they stand: no code in them is ever expanded.
 std::string fill_text(const char* key, const std::vector<std::pair<char, std::string>>& fields);
 
-// The line an item shows as, with its colours (ANSI), no line break.
+// The line an item shows as, with its colours (ANSI) and the text's own
+// codes expanded, no line break.
 std::string news_text(const NewsItem& item);
 // The same without colours, for the score page.
 std::string news_plain(const NewsItem& item);

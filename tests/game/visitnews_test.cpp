@@ -275,6 +275,22 @@ TEST_F(VisitNewsTest, ReplyGoesBackToTheSender) {
 
 // What a player typed reaches the other player as plain text, whatever it
 // holds, and through the caller's charset.
+// A letter's heading is the sysop's text: its own codes (the line break
+// 1129 starts with) are expanded, the sender's names never are.
+TEST_F(VisitNewsTest, LetterHeadingExpandsTheTextsCodesNotTheSenders) {
+  copy_data_file("text.dat");
+  ASSERT_EQ(deliver_mail({"", "Alice", "~CR Board", "~UF"}, {-1, "Bob", ""}, "~AU", {"hi"}), MailResult::delivered);
+  plyr = slot(1);
+  keys("RQQ");
+  netmail_menu();
+  std::string out = output();
+  EXPECT_EQ(out.find("~CR\x1b"), std::string::npos) << out;
+  EXPECT_NE(out.find(" of 1  from"), std::string::npos) << out;
+  EXPECT_NE(out.find("~UF"), std::string::npos) << out;
+  EXPECT_NE(out.find("~CR Board"), std::string::npos) << out;
+  EXPECT_NE(out.find("~AU"), std::string::npos) << out;
+}
+
 TEST_F(VisitNewsTest, HostileBodiesAreShownClean) {
   struct Case {
     const char* name;

@@ -12,7 +12,7 @@
 #include "door/od.h"
 #include "world/catalog.h"
 #include "board/engine.h"
-#include "players/news.h"
+#include "social/news.h"
 #include "world/globals.h"
 #include "world/money.h"
 #include "world/rng.h"

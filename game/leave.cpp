@@ -6,7 +6,7 @@
 
 #include "door/od.h"
 #include "world/globals.h"
-#include "players/news.h"
+#include "social/news.h"
 #include "players/ranking.h"
 #include "game/startup.h"
 #include "text/text.h"

@@ -6,7 +6,7 @@
 #include "board/engine.h"
 #include "door/lineedit.h"
 #include "door/od.h"
-#include "players/news.h"
+#include "social/news.h"
 #include "players/standings.h"
 #include "text/text.h"
 #include "world/gamedb.h"

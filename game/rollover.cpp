@@ -9,7 +9,7 @@
 #include <ctime>
 #include <string>
 
-#include "game/visitnews.h"
+#include "social/visitnews.h"
 #include "world/globals.h"
 #include "world/money.h"
 #include "world/rng.h"

@@ -19,7 +19,7 @@
 #include "board/store.h"
 #include "world/globals.h"
 #include "world/money.h"
-#include "players/news.h"
+#include "social/news.h"
 #include "players/ranking.h"
 #include "world/rng.h"
 #include "text/text.h"

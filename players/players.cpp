@@ -8,7 +8,7 @@
 
 #include "door/od.h"
 #include "world/globals.h"
-#include "players/news.h"
+#include "social/news.h"
 #include "players/ranking.h"
 #include "text/text.h"
 #include "records/usersfile.h"

@@ -19,7 +19,7 @@
 #include "world/globals.h"
 #include "records/record.h"
 #include "league/league.h"
-#include "players/news.h"
+#include "social/news.h"
 #include "text/text.h"
 #include "records/usersfile.h"
 #include "world/gamedb.h"

@@ -26,7 +26,7 @@
 #include "world/identity.h"
 #include "records/record.h"
 #include "sysop/sysop.h"
-#include "sysop/sysopmail.h"
+#include "social/sysopmail.h"
 #include "records/usersfile.h"
 #include "records/nodemarks.h"
 

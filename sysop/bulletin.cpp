@@ -17,7 +17,7 @@
 #include "door/cmdline.h"
 #include "door/fileio.h"
 #include "door/od.h"
-#include "players/news.h"
+#include "social/news.h"
 #include "records/usersfile.h"
 #include "records/nodemarks.h"
 

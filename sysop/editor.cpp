@@ -12,7 +12,7 @@
 #include <string>
 
 #include "door/od.h"
-#include "players/news.h"
+#include "social/news.h"
 #include "players/ranking.h"
 #include "records/nodemarks.h"
 #include "records/record.h"

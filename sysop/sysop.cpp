@@ -27,7 +27,7 @@
 #include "text/text.h"
 #include "records/usersfile.h"
 #include "records/nodemarks.h"
-#include "sysop/sysopmail.h"
+#include "social/sysopmail.h"
 #include "sysop/prompt.h"
 
 namespace {

@@ -14,9 +14,10 @@ namespace {
 
 // Height of each room; league/ stands beside the game's rooms on records/
 // and door/ (and text/ for the rows N shows).
-const std::map<std::string, int> kHeight = {{"door", 0},    {"records", 1}, {"world", 2},
-                                            {"text", 3},    {"players", 4}, {"board", 5},
-                                            {"personal", 6}, {"sysop", 7},  {"game", 9}};
+const std::map<std::string, int> kHeight = {{"door", 0},     {"records", 1}, {"world", 2},
+                                            {"text", 3},     {"social", 4},  {"players", 5},
+                                            {"board", 6},    {"personal", 7}, {"sysop", 8},
+                                            {"game", 9}};
 
 bool may_include(const std::string& from, const std::string& to) {
   if (from == "league") return to == "league" || to == "records" || to == "door" || to == "text";

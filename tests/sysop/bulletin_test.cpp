@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "sysop/bulletin.h"
-#include "players/news.h"
+#include "social/news.h"
 #include "support/harness.h"
 #include "world/gamedb.h"
 

@@ -1,12 +1,12 @@
 // The sysop's side of netmail and news: the pack takes a dropped player's
 // mail with it, the nightly run keeps news and mail to their days, the
 // sysop reads and deletes any message and posts an announcement.
-#include "sysop/sysopmail.h"
+#include "social/sysopmail.h"
 
 #include <filesystem>
 #include <sstream>
 
-#include "players/news.h"
+#include "social/news.h"
 #include "records/usersfile.h"
 #include "support/harness.h"
 #include "sysop/admin.h"

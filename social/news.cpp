@@ -1,5 +1,5 @@
 // Posting and wording of news items and away events.
-#include "players/news.h"
+#include "social/news.h"
 
 #include <algorithm>
 #include <chrono>

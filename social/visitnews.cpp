@@ -1,10 +1,10 @@
 // The away report, the netmail notices and the news command.
-#include "game/visitnews.h"
+#include "social/visitnews.h"
 
 #include <algorithm>
 
 #include "door/od.h"
-#include "players/news.h"
+#include "social/news.h"
 #include "text/text.h"
 #include "world/gamedb.h"
 #include "world/globals.h"

@@ -2,7 +2,7 @@
 // (and paid by the insurance once), the events since the last visit, the
 // board's news (D) over a scripted day, netmail written and read through N,
 // and mail that arrives from another node while the caller plays.
-#include "game/visitnews.h"
+#include "social/visitnews.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,7 +14,7 @@
 #include "game/netmail.h"
 #include "game/rollover.h"
 #include "personal/crimes.h"
-#include "players/news.h"
+#include "social/news.h"
 #include "records/usersfile.h"
 #include "support/harness.h"
 #include "world/gamedb.h"

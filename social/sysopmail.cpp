@@ -1,5 +1,5 @@
 // Netmail and news in the sysop menu and at a pack.
-#include "sysop/sysopmail.h"
+#include "social/sysopmail.h"
 
 #include <unistd.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 
 #include "door/od.h"
-#include "players/news.h"
+#include "social/news.h"
 #include "records/usersfile.h"
 #include "text/text.h"
 #include "world/gamedb.h"

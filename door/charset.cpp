@@ -65,6 +65,36 @@ int cp437_from_code_point(uint32_t cp) {
   return 0;
 }
 
+Utf8Seq utf8_sequence(std::string_view seq, uint32_t& cp) {
+  if (seq.empty()) return Utf8Seq::more;
+  auto at = [&](size_t i) { return static_cast<unsigned char>(seq[i]); };
+  unsigned char lead = at(0);
+  size_t need;
+  unsigned char lo = 0x80, hi = 0xBF;  // the second byte's range (the others are 80..BF)
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    need = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    need = 3;
+    if (lead == 0xE0) lo = 0xA0;
+    if (lead == 0xED) hi = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    need = 4;
+    if (lead == 0xF0) lo = 0x90;
+    if (lead == 0xF4) hi = 0x8F;
+  } else {
+    return Utf8Seq::broken;
+  }
+  if (seq.size() > need) return Utf8Seq::broken;
+  for (size_t i = 1; i < seq.size(); ++i) {
+    unsigned char b = at(i);
+    if (i == 1 ? (b < lo || b > hi) : (b < 0x80 || b > 0xBF)) return Utf8Seq::broken;
+  }
+  if (seq.size() < need) return Utf8Seq::more;
+  cp = lead & (need == 2 ? 0x1Fu : need == 3 ? 0x0Fu : 0x07u);
+  for (size_t i = 1; i < need; ++i) cp = (cp << 6) | (at(i) & 0x3Fu);
+  return Utf8Seq::whole;
+}
+
 char cp437_ascii_char(unsigned char byte) {
   if (byte < 0x80) return static_cast<char>(byte);
   switch (byte) {

@@ -16,6 +16,13 @@ uint32_t cp437_code_point(unsigned char byte);
 // does (code points below 128 are ASCII and give 0 too).
 int cp437_from_code_point(uint32_t cp);
 
+// How far the bytes `seq` (begun by a byte from 0x80 up) spell one UTF-8
+// character: more (well-formed so far, not yet whole), whole (`cp` set),
+// or broken (no well-formed character begins so: an overlong form, a
+// surrogate, past U+10FFFF, or a byte that cannot stand there).
+enum class Utf8Seq { more, whole, broken };
+Utf8Seq utf8_sequence(std::string_view seq, uint32_t& cp);
+
 // Translates CP437 bytes to 7-bit ASCII: line and box characters become
 // - = | and + (corners, tees, crosses), blocks and the square #, the
 // middle dots '.', the check mark 'v', and every other byte above 127 '?'.

@@ -36,7 +36,8 @@ struct KitState {
   std::string out;        // bytes for the caller not sent yet
   std::string keys;       // decoded keys not taken yet
   bool after_cr = false;  // the last input byte was CR: a following LF/NUL is part of it
-  std::string utf8_part;  // a UTF-8 caller's character begun but not yet whole
+  std::string utf8_part;  // a UTF-8 character begun by the caller but not yet whole
+  Clock::time_point utf8_since;  // when it began
   Clock::time_point started;
   Clock::time_point last_key;
   bool idle_warned = false;
@@ -52,6 +53,8 @@ struct KitState {
   od_exit_function exit_fn = nullptr;
   od_clock_function clock_fn = nullptr;
   PlainTerminal plain;  // the columns of a terminal without ANSI
+  std::string line;        // what the cursor's line shows (note_line)
+  bool line_lost = false;  // too long to keep: not drawn again
   // Line breaks sent so far, and their count where a long list's screenful
   // began (od_more_start, or its last pause).
   long long lines_out = 0, more_mark = 0;
@@ -82,11 +85,58 @@ const char* exit_reason(int errorlevel) {
 }
 
 void send_now(std::string_view bytes);
+void emit(std::string_view bytes);
+
+long long ms_between_now(Clock::time_point since) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(kit_now() - since).count();
+}
+
+// Keeps what the cursor's line holds since its start, so that a warning
+// of the kit's own can draw it (a prompt, the answer typed so far) again
+// below itself. A screen clear or a cursor move cannot be drawn again:
+// the line is kept from after it.
+constexpr size_t kLineKeepMax = 512;
+
+void note_line(KitState& k, std::string_view bytes) {
+  size_t cut = bytes.find_last_of("\r\n\x0c");
+  if (cut != std::string_view::npos) {
+    k.line.assign(bytes.substr(cut + 1));
+    k.line_lost = false;
+  } else {
+    k.line.append(bytes);
+  }
+  for (size_t esc = k.line.rfind('\x1b'); esc != std::string::npos; esc = esc ? k.line.rfind('\x1b', esc - 1) : std::string::npos) {
+    size_t end = esc + 1;
+    if (end < k.line.size() && k.line[end] == '[') {
+      ++end;
+      while (end < k.line.size() && !(k.line[end] >= 0x40 && k.line[end] <= 0x7e)) ++end;
+    }
+    if (end < k.line.size() && k.line[end] != 'm') {
+      k.line.erase(0, end + 1);
+      break;
+    }
+  }
+  if (k.line.size() > kLineKeepMax) {
+    k.line.clear();
+    k.line_lost = true;
+  }
+}
+
+// A notice of the kit's own on a line of its own, then the caller's line
+// as it was, so a prompt is never left above the notice unseen.
+void interrupt_with(std::string_view notice) {
+  KitState& k = kit();
+  std::string line = k.line_lost ? std::string() : k.line;
+  emit(notice);
+  emit(line);
+  od_flush();
+}
 
 void emit(std::string_view bytes) {
   KitState& k = kit();
   if (!k.conn) return;
   if (!bytes.empty()) k.unseen_output = true;
+  note_line(k, bytes);
   k.lines_out += std::count(bytes.begin(), bytes.end(), '\n');
   std::string shown = od_control.user_ansi ? std::string(bytes) : kit().plain.strip(bytes);
   if (od_control.charset == CharsetMode::utf8)
@@ -112,51 +162,62 @@ void send_now(std::string_view bytes) {
 }
 
 // Folds CR LF, CR NUL, bare CR and bare LF into one Enter ('\r').
-// A UTF-8 caller types the PC's characters as UTF-8: each whole one
-// becomes its CP437 byte (a character CP437 lacks, or a broken sequence,
-// becomes '?'), so what is typed is kept as the game keeps every text.
-// False while `c` leaves a character unfinished.
-bool utf8_key(KitState& k, char& c) {
-  unsigned char u = static_cast<unsigned char>(c);
-  if (k.utf8_part.empty()) {
-    if (u < 0x80) return true;
-    if (u < 0xC2 || u > 0xEF) {  // a stray continuation, or beyond the BMP
-      c = '?';
-      return true;
+void fold_enter(KitState& k, char c) {
+  if (k.after_cr && (c == '\n' || c == '\0')) {
+    k.after_cr = false;
+    return;
+  }
+  k.after_cr = (c == '\r');
+  k.keys += (c == '\n') ? '\r' : c;
+}
+
+// The bytes of a character begun but never finished are what they are on
+// their own: CP437 bytes.
+void flush_utf8_part(KitState& k) {
+  std::string part;
+  part.swap(k.utf8_part);
+  for (char c : part) fold_enter(k, c);
+}
+
+// Every caller may type UTF-8, whatever the door sends: the BBS or the
+// caller's terminal may convert only one way. A well-formed character
+// becomes its CP437 byte ('?' when CP437 lacks it); any other byte is the
+// CP437 byte it is, so a CP437 caller's \x82 stays an e acute. Two CP437
+// bytes that happen to spell a UTF-8 character (\xC3\xA9) are read as it.
+void take_typed(KitState& k, char c) {
+  if (k.utf8_part.empty() && static_cast<unsigned char>(c) < 0x80) return fold_enter(k, c);
+  uint32_t cp = 0;
+  std::string seq = k.utf8_part + c;
+  switch (utf8_sequence(seq, cp)) {
+    case Utf8Seq::more:
+      if (k.utf8_part.empty()) k.utf8_since = kit_now();
+      k.utf8_part = std::move(seq);
+      return;
+    case Utf8Seq::whole: {
+      k.utf8_part.clear();
+      int byte = cp437_from_code_point(cp);
+      return fold_enter(k, byte > 0 ? static_cast<char>(byte) : '?');
     }
-    k.utf8_part = std::string(1, c);
-    return false;
+    case Utf8Seq::broken:
+      if (k.utf8_part.empty()) return fold_enter(k, c);
+      flush_utf8_part(k);
+      return take_typed(k, c);  // it may begin a character of its own
   }
-  if ((u & 0xC0) != 0x80) {  // the sequence broke off
-    k.utf8_part.clear();
-    if (u < 0x80) return true;
-    c = '?';
-    return true;
-  }
-  k.utf8_part += c;
-  unsigned char lead = static_cast<unsigned char>(k.utf8_part[0]);
-  size_t need = lead >= 0xE0 ? 3 : 2;
-  if (k.utf8_part.size() < need) return false;
-  uint32_t cp = need == 2 ? (lead & 0x1Fu) << 6 : (lead & 0x0Fu) << 12;
-  if (need == 3) cp |= (static_cast<unsigned char>(k.utf8_part[1]) & 0x3Fu) << 6;
-  cp |= static_cast<unsigned char>(k.utf8_part.back()) & 0x3Fu;
-  k.utf8_part.clear();
-  int byte = cp437_from_code_point(cp);
-  c = byte > 0 ? static_cast<char>(byte) : '?';
-  return true;
 }
 
 void decode_keys(std::string_view raw) {
   KitState& k = kit();
-  for (char c : raw) {
-    if (od_control.charset == CharsetMode::utf8 && !utf8_key(k, c)) continue;
-    if (k.after_cr && (c == '\n' || c == '\0')) {
-      k.after_cr = false;
-      continue;
-    }
-    k.after_cr = (c == '\r');
-    k.keys += (c == '\n') ? '\r' : c;
-  }
+  for (char c : raw) take_typed(k, c);
+}
+
+// A character begun and not continued within od_control.utf8_wait_ms was
+// no UTF-8; returns how long it may still wait (-1: nothing waits).
+int utf8_part_wait(KitState& k) {
+  if (k.utf8_part.empty()) return -1;
+  long long left = od_control.utf8_wait_ms - ms_between_now(k.utf8_since);
+  if (left > 0) return static_cast<int>(left);
+  flush_utf8_part(k);
+  return -1;
 }
 
 long long ms_between(Clock::time_point a, Clock::time_point b) {
@@ -224,8 +285,7 @@ int check_timers() {
     char msg[80];
     std::snprintf(msg, sizeof msg, "\r\n[%d minute%s left in this call]\r\n", minutes_left,
                   minutes_left == 1 ? "" : "s");
-    emit(msg);
-    od_flush();
+    interrupt_with(msg);
   }
   long long idle_ms = ms_between(k.last_key, now);
   long long warn_at = static_cast<long long>(od_control.inactivity_seconds) * 1000;
@@ -236,8 +296,7 @@ int check_timers() {
   }
   if (idle_ms >= warn_at && !k.idle_warned) {
     k.idle_warned = true;
-    emit("\x07\r\n[Are you still there? Press a key.]\r\n");
-    od_flush();
+    interrupt_with("\x07\r\n[Are you still there? Press a key.]\r\n");
   }
   long long next = left_ms - (static_cast<long long>(minutes_left) - 1) * 60000;  // next minute mark
   next = std::min(next, left_ms);
@@ -259,6 +318,9 @@ void wait_for_keys() {
   while (k.keys.empty()) {
     handle_pending_signal();
     int timeout = check_timers();
+    int part_wait = utf8_part_wait(k);
+    if (!k.keys.empty()) break;
+    if (part_wait >= 0) timeout = std::min(timeout, std::max(part_wait, 1));
     std::string raw;
     Connection::Status st = k.conn->receive(raw, timeout);
     note_screen_size();
@@ -266,7 +328,7 @@ void wait_for_keys() {
     if (st == Connection::Status::closed) od_exit(OD_EXIT_CARRIER_LOST, false);
     if (st == Connection::Status::data) {
       decode_keys(raw);
-      if (!k.keys.empty()) {
+      if (!k.keys.empty() || !k.utf8_part.empty()) {
         k.last_key = kit_now();
         k.idle_warned = false;
         k.unseen_output = false;
@@ -336,6 +398,8 @@ void od_attach(std::unique_ptr<Connection> conn) {
   k.keys.clear();
   k.after_cr = false;
   k.utf8_part.clear();
+  k.line.clear();
+  k.line_lost = false;
   k.started = k.last_key = kit_now();
   k.idle_warned = false;
   k.minutes_warned = 99;
@@ -408,6 +472,7 @@ char od_get_key(bool wait) {
       std::string raw;
       if (k.conn->receive(raw, 0) == Connection::Status::closed) od_exit(OD_EXIT_CARRIER_LOST, false);
       decode_keys(raw);
+      utf8_part_wait(k);
     }
     return k.keys.empty() ? 0 : take_key();
   }

@@ -68,6 +68,10 @@ struct tODControl {
   // stopped reading must not hold the node for good.
   int write_timeout_seconds = 60;
   CharsetMode charset = CharsetMode::cp437;
+  // Typing is read as UTF-8 whatever the charset: a byte that may begin a
+  // character waits this long for the rest of it, and is then the CP437
+  // byte it is (a CP437 caller's lone \xC3).
+  int utf8_wait_ms = 200;
   bool seed_given = false;
   uint32_t seed = 0;
   // torval.log is moved to torval.log.1 when a line would take it past this;

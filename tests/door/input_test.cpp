@@ -25,20 +25,31 @@ TEST_F(KitInput, EveryEnterSpellingIsOneEnter) {
   EXPECT_EQ(got, "a\rb\rc\rd\re\r\rf");  // LF CR is two Enters
 }
 
-// A UTF-8 caller's characters arrive as the CP437 bytes the game keeps;
-// one CP437 lacks, or a broken sequence, as '?'. Others get bytes as sent.
-TEST_F(KitInput, Utf8CallersTypeCp437) {
-  od_control.charset = CharsetMode::utf8;
-  // a, e acute, a full block, the euro sign, a broken e acute, z, a stray byte
-  keys("a\xc3\xa9\xe2\x96\x88\xe2\x82\xac\xc3z\x80\r");
-  std::string got;
-  for (int i = 0; i < 7; ++i) got += od_get_key(true);
-  EXPECT_EQ(got, "a\x82\xdb?z?\r");
-  od_control.charset = CharsetMode::cp437;
-  keys("\xc3\xa9\r");
-  got.clear();
-  for (int i = 0; i < 3; ++i) got += od_get_key(true);
-  EXPECT_EQ(got, "\xc3\xa9\r");
+// Whatever the door sends, a well-formed UTF-8 character typed is its
+// CP437 byte ('?' where CP437 has none), and every other byte is the CP437
+// byte it is: a CP437 caller's e acute (0x82) stays one.
+TEST_F(KitInput, TypedUtf8IsReadAsItsCp437CharacterWhateverTheCharset) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"a\xc3\xa9\xe2\x96\x88\r", "a\x82\xdb\r"},                   // e acute, full block
+      {"Gr\xc3\xbc\xc3\x9f" "e \xc3\xb1", "Gr\x81\xe1" "e \xa4"},       // u umlaut, sharp s, n tilde
+      {"\xe2\x82\xac\xf0\x9f\x98\x80", "??"},                        // euro, an emoji: not in CP437
+      {"\x82\x81\xa4\x94", "\x82\x81\xa4\x94"},                       // a CP437 caller's letters
+      {"\xe1\r", "\xe1\r"},                                            // a CP437 sharp s, then Enter
+      {"\xc3z\xe2\x82z", "\xc3z\xe2\x82z"},                            // sequences broken off
+      {"\xc3\xc3\xa9", "\xc3\x82"},                                     // a lead byte begins anew
+      {"\xc0\xaf\xed\xa0\x80\xf5\x80", "\xc0\xaf\xed\xa0\x80\xf5\x80"},  // overlong, surrogate, too high
+      {"\xc3\r\n", "\xc3\r"},                                          // Enter folding after a broken one
+  };
+  for (CharsetMode mode : {CharsetMode::cp437, CharsetMode::utf8, CharsetMode::ascii}) {
+    for (const auto& [typed, want] : cases) {
+      SCOPED_TRACE(testing::PrintToString(typed) + " charset " + std::to_string(static_cast<int>(mode)));
+      od_control.charset = mode;
+      keys(typed + "\x01");  // a key after each case ends what it left unfinished
+      std::string got;
+      for (char c; (c = od_get_key(true)) != '\x01';) got += c;
+      EXPECT_EQ(got, want);
+    }
+  }
 }
 
 TEST_F(KitInput, InputStrKeepsRangeAndLengthAndBackspaces) {
@@ -182,6 +193,50 @@ TEST_F(KitClock, TimeLeftWarningsAtThreeTwoAndOneMinutes) {
     EXPECT_GE(at[0], due);
     EXPECT_LT(at[0], due + 1000);
   }
+}
+
+// A byte that may begin a UTF-8 character waits od_control.utf8_wait_ms
+// for the rest; alone, it is the CP437 byte it is.
+TEST_F(KitClock, ABegunCharacterWaitsBrieflyForTheRest) {
+  od_control.utf8_wait_ms = 200;
+  const struct {
+    long long gap;
+    std::string want;
+  } cases[] = {{150, "\x82"}, {250, "\xc3\xa9"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.gap);
+    attach({{0, '\xc3'}, {c.gap, '\xa9'}});
+    std::string got;
+    while (got.size() < c.want.size()) got += od_get_key(true);
+    EXPECT_EQ(got, c.want);
+  }
+  attach({{0, '\xc3'}});
+  EXPECT_EQ(od_get_key(true), '\xc3');  // no more keys: the lone byte comes
+  EXPECT_GE(fake_ms - start_, 200);
+}
+
+// The kit's own notices come on a line of their own, and the line they
+// broke into (a prompt, the answer typed so far) is drawn again below them,
+// from after a screen clear or cursor move at most.
+TEST_F(KitClock, WarningsDrawTheCallersLineAgain) {
+  od_control.time_limit_minutes = 5;
+  od_control.inactivity_seconds = 24 * 3600;
+  attach({{1000, 'a'}, {2000, 'b'}, {130000, '\r'}});
+  od_disp_str("Ready.\n\r\x1b[1;33mCommand: ");
+  char buf[8];
+  od_input_str(buf, 5, ' ', 127);
+  EXPECT_STREQ(buf, "ab");
+
+  od_control.inactivity_seconds = 10;
+  od_clr_scr();
+  od_disp_str("Top\x1b[5;1HPick: ");
+  EXPECT_EQ(run_until_exit([] { od_get_key(true); }), OD_EXIT_INACTIVITY);
+  std::string out;
+  for (const auto& sent : *sent_) out += sent.second;
+  EXPECT_NE(out.find("[3 minutes left in this call]\r\n\x1b[1;33mCommand: ab\r\n"), std::string::npos)
+      << testing::PrintToString(out);
+  EXPECT_NE(out.find("[Are you still there? Press a key.]\r\nPick: "), std::string::npos)
+      << testing::PrintToString(out);
 }
 
 // Idle time counts from the last key; the end comes the grace time after

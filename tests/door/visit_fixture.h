@@ -129,6 +129,25 @@ inline std::string read_until(int fd, const std::string& needle) {
 
 inline void send_all(int fd, const std::string& bytes) { ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
 
+// A pseudo-terminal, as BBSes start doors on: the test keeps the master.
+struct Pty {
+  int master = -1, slave = -1;
+  Pty() {
+    master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return;
+    slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+  }
+  ~Pty() {
+    for (int fd : {master, slave})
+      if (fd >= 0) ::close(fd);
+  }
+  // Whether the slave is still cooked and echoing, as the BBS left it.
+  bool cooked() const {
+    termios t{};
+    return ::tcgetattr(slave, &t) == 0 && (t.c_lflag & ICANON) && (t.c_lflag & ECHO);
+  }
+};
+
 class Visit : public ::testing::Test {
  protected:
   void SetUp() override { signal(SIGPIPE, SIG_IGN); }

@@ -150,25 +150,6 @@ TEST_F(Visit, HangUpSignalEndsTheVisitWithoutEndOfInput) {
   }
 }
 
-// A pseudo-terminal, as BBSes start doors on: the test keeps the master.
-struct Pty {
-  int master = -1, slave = -1;
-  Pty() {
-    master = ::posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return;
-    slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
-  }
-  ~Pty() {
-    for (int fd : {master, slave})
-      if (fd >= 0) ::close(fd);
-  }
-  // Whether the slave is still cooked and echoing, as the BBS left it.
-  bool cooked() const {
-    termios t{};
-    return ::tcgetattr(slave, &t) == 0 && (t.c_lflag & ICANON) && (t.c_lflag & ECHO);
-  }
-};
-
 // Nothing waiting on `fd` (nothing was written to it).
 bool nothing_waiting(int fd) {
   pollfd p{fd, POLLIN, 0};

@@ -130,12 +130,13 @@ Link open_link(const KitOptions& o, const DropInfo* drop) {
   return {std::make_unique<StdioConnection>(STDIN_FILENO, STDOUT_FILENO, false), "stdio", "standard input and output"};
 }
 
-// Local mode without -U: the sysop types the name.
+// Local mode without -U: the sysop types the name, which keeps the
+// letters CP437 has, as a name from a drop file does.
 void ask_name() {
   while (!od_control.user_name[0]) {
     od_disp_str("Your name: ");
     char buf[36];
-    od_input_str(buf, 35, 32, 126);
+    od_input_str(buf, 35, 32, 255);
     std::string name(buf);
     while (!name.empty() && name.back() == ' ') name.pop_back();
     size_t start = name.find_first_not_of(' ');

@@ -53,7 +53,8 @@ void ask_unique(const char* prompt_key, const char* taken_key, FieldOf field, co
   for (;;) {
     text(prompt_key);
     char answer[31];
-    od_input_str(answer, 30, 32, 127);
+    od_input_str(answer, 30, 32, 255);
+    if (!plain_name(answer)) continue;
     if (!answer[0]) {
       set_record_string(out, fallback.substr(0, 30));
       return;
@@ -75,6 +76,19 @@ void ask_unique(const char* prompt_key, const char* taken_key, FieldOf field, co
 }
 
 }  // namespace
+
+bool plain_name(const char* answer) {
+  std::string refused;
+  for (const char* p = answer; *p; ++p) {
+    if (static_cast<unsigned char>(*p) < 0x80 || refused.find(*p) != std::string::npos) continue;
+    if (!refused.empty()) refused += ' ';
+    refused += *p;
+  }
+  if (refused.empty()) return true;
+  std::snprintf(TS, sizeof TS, "%s", refused.c_str());
+  text("1470");
+  return false;
+}
 
 bool name_clash(const char* theirs, const char* their_realname, const char* wanted, const char* my_realname) {
   return std::strcmp(theirs, wanted) == 0 && std::strcmp(their_realname, my_realname) != 0;
@@ -151,7 +165,8 @@ int findBBS() {
   for (;;) {
     text("0491");
     char answer[36];
-    od_input_str(answer, 35, 32, 127);
+    od_input_str(answer, 35, 32, 255);
+    if (!plain_name(answer)) continue;
     if (!answer[0]) return -1;
     if (answer[0] == '?') {
       bbslist();

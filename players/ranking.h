@@ -40,3 +40,8 @@ void change_handle();
 // name) holds exactly it, letter case counting. The sysop's editor asks the
 // same.
 bool name_clash(const char* theirs, const char* their_realname, const char* wanted, const char* my_realname);
+// Board names, handles and the board search take ASCII only. An answer
+// that holds more is refused whole with "1470", which names each character
+// beyond ASCII in it (TS), rather than losing them unseen; true when the
+// answer is plain. Read such answers with the range 32 to 255.
+bool plain_name(const char* answer);

@@ -203,7 +203,11 @@ void edit_name(int slot, bool board) {
   char(&field)[36] = board ? othr.bbsname : othr.sysopname;
   runmci("~CRNew %s (Enter keeps \"%s\"):~CR", what, field);
   char answer[31] = {};
-  od_input_str(answer, 30, 32, 127);
+  od_input_str(answer, 30, 32, 255);
+  if (!plain_name(answer)) {
+    tell("~CRIt stays \"%s\".", field);
+    return;
+  }
   if (!answer[0]) return;
   PlayerScan pass = scan_players();
   for (const tUserRecord& r : pass.records) {

@@ -81,6 +81,8 @@ const BuiltinText kRows[] = {
     // Netmail to a player of another BBS of the league.
     {"1151", "~CR\x1b[1;31mNo BBS of the league has that name (the standings name them).~CR"},
     {"1152", "~CR\x1b[1;31mThe letter cannot go to the other BBS now; the sysop finds why in the log.~CR"},
+    // A name or a board search with a character beyond ASCII.
+    {"1470", "~CR\x1b[1;31mOnly plain letters, digits and signs (ASCII) go here: ~TS cannot be used.~CR"},
 };
 
 #undef RULE78

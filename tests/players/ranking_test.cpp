@@ -237,6 +237,33 @@ TEST_F(RankingNameTest, EveryOtherHolderOfTheNameSaysItIsTaken) {
   EXPECT_STREQ(plyr.bbsname, "Ok");
 }
 
+// Board names, handles and the search take ASCII only: an answer beyond
+// it is refused with each such character named, and asked again, never
+// saved with the letters dropped. A real name keeps them, and so does the
+// default board name made of it.
+TEST_F(RankingNameTest, NamesBeyondAsciiAreRefusedNamingEachCharacter) {
+  use_marker_texts({{"1470", "[~TS]"}});
+  keys("Sch\x94n Caf\x82 \x82\r\rSchoen\r");  // the o umlaut and e acute twice
+  change_title();
+  change_handle();
+  EXPECT_STREQ(plyr.bbsname, "John Smith's BBS");
+  EXPECT_STREQ(plyr.sysopname, "Schoen");
+  EXPECT_NE(output().find("<1470>[\x94 \x82]"), std::string::npos) << output();
+  Keys k = shown_keys();
+  EXPECT_EQ(std::count(k.begin(), k.end(), "0401"), 2);
+
+  keys("Caf\xe9\rNET\rY");  // typed as ISO-8859-1 e acute: CP437's Theta, refused too
+  EXPECT_EQ(findBBS(), 0);
+  EXPECT_NE(output().find("<1470>[\xe9]"), std::string::npos) << output();
+
+  set_record_string(plyr.realname, "Jos\x82 N\xa4\x81\xe1");
+  keys("\r\r");
+  change_title();
+  change_handle();
+  EXPECT_STREQ(plyr.bbsname, "Jos\x82 N\xa4\x81\xe1's BBS");
+  EXPECT_STREQ(plyr.sysopname, "Jos\x82 N\xa4\x81\xe1");
+}
+
 TEST_F(RankingNameTest, HandleChecks) {
   struct {
     std::string typed;

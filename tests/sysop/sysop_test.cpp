@@ -459,6 +459,9 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const tUserRecord& r) { return !strcmp(r.bbsname, "Player 02s BBS"); },
                  "That BBS name is player 3's (Player 03).\n\rIt stays \"Player 02s BBS\"."},
         // Letter case counts, as in the game's own check.
+        EditCase{"BoardNameBeyondAsciiRefused", "1Sch\x94n\r ",
+                 [](const tUserRecord& r) { return !strcmp(r.bbsname, "Player 02s BBS"); },
+                 "Sch\x94n\r\n<1470>\n\rIt stays \"Player 02s BBS\"."},
         EditCase{"BoardNameInOtherCase", "1PLAYER 03S BBS\r",
                  [](const tUserRecord& r) { return !strcmp(r.bbsname, "PLAYER 03S BBS"); }, ""},
         EditCase{"BoardNameEmptyKeeps", "1\r", [](const tUserRecord& r) { return !strcmp(r.bbsname, "Player 02s BBS"); },

@@ -15,17 +15,19 @@ std::vector<BbsRecipe> make_recipes() {
   sbbs.node_folder = "node1";
   sbbs.door_args = {"-D", "%f"};
   sbbs.placeholders = {{"%f", Stands::drop_path}};
+  // SCFG offers Socket as I/O Method only once Native Executable is Yes,
+  // which the drop-file type sets: that comes first.
   sbbs.where = "SCFG: External Programs, Online Programs (Doors), a section, then INS,\n"
-               "a name and an internal code; in the new program:";
+               "a name and an internal code; in the new program, in this order:";
   sbbs.settings = {
       {"Start-up Directory", "{dir}"},
       {"Command Line", "{command}"},
+      {"BBS Drop File Type", "Mystic DOOR32.SYS (set it first)"},
       {"Native Executable", "Yes (the drop-file type sets it)"},
       {"I/O Method", "Standard (or Socket)"},
-      {"Program Uses WWIV Color Codes", "No"},
-      {"Echo Keyboard Input", "No"},
+      {"Program Uses WWIV Color Codes", "No (asked for Standard I/O only)"},
+      {"Echo Keyboard Input", "No (asked for Standard I/O only)"},
       {"Translate Character Set", "Yes"},
-      {"BBS Drop File Type", "Mystic DOOR32.SYS"},
       {"Use Real Names", "either (No: line 7 is the alias)"},
       {"Lowercase Filename", "No (%f names the file either way)"},
   };
@@ -36,7 +38,9 @@ std::vector<BbsRecipe> make_recipes() {
   enigma.status = "tried: 0.5.0-beta";
   enigma.dropfile = "door32.sys";
   enigma.node_folder = "drop/node1";
-  enigma.door_args = {"-D", "{dropFilePath}"};
+  // ENiGMA may never tell a stdio door that its caller hung up (no SIGHUP,
+  // the pty kept open): a short inactivity frees the node.
+  enigma.door_args = {"-D", "{dropFilePath}", "--inactivity", "120"};
   enigma.placeholders = {{"{dropFilePath}", Stands::drop_path}};
   enigma.where = "config/menus/<board>-doors.hjson: this entry under menus,";
   enigma.settings = {
@@ -68,8 +72,8 @@ std::vector<BbsRecipe> make_recipes() {
   envy.script = "envy.sh";
   envy.script_args = {"<node>"};
   envy.placeholders = {{"<Envy folder>", Stands::bbs_folder}, {"<node>", Stands::node}};
-  envy.where = "data/doors.toml: one [[door]] more (Envy runs the script with the node\n"
-               "number as its only argument, from Envy's folder):";
+  envy.where = "data/doors.toml (Envy ships none: create it), one [[door]] (Envy runs\n"
+               "the script with the node number as its only argument, from Envy's folder):";
   envy.settings = {
       {"", "[[door]]"},
       {"", "key = \"T\""},

@@ -157,6 +157,24 @@ TEST_F(VisitTest, AsciiCallersGetNoByteAbove127) {
   }
 }
 
+// A UTF-8 caller under a CP437 entry (the BBS converts only the door's
+// output): what is typed is read as UTF-8. The board name, ASCII only, is
+// refused naming the letters instead of losing them; the real name from
+// the drop file keeps its CP437 letters.
+TEST_F(VisitTest, Utf8TypingUnderACp437EntryIsReadAsUtf8) {
+  write_file("DOOR32.SYS", "0\r\n0\r\n38400\r\nMystic 1.12\r\n1\r\nJos\x82 Caller\r\nJ\r\n100\r\n60\r\n1\r\n1\r\n");
+  Visit v = run_torval({"-D", "DOOR32.SYS", "--no-delay", "--seed", "5"},
+                       "Sch\xc3\xb6n Caf\xc3\xa9\rSchoen Cafe\rZ\xc3\xbc\r\rQY  ");
+  ASSERT_EQ(v.exit_code, 0) << v.errors;
+  EXPECT_NE(v.output.find("Sch\x94n Caf\x82"), std::string::npos);  // echoed as CP437
+  EXPECT_NE(v.output.find("(ASCII) go here: \x94 \x82 cannot be used."), std::string::npos);
+  EXPECT_NE(v.output.find("\x81 cannot be used."), std::string::npos);
+  tUserRecord r = only_record();
+  EXPECT_STREQ(r.realname, "Jos\x82 Caller");
+  EXPECT_STREQ(r.bbsname, "Schoen Cafe");
+  EXPECT_STREQ(r.sysopname, "Jos\x82 Caller");  // the handle's default after the refusal
+}
+
 }  // namespace
 
 namespace {

@@ -98,28 +98,34 @@ long long ms_between_now(Clock::time_point since) {
 constexpr size_t kLineKeepMax = 512;
 
 void note_line(KitState& k, std::string_view bytes) {
-  size_t cut = bytes.find_last_of("\r\n\x0c");
-  if (cut != std::string_view::npos) {
-    k.line.assign(bytes.substr(cut + 1));
-    k.line_lost = false;
-  } else {
-    k.line.append(bytes);
+  size_t cut = 0;  // past the last line break or form feed
+  for (int end : {'\n', '\r', '\x0c'}) {
+    const void* at = ::memrchr(bytes.data() + cut, end, bytes.size() - cut);
+    if (at) cut = static_cast<size_t>(static_cast<const char*>(at) - bytes.data()) + 1;
   }
-  for (size_t esc = k.line.rfind('\x1b'); esc != std::string::npos; esc = esc ? k.line.rfind('\x1b', esc - 1) : std::string::npos) {
+  bool new_line = cut > 0;
+  bytes.remove_prefix(cut);
+  size_t keep_from = 0;  // past the last screen clear or cursor move
+  for (size_t esc = bytes.find('\x1b'); esc != std::string_view::npos; esc = bytes.find('\x1b', esc + 1)) {
     size_t end = esc + 1;
-    if (end < k.line.size() && k.line[end] == '[') {
+    if (end < bytes.size() && bytes[end] == '[') {
       ++end;
-      while (end < k.line.size() && !(k.line[end] >= 0x40 && k.line[end] <= 0x7e)) ++end;
+      while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7e)) ++end;
     }
-    if (end < k.line.size() && k.line[end] != 'm') {
-      k.line.erase(0, end + 1);
-      break;
-    }
+    if (end < bytes.size() && bytes[end] != 'm') keep_from = end + 1;
   }
-  if (k.line.size() > kLineKeepMax) {
+  if (new_line || keep_from > 0) {
+    bytes.remove_prefix(keep_from);
+    k.line.clear();
+    k.line_lost = false;
+  }
+  if (k.line_lost) return;
+  if (k.line.size() + bytes.size() > kLineKeepMax) {
     k.line.clear();
     k.line_lost = true;
+    return;
   }
+  k.line.append(bytes);
 }
 
 // A notice of the kit's own on a line of its own, then the caller's line

@@ -53,7 +53,7 @@ struct KitState {
   od_exit_function exit_fn = nullptr;
   od_clock_function clock_fn = nullptr;
   PlainTerminal plain;  // the columns of a terminal without ANSI
-  std::string line;        // what the cursor's line shows (note_line)
+  std::string line;     // what the cursor's line shows (note_line)
   bool line_lost = false;  // too long to keep: not drawn again
   // Line breaks sent so far, and their count where a long list's screenful
   // began (od_more_start, or its last pause).

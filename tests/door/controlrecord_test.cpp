@@ -66,7 +66,8 @@ TEST_F(Visit, ControlRecordFromDropFileAndOptions) {
     EXPECT_EQ(got.substr(0, c.want.size()), c.want) << testing::PrintToString(c.args);
   }
   // The name typed keeps the letters CP437 has, typed as CP437 or as UTF-8.
-  EXPECT_EQ(report({"-L"}, "Jos\x82 \xc3\xb1\r").substr(0, 31), "Your name: Jos\x82 \xa4\r\nuser=Jos\x82 \xa4|");
+  EXPECT_EQ(report({"-L"}, "Jos\x82 \xc3\xb1\r").substr(0, 31),
+            "Your name: Jos\x82 \xa4\r\nuser=Jos\x82 \xa4|");
   // A local terminal that speaks UTF-8 gets UTF-8, unless told otherwise.
   child_lang = "en_GB.UTF-8";
   EXPECT_NE(report({"-L", "-U", "S"}).find("charset=8|conn=local"), std::string::npos);

@@ -30,15 +30,15 @@ TEST_F(KitInput, EveryEnterSpellingIsOneEnter) {
 // byte it is: a CP437 caller's e acute (0x82) stays one.
 TEST_F(KitInput, TypedUtf8IsReadAsItsCp437CharacterWhateverTheCharset) {
   const std::pair<std::string, std::string> cases[] = {
-      {"a\xc3\xa9\xe2\x96\x88\r", "a\x82\xdb\r"},                   // e acute, full block
-      {"Gr\xc3\xbc\xc3\x9f" "e \xc3\xb1", "Gr\x81\xe1" "e \xa4"},       // u umlaut, sharp s, n tilde
-      {"\xe2\x82\xac\xf0\x9f\x98\x80", "??"},                        // euro, an emoji: not in CP437
-      {"\x82\x81\xa4\x94", "\x82\x81\xa4\x94"},                       // a CP437 caller's letters
-      {"\xe1\r", "\xe1\r"},                                            // a CP437 sharp s, then Enter
-      {"\xc3z\xe2\x82z", "\xc3z\xe2\x82z"},                            // sequences broken off
-      {"\xc3\xc3\xa9", "\xc3\x82"},                                     // a lead byte begins anew
+      {"a\xc3\xa9\xe2\x96\x88\r", "a\x82\xdb\r"},                        // e acute, full block
+      {"Gr\xc3\xbc\xc3\x9fs \xc3\xb1", "Gr\x81\xe1s \xa4"},              // u umlaut, sharp s, n tilde
+      {"\xe2\x82\xac\xf0\x9f\x98\x80", "??"},                            // euro, an emoji: not in CP437
+      {"\x82\x81\xa4\x94", "\x82\x81\xa4\x94"},                          // a CP437 caller's letters
+      {"\xe1\r", "\xe1\r"},                                              // a CP437 sharp s, then Enter
+      {"\xc3z\xe2\x82z", "\xc3z\xe2\x82z"},                              // sequences broken off
+      {"\xc3\xc3\xa9", "\xc3\x82"},                                      // a lead byte begins anew
       {"\xc0\xaf\xed\xa0\x80\xf5\x80", "\xc0\xaf\xed\xa0\x80\xf5\x80"},  // overlong, surrogate, too high
-      {"\xc3\r\n", "\xc3\r"},                                          // Enter folding after a broken one
+      {"\xc3\r\n", "\xc3\r"},                                            // Enter folding after a broken one
   };
   for (CharsetMode mode : {CharsetMode::cp437, CharsetMode::utf8, CharsetMode::ascii}) {
     for (const auto& [typed, want] : cases) {

@@ -162,7 +162,8 @@ TEST_F(VisitTest, AsciiCallersGetNoByteAbove127) {
 // refused naming the letters instead of losing them; the real name from
 // the drop file keeps its CP437 letters.
 TEST_F(VisitTest, Utf8TypingUnderACp437EntryIsReadAsUtf8) {
-  write_file("DOOR32.SYS", "0\r\n0\r\n38400\r\nMystic 1.12\r\n1\r\nJos\x82 Caller\r\nJ\r\n100\r\n60\r\n1\r\n1\r\n");
+  write_file("DOOR32.SYS",
+             "0\r\n0\r\n38400\r\nMystic 1.12\r\n1\r\nJos\x82 Caller\r\nJ\r\n100\r\n60\r\n1\r\n1\r\n");
   Visit v = run_torval({"-D", "DOOR32.SYS", "--no-delay", "--seed", "5"},
                        "Sch\xc3\xb6n Caf\xc3\xa9\rSchoen Cafe\rZ\xc3\xbc\r\rQY  ");
   ASSERT_EQ(v.exit_code, 0) << v.errors;

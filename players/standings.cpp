@@ -33,9 +33,10 @@ std::string read_config() {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// The field as wide as the table's column (TS holds 80 characters).
+// The field as wide as the table's column, a longer name cut to it: a
+// row stays within the screen whatever the other BBSes are called.
 void set_TS_padded(const std::string& s, size_t width) {
-  std::string f = s.substr(0, std::min<size_t>(80, std::max(width, s.size())));
+  std::string f = s.substr(0, std::min<size_t>(80, width));
   if (f.size() < width) f.resize(width, ' ');
   set_TS(f.c_str());
 }

@@ -223,7 +223,7 @@ const OptionSpec kOptions[] = {
      [](KitOptions& o, std::string_view v) {
        return set_int(o.mail_per_sender, v, 1, 50, "mail-per-sender");
      },
-     "N", "unread letters from one sender per mailbox (default 10)"},
+     "N", "unread letters one sender may leave (default 10)"},
     {'h', "help", Arg::none, false,
      [](KitOptions& o, std::string_view) -> std::string {
        o.help = true;

@@ -246,7 +246,11 @@ int run_league(std::ostream& out) {
     switch (r) {
       case MailResult::delivered: return Delivery::delivered;
       case MailResult::no_such_player: return Delivery::no_such_player;
-      case MailResult::mailbox_full: return Delivery::mailbox_full;
+      // A sender over the limit is told the box is full, as a blocked one
+      // is: the league's notices know no other reason, and the letter is
+      // not kept for a retry that would only be refused again.
+      case MailResult::mailbox_full:
+      case MailResult::sender_limit: return Delivery::mailbox_full;
       default: break;
     }
     why = gamedb_problem().empty() ? "the netmail store is out of order" : gamedb_problem();

@@ -10,6 +10,9 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <fstream>
+#include <iterator>
+#include <optional>
 
 #include "door/cmdline.h"
 #include "door/dropfile.h"
@@ -192,7 +195,15 @@ constexpr const char* kFromSender =
 
 }  // namespace
 
-int mail_per_sender() { return od_kit_options().mail_per_sender.value_or(MAIL_PER_SENDER_DEFAULT); }
+int mail_per_sender() {
+  if (std::optional<int> v = od_kit_options().mail_per_sender) return *v;
+  // `torval --league` delivers without the door's options read: the
+  // sysop's torval.cfg holds for its letters too.
+  std::ifstream cfg("torval.cfg", std::ios::binary);
+  if (!cfg) return MAIL_PER_SENDER_DEFAULT;
+  std::string bytes((std::istreambuf_iterator<char>(cfg)), std::istreambuf_iterator<char>());
+  return parse_kit_config(bytes, "torval.cfg").options.mail_per_sender.value_or(MAIL_PER_SENDER_DEFAULT);
+}
 
 std::string mail_recipient_name(const MailRecipient& to) {
   PlayerScan pass = scan_players();

@@ -101,8 +101,9 @@ struct MailMessage {
 
 enum class MailResult { delivered, no_such_player, mailbox_full, sender_limit, store_out_of_order };
 
-// Unread letters one sender may leave in one mailbox: torval.cfg's
-// mail-per-sender, MAIL_PER_SENDER_DEFAULT without it.
+// Unread letters one sender may leave in one mailbox: mail-per-sender as
+// the door's options give it, or as torval.cfg does where they were never
+// read (`torval --league`); MAIL_PER_SENDER_DEFAULT without it.
 int mail_per_sender();
 
 // Delivers one message into a player's mailbox on this BBS: the one way

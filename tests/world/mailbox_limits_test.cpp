@@ -52,6 +52,9 @@ TEST_F(MailboxLimitsTest, TorvalCfgSetsTheLimit) {
   std::remove("torval.cfg");
   od_parse_cmd_line(1, argv.data());
   EXPECT_EQ(mail_per_sender(), MAIL_PER_SENDER_DEFAULT);
+  // The league's run reads no door options: the file holds for it too.
+  write_file("torval.cfg", "league torval01\nmail-per-sender 2\n");
+  EXPECT_EQ(mail_per_sender(), 2);
 }
 
 TEST_F(MailboxLimitsTest, BlockedSenderIsRefusedAsByAFullBoxUntilLetThrough) {

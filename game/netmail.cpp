@@ -179,14 +179,14 @@ void write_message() {
       compose(MailRecipient{-1, "", name}, "");
       return;
     }
+    Found f = Found::none;
     if (at == std::string::npos) {
       std::string name;
-      Found f = find_player(typed, name);
+      f = find_player(typed, name);
       if (f == Found::yes) {
         compose(MailRecipient{-1, "", name}, "");
         return;
       }
-      if (f == Found::declined) continue;
     }
     // A player of another BBS of the league: "handle@BBS", or a board of
     // the standings.
@@ -196,6 +196,8 @@ void write_message() {
       compose(MailRecipient{}, "", &far);
       return;
     }
+    // Every board offered here was declined: the caller types again.
+    if (f == Found::declined) continue;
     text(no_bbs ? "1151" : "1133");
     return;
   }

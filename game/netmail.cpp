@@ -328,6 +328,37 @@ void read_messages(size_t start = 0) {
   text("1140");
 }
 
+// The senders the caller blocks; a number lets that one through again.
+void list_blocks() {
+  std::vector<MailSender> blocks = mail_blocks(plyr.realname);
+  if (blocks.empty()) {
+    text(gamedb_open() ? "1271" : "1104");
+    return;
+  }
+  od_more_start();
+  text("1268");
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    if (!od_more()) break;
+    char num[8];
+    std::snprintf(num, sizeof num, "%3d", static_cast<int>(std::min<size_t>(i + 1, 999)));
+    std::string who = clean_mail_text(blocks[i].handle, 35);
+    // The BBS of a league sender, without its address.
+    std::string bbs = blocks[i].bbs.substr(std::min(blocks[i].bbs.size(), blocks[i].bbs.find(' ') + 1));
+    od_disp_emu(wrap_screen(fill_text("1269", {{'N', num}, {'B', who}, {'A', clean_mail_text(bbs, 40)}})).c_str(),
+                true);
+    od_disp_emu("\x1b[0m", true);
+    nl();
+  }
+  text("1270");
+  char buf[4];
+  od_input_str(buf, 3, '0', '9');
+  long n = std::strtol(buf, nullptr, 10);
+  if (n < 1 || static_cast<size_t>(n) > blocks.size()) return;
+  const MailSender& m = blocks[static_cast<size_t>(n - 1)];
+  if (set_mail_block(plyr.realname, m, false))
+    od_disp_emu(fill_text("1265", {{'B', clean_mail_text(m.handle, 35)}}).c_str(), true);
+}
+
 void list_messages() {
   std::vector<MailMessage> box = mailbox(plyr.realname);
   if (box.empty()) {
@@ -351,9 +382,10 @@ void netmail_menu() {
     text("1125");
     if (league) text("1126");
     text("1127");
-    switch (od_get_answer(league ? "RLWSQ" : "RLWQ")) {
+    switch (od_get_answer(league ? "RLBWSQ" : "RLBWQ")) {
       case 'R': read_messages(); break;
       case 'L': list_messages(); break;
+      case 'B': list_blocks(); break;
       case 'W': write_message(); break;
       case 'S': league_standings(); break;
       default: nl(); return;

@@ -60,6 +60,7 @@ const BuiltinText kRows[] = {
     {"1125", "~CR"},
     {"1125", "\x1b[0;32m  \x1b[1;33mR\x1b[0;32m  read your messages (\x1b[1;36m~IN\x1b[0;32m new)~CR"},
     {"1125", "\x1b[0;32m  \x1b[1;33mL\x1b[0;32m  list your letters, pick one by number~CR"},
+    {"1125", "\x1b[0;32m  \x1b[1;33mB\x1b[0;32m  the senders you block~CR"},
     {"1125", "\x1b[0;32m  \x1b[1;33mW\x1b[0;32m  write a message (1 action)~CR"},
     {"1126", "\x1b[0;32m  \x1b[1;33mS\x1b[0;32m  the league's standings~CR"},
     {"1127", "\x1b[0;32m  \x1b[1;33mQ\x1b[0;32m  back to the main menu~CR~CR\x1b[1;33mNetmail command: \x1b[1;37m"},
@@ -101,6 +102,10 @@ const BuiltinText kRows[] = {
     {"1265", "~CR\x1b[0;32mLetters from \x1b[1;37m@B\x1b[0;32m reach you again.~CR"},
     {"1266", "~CR\x1b[1;31mThat player is no longer on this BBS: a reply cannot reach them.~CR"},
     {"1267", "~CR\x1b[0;32mYou mean \x1b[1;37m@A\x1b[0;32m?"},
+    {"1268", "~CR\x1b[1;33mThe senders you block~CR"},
+    {"1269", "\x1b[1;36m@N  \x1b[1;37m@B\x1b[0;32m @A"},
+    {"1270", "~CR\x1b[1;33mLet whose letters through again (Enter goes back)? \x1b[1;37m"},
+    {"1271", "~CR\x1b[0;32mYou block nobody. B in the reader blocks a letter's sender.~CR"},
 };
 
 #undef RULE78

@@ -58,7 +58,7 @@ const char* const kMigrations[] = {
     " name BLOB NOT NULL, handle BLOB NOT NULL, text BLOB NOT NULL);"
     "CREATE INDEX wall_day ON wall(day, name);"
     "CREATE TABLE mail_block("
-    " owner BLOB NOT NULL, from_bbs BLOB NOT NULL, from_who BLOB NOT NULL,"
+    " owner BLOB NOT NULL, from_bbs BLOB NOT NULL, from_who BLOB NOT NULL, handle BLOB NOT NULL,"
     " PRIMARY KEY(owner, from_bbs, from_who)) WITHOUT ROWID;"
     "CREATE INDEX mail_from ON mail(to_name, from_bbs, from_name, from_handle);",
 };
@@ -490,9 +490,10 @@ int delete_mail_from(std::string_view owner, const MailSender& from) {
 bool set_mail_block(std::string_view owner, const MailSender& from, bool blocked) {
   SenderKey key = key_of(from);
   bool ok = transaction(blocked ? "blocking a sender" : "lifting a block", [&] {
-    Stmt s(blocked ? "INSERT OR IGNORE INTO mail_block(owner, from_bbs, from_who) VALUES(?,?,?)"
+    Stmt s(blocked ? "INSERT OR IGNORE INTO mail_block(owner, from_bbs, from_who, handle) VALUES(?,?,?,?)"
                    : "DELETE FROM mail_block WHERE owner=? AND from_bbs=? AND from_who=?");
     s.bind(1, owner).bind(2, key.bbs).bind(3, key.who);
+    if (blocked) s.bind(4, clean_mail_text(from.handle, 35));
     return s.step() == SQLITE_DONE;
   });
   if (ok)
@@ -507,6 +508,23 @@ bool mail_blocked(std::string_view owner, const MailSender& from) {
   Stmt s("SELECT 1 FROM mail_block WHERE owner=? AND from_bbs=? AND from_who=?");
   s.bind(1, owner).bind(2, key.bbs).bind(3, key.who);
   return s.step() == SQLITE_ROW;
+}
+
+std::vector<MailSender> mail_blocks(std::string_view owner) {
+  std::vector<MailSender> out;
+  if (!gamedb_open()) return out;
+  Stmt s("SELECT from_bbs, from_who, handle FROM mail_block WHERE owner=? ORDER BY handle, from_bbs");
+  s.bind(1, owner);
+  while (s.step() == SQLITE_ROW) {
+    MailSender m;
+    m.bbs = s.blob(0);
+    m.handle = s.blob(2);
+    // The key's name: the real name of a player of this BBS, the handle of
+    // another BBS's.
+    (m.bbs.empty() ? m.name : m.handle) = s.blob(1);
+    out.push_back(std::move(m));
+  }
+  return out;
 }
 
 int delete_player_mail(std::string_view name) {

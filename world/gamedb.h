@@ -147,6 +147,10 @@ int delete_mail_from(std::string_view owner, const MailSender& from);
 bool set_mail_block(std::string_view owner, const MailSender& from, bool blocked);
 // Whether `owner` blocks the sender of `from`.
 bool mail_blocked(std::string_view owner, const MailSender& from);
+// The senders `owner` blocks, by handle (the handle they had when blocked;
+// `name` holds a player of this BBS's real name, for set_mail_block only:
+// never shown to players). Empty when none or the store fails.
+std::vector<MailSender> mail_blocks(std::string_view owner);
 // Deletes every message to `name`, their blocks and every event waiting
 // for them (a deleted or purged player). Returns how many messages went, -1 on failure.
 int delete_player_mail(std::string_view name);

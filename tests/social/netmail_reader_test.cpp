@@ -160,6 +160,28 @@ TEST_F(NetmailReaderTest, BlockFromTheReaderReadsAsAFullBoxAndIsLifted) {
   EXPECT_NE(at("reach you again"), std::string::npos);
 }
 
+// A block outlives the sender's letters: N's list of blocks lifts it.
+TEST_F(NetmailReaderTest, BlockWhoseLettersAreGoneIsLiftedFromTheList) {
+  bobs_netmail("BQ");
+  EXPECT_NE(at("You block nobody"), std::string::npos) << output();
+  MailSender far{"1:2/3 Far BBS", "", "Far Board", "Zed"};
+  set_mail_block("Bob", far, true);
+  deliver_mail(ann, {-1, "Bob", ""}, "spam", {"x"});
+  bobs_netmail("RBYAYQ");  // block Ann, delete all she sent
+  ASSERT_TRUE(mailbox("Bob").empty());
+  bobs_netmail("B\rQ");  // Enter lifts none
+  std::string o = output();
+  size_t ace = o.find("\x1b[1;37mAce"), zed = o.find("\x1b[1;37mZed\x1b[0;32m Far BBS");
+  ASSERT_NE(ace, std::string::npos) << o;
+  ASSERT_NE(zed, std::string::npos) << "another BBS's sender with the BBS: " << o;
+  EXPECT_EQ(o.find("Alice", o.find("The senders you block")), std::string::npos) << "no real name shown";
+  EXPECT_EQ(mail_blocks("Bob").size(), 2u);
+  bobs_netmail("B1\rQ");
+  EXPECT_FALSE(mail_blocked("Bob", ann));
+  EXPECT_TRUE(mail_blocked("Bob", far));
+  EXPECT_EQ(deliver_mail(ann, {-1, "Bob", ""}, "again", {"x"}), MailResult::delivered);
+}
+
 TEST_F(NetmailReaderTest, ReplyToAPlayerDeletedSinceIsRefusedBeforeTheText) {
   deliver_mail(ann, {-1, "Bob", ""}, "q", {"x"});
   tUserRecord a = slot(0);

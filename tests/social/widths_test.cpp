@@ -128,6 +128,11 @@ TEST_F(WidthsTest, EveryScreenFitsWithTheLongestNames) {
   screens.push_back({"write: the editor", "W" + kSolid + "\rS\r" + std::string(120, 'e') + "\r/a\rQ", [] {
                        netmail_menu();
                      }});
+  screens.push_back({"the senders blocked", "B\rQ", [far] {
+                       set_mail_block(kReal, far, true);
+                       set_mail_block(kReal, {"", "Other Real Name", kSolid, kSolid}, true);
+                       netmail_menu();
+                     }});
   screens.push_back({"sysop: the list and a letter", "R1\r Q", [far] {
                        deliver_mail(far, {0, "", ""}, std::string(40, 's'), {std::string(78, 'b')});
                        sysop_netmail();

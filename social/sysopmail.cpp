@@ -136,8 +136,7 @@ void wall_page() {
   for (size_t i = 0; i < remarks.size(); ++i) {
     char num[8];
     std::snprintf(num, sizeof num, "%03d ", static_cast<int>(i + 1));
-    od_disp_str(num);
-    od_disp_emu(wrap_screen(wall_line(remarks[i])).c_str(), true);
+    od_disp_emu(wrap_screen(num + wall_line(remarks[i])).c_str(), true);
     od_disp_emu("\x1b[0m", true);
     nl();
   }

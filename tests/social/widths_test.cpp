@@ -138,7 +138,7 @@ TEST_F(WidthsTest, EveryScreenFitsWithTheLongestNames) {
                        sysop_netmail();
                      }});
   screens.push_back({"sysop: the wall", "W\rQ", [] {
-                       post_wall(kReal, kHandle, std::string(70, 'w'), game_day());
+                       post_wall(kReal, kHandle, seventy(), game_day());
                        sysop_netmail();
                      }});
   screens.push_back({"the league's rows", "", [] {

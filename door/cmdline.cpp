@@ -219,6 +219,11 @@ const OptionSpec kOptions[] = {
     {0, "mail-days", Arg::value, true,
      [](KitOptions& o, std::string_view v) { return set_int(o.mail_days, v, 0, 36500, "mail-days"); },
      "DAYS", "days netmail is kept (default 60; 0: for ever)"},
+    {0, "mail-per-sender", Arg::value, true,
+     [](KitOptions& o, std::string_view v) {
+       return set_int(o.mail_per_sender, v, 1, 50, "mail-per-sender");
+     },
+     "N", "unread letters one sender may leave (default 10)"},
     {'h', "help", Arg::none, false,
      [](KitOptions& o, std::string_view) -> std::string {
        o.help = true;
@@ -378,6 +383,7 @@ KitOptions merge_kit_options(const KitOptions& base, const KitOptions& over) {
   lay(m.purge_days, over.purge_days);
   lay(m.news_days, over.news_days);
   lay(m.mail_days, over.mail_days);
+  lay(m.mail_per_sender, over.mail_per_sender);
   m.help = base.help || over.help;
   m.version = base.version || over.version;
   return m;

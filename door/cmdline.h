@@ -42,6 +42,7 @@ struct KitOptions {
   std::optional<int> purge_days;
   std::optional<int> news_days;
   std::optional<int> mail_days;
+  std::optional<int> mail_per_sender;
   bool help = false;
   bool version = false;
 };
@@ -76,7 +77,7 @@ struct ConfigResult {
 // are the long option names that make sense for a whole installation: node,
 // time, charset, bbs-name, no-delay, seed, inactivity, hold, write-timeout,
 // dropfile, stdio, raw, telnet, player-name, log-max-kb, log-keep,
-// purge-days, news-days, mail-days. Keywords starting with
+// purge-days, news-days, mail-days, mail-per-sender. Keywords starting with
 // "league" are skipped: the league reads them.
 // `file_name` only labels the error.
 ConfigResult parse_kit_config(std::string_view bytes, std::string_view file_name);

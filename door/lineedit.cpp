@@ -1,11 +1,16 @@
 // od_edit_lines: echo, rub-out and word wrap over od_get_key.
 #include "door/lineedit.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "door/od.h"
 
 namespace {
+
+constexpr int kScreenColumns = 79;
+// " 1: " up to "40: ".
+constexpr int kPromptColumns = 4;
 
 void prompt(int n) {
   char buf[32];
@@ -20,6 +25,9 @@ void rub_out(size_t n) {
 }  // namespace
 
 EditResult od_edit_lines(std::vector<std::string>& lines, int max_lines, int max_cols) {
+  // The prompt and the line stay within 79 columns: a terminal that wraps
+  // a line itself leaves its start where the rub-out cannot reach.
+  max_cols = std::min(max_cols, kScreenColumns - kPromptColumns);
   lines.clear();
   std::string cur;
   prompt(1);

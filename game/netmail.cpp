@@ -1,14 +1,20 @@
 // The netmail menu over the store's mailboxes.
 #include "game/netmail.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <ctime>
 
 #include "board/engine.h"
+#include "door/dropfile.h"
 #include "door/lineedit.h"
 #include "door/od.h"
 #include "social/news.h"
+#include "players/ranking.h"
 #include "players/standings.h"
 #include "text/text.h"
+#include "text/wrap.h"
 #include "world/gamedb.h"
 #include "world/globals.h"
 
@@ -29,18 +35,29 @@ void show_message(const MailMessage& m, size_t n, size_t of) {
   // every row another program may have written.
   std::string board = clean_mail_text(m.from.board, 35);
   if (!m.from.bbs.empty()) board += " at " + clean_mail_text(m.from.bbs, 60);
-  od_disp_emu(fill_text("1129", {{'N', std::to_string(n)},
-                                 {'M', std::to_string(of)},
-                                 {'B', clean_mail_text(m.from.handle, 35)},
-                                 {'A', board},
-                                 {'D', local_date(m.sent, "%Y-%m-%d %H:%M")}})
-                  .c_str(),
-              true);
+  std::string heading = fill_text("1129", {{'N', std::to_string(n)},
+                                           {'M', std::to_string(of)},
+                                           {'B', clean_mail_text(m.from.handle, 35)},
+                                           {'A', board},
+                                           {'D', local_date(m.sent, "%Y-%m-%d %H:%M")}});
+  od_disp_emu(wrap_screen(heading).c_str(), true);
   nl();
-  od_disp_emu(fill_text("1130", {{'C', clean_mail_text(m.subject, MAIL_SUBJECT_MAX)}}).c_str(), true);
+  od_disp_emu(wrap_screen(fill_text("1130", {{'C', clean_mail_text(m.subject, MAIL_SUBJECT_MAX)}})).c_str(), true);
   nl();
   nl();
   for (const std::string& line : m.body) show_plain(line);
+}
+
+std::string upper(std::string_view s) {
+  std::string u(s);
+  for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return u;
+}
+
+// `s` cut or padded to `width` columns.
+std::string column(const std::string& s, size_t width) {
+  std::string c = clean_mail_text(s, width);
+  return c + std::string(width - c.size(), ' ');
 }
 
 // Asks for the subject and the text and delivers them to `to`, or through
@@ -84,35 +101,106 @@ void compose(const MailRecipient& to, const std::string& subject_given, const Le
       break;
     case MailResult::no_such_player: text("1133"); break;
     case MailResult::mailbox_full: text("1138"); break;
+    case MailResult::sender_limit:
+      inum = static_cast<int16_t>(mail_per_sender());
+      text("1250");
+      break;
     case MailResult::store_out_of_order: text("1104"); break;
   }
 }
+
+enum class Found { yes, none, declined };
+
+// The player of this BBS the caller means by `typed`, as the crimes find
+// a board: a whole board name or handle at once, otherwise each board or
+// handle holding `typed`, in ranking order, asked "You mean ...?" until
+// one is taken. Names are matched trimmed, letter case ignored.
+Found find_player(const std::string& typed, std::string& realname) {
+  std::string want = upper(clean_name(typed));
+  if (want.empty()) return Found::none;
+  PlayerScan pass = ranked_pass();
+  std::vector<const tUserRecord*> ranked;
+  for (int i = 0; i < ranked_count(); ++i)
+    if (const tUserRecord* r = pass.at(UsersIdx[i].recno); r && counts_as_player(*r)) ranked.push_back(r);
+  for (const tUserRecord* r : ranked)
+    if (upper(clean_name(r->bbsname)) == want || upper(clean_name(r->sysopname)) == want) {
+      realname = r->realname;
+      return Found::yes;
+    }
+  bool asked = false;
+  for (const tUserRecord* r : ranked) {
+    if (upper(clean_name(r->bbsname)).find(want) == std::string::npos &&
+        upper(clean_name(r->sysopname)).find(want) == std::string::npos)
+      continue;
+    asked = true;
+    // The name that holds what was typed.
+    bool board = upper(clean_name(r->bbsname)).find(want) != std::string::npos;
+    od_disp_emu(fill_text("1267", {{'A', clean_mail_text(board ? r->bbsname : r->sysopname, 35)}}).c_str(), true);
+    if (yesno() == 'Y') {
+      realname = r->realname;
+      return Found::yes;
+    }
+  }
+  return asked ? Found::declined : Found::none;
+}
+
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// Handle (35) + "@" + BBS name (40).
+constexpr int kAddressMax = 35 + 1 + 40;
 
 void write_message() {
   if (!has_actions()) {
     not_enough();
     return;
   }
-  text("1132");
-  char buf[36];
-  od_input_str(buf, 35, 32, 255);
-  if (!buf[0]) return;
-  MailRecipient to;
-  to.board_or_handle = buf;
-  std::string name = std::string(buf).find('@') == std::string::npos ? mail_recipient_name(to) : "";
-  if (name.empty()) {
+  for (;;) {
+    text("1132");
+    char buf[kAddressMax + 1];
+    od_input_str(buf, kAddressMax, 32, 255);
+    std::string typed = clean_name(buf);
+    if (typed.empty()) return;
+    if (typed == "?") {
+      bbslist();
+      continue;
+    }
+    size_t at = typed.rfind('@');
+    std::string here = lower(clean_name(od_control.system_name));
+    if (at != std::string::npos && !here.empty() && lower(clean_name(typed.substr(at + 1))) == here) {
+      // handle@<this BBS> is a player of this BBS.
+      std::string name = mail_recipient_name(MailRecipient{-1, typed.substr(0, at)});
+      if (name.empty()) {
+        text("1133");
+        return;
+      }
+      compose(MailRecipient{-1, "", name}, "");
+      return;
+    }
+    Found f = Found::none;
+    if (at == std::string::npos) {
+      std::string name;
+      f = find_player(typed, name);
+      if (f == Found::yes) {
+        compose(MailRecipient{-1, "", name}, "");
+        return;
+      }
+    }
     // A player of another BBS of the league: "handle@BBS", or a board of
     // the standings.
     LeaguePlayer far;
     bool no_bbs = false;
-    if (league_configured() && league_player(buf, far, no_bbs)) {
-      compose(to, "", &far);
+    if (league_configured() && league_player(typed, far, no_bbs)) {
+      compose(MailRecipient{}, "", &far);
       return;
     }
+    // Every board offered here was declined: the caller types again.
+    if (f == Found::declined) continue;
     text(no_bbs ? "1151" : "1133");
     return;
   }
-  compose(MailRecipient{-1, "", name}, "");
 }
 
 void reply_to(const MailMessage& m) {
@@ -128,30 +216,156 @@ void reply_to(const MailMessage& m) {
     text("1133");
     return;
   }
-  compose(MailRecipient{-1, "", m.from.name}, subject);
+  // Asked before the text is typed: a sender deleted since would take it
+  // with them.
+  MailRecipient to{-1, "", m.from.name};
+  if (mail_recipient_name(to).empty()) {
+    text("1266");
+    return;
+  }
+  compose(to, subject);
 }
 
-void read_messages() {
+// The caller's letters, one row each; the number picked (1 for the first)
+// or 0 when the caller goes back.
+size_t pick_from_list(const std::vector<MailMessage>& box) {
+  od_more_start();
+  text("1258");
+  for (size_t i = 0; i < box.size(); ++i) {
+    if (!od_more()) break;
+    const MailMessage& m = box[i];
+    char num[8];
+    std::snprintf(num, sizeof num, "%3d", static_cast<int>(std::min<size_t>(i + 1, 999)));
+    od_disp_emu(fill_text("1259", {{'N', num},
+                                   {'F', m.unread ? "*" : " "},
+                                   {'D', local_date(m.sent, "%Y-%m-%d")},
+                                   {'B', column(m.from.handle, 20)},
+                                   {'C', clean_mail_text(m.subject, MAIL_SUBJECT_MAX)}})
+                    .c_str(),
+                true);
+    od_disp_emu("\x1b[0m", true);
+    nl();
+  }
+  text("1260");
+  char buf[4];
+  od_input_str(buf, 3, '0', '9');
+  long n = std::strtol(buf, nullptr, 10);
+  return n >= 1 && static_cast<size_t>(n) <= box.size() ? static_cast<size_t>(n) : 0;
+}
+
+// Where the reader goes on after letters went: the first letter older
+// than `id` (the box is newest first), so that "n of m" counts what is
+// left.
+size_t next_after(const std::vector<MailMessage>& box, int64_t id) {
+  return static_cast<size_t>(
+      std::count_if(box.begin(), box.end(), [&](const MailMessage& m) { return m.id > id; }));
+}
+
+void delete_all_from(const MailMessage& m) {
+  od_disp_emu(fill_text("1261", {{'B', clean_mail_text(m.from.handle, 35)}}).c_str(), true);
+  if (noyes() != 'Y') return;
+  int n = delete_mail_from(plyr.realname, m.from);
+  inum = static_cast<int16_t>(std::max(n, 0));
+  text("1262");
+}
+
+void toggle_block(const MailMessage& m) {
+  std::string who = clean_mail_text(m.from.handle, 35);
+  if (mail_blocked(plyr.realname, m.from)) {
+    if (set_mail_block(plyr.realname, m.from, false)) od_disp_emu(fill_text("1265", {{'B', who}}).c_str(), true);
+    return;
+  }
+  od_disp_emu(fill_text("1263", {{'B', who}}).c_str(), true);
+  if (noyes() != 'Y') return;
+  if (set_mail_block(plyr.realname, m.from, true)) od_disp_emu(fill_text("1264", {{'B', who}}).c_str(), true);
+}
+
+void read_messages(size_t start = 0) {
   std::vector<MailMessage> box = mailbox(plyr.realname);
   if (box.empty()) {
     text(gamedb_open() ? "1128" : "1104");
     return;
   }
-  for (size_t i = 0; i < box.size(); ++i) {
-    const MailMessage& m = box[i];
+  size_t i = start;
+  while (i < box.size()) {
+    const MailMessage m = box[i];
     show_message(m, i + 1, box.size());
     if (m.unread) mark_mail_read(m.id);
-    text("1131");
-    switch (od_get_answer("RDNQ")) {
-      case 'R': reply_to(m); break;
-      case 'D':
-        if (delete_mail(m.id, plyr.realname)) text("1139");
-        break;
-      case 'Q': return;
-      default: break;
+    for (bool again = true; again;) {
+      again = false;
+      text("1131");
+      switch (od_get_answer("RDABLNQ\r")) {
+        case 'R':
+          reply_to(m);
+          ++i;
+          break;
+        case 'D':
+          if (delete_mail(m.id, plyr.realname)) text("1139");
+          box = mailbox(plyr.realname);
+          i = next_after(box, m.id);
+          break;
+        case 'A':
+          delete_all_from(m);
+          box = mailbox(plyr.realname);
+          i = next_after(box, m.id);
+          break;
+        case 'B':
+          toggle_block(m);
+          again = true;
+          break;
+        case 'L':
+          if (size_t n = pick_from_list(box)) {
+            i = n - 1;
+          } else {
+            again = true;
+          }
+          break;
+        case 'Q': return;
+        default: ++i; break;
+      }
     }
   }
   text("1140");
+}
+
+// The senders the caller blocks; a number lets that one through again.
+void list_blocks() {
+  std::vector<MailSender> blocks = mail_blocks(plyr.realname);
+  if (blocks.empty()) {
+    text(gamedb_open() ? "1271" : "1104");
+    return;
+  }
+  od_more_start();
+  text("1268");
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    if (!od_more()) break;
+    char num[8];
+    std::snprintf(num, sizeof num, "%3d", static_cast<int>(std::min<size_t>(i + 1, 999)));
+    std::string who = clean_mail_text(blocks[i].handle, 35);
+    // The BBS of a league sender, without its address.
+    std::string bbs = blocks[i].bbs.substr(std::min(blocks[i].bbs.size(), blocks[i].bbs.find(' ') + 1));
+    od_disp_emu(wrap_screen(fill_text("1269", {{'N', num}, {'B', who}, {'A', clean_mail_text(bbs, 40)}})).c_str(),
+                true);
+    od_disp_emu("\x1b[0m", true);
+    nl();
+  }
+  text("1270");
+  char buf[4];
+  od_input_str(buf, 3, '0', '9');
+  long n = std::strtol(buf, nullptr, 10);
+  if (n < 1 || static_cast<size_t>(n) > blocks.size()) return;
+  const MailSender& m = blocks[static_cast<size_t>(n - 1)];
+  if (set_mail_block(plyr.realname, m, false))
+    od_disp_emu(fill_text("1265", {{'B', clean_mail_text(m.handle, 35)}}).c_str(), true);
+}
+
+void list_messages() {
+  std::vector<MailMessage> box = mailbox(plyr.realname);
+  if (box.empty()) {
+    text(gamedb_open() ? "1128" : "1104");
+    return;
+  }
+  if (size_t n = pick_from_list(box)) read_messages(n - 1);
 }
 
 }  // namespace
@@ -168,8 +382,10 @@ void netmail_menu() {
     text("1125");
     if (league) text("1126");
     text("1127");
-    switch (od_get_answer(league ? "RWSQ" : "RWQ")) {
+    switch (od_get_answer(league ? "RLBWSQ" : "RLBWQ")) {
       case 'R': read_messages(); break;
+      case 'L': list_messages(); break;
+      case 'B': list_blocks(); break;
       case 'W': write_message(); break;
       case 'S': league_standings(); break;
       default: nl(); return;

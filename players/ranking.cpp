@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "door/dropfile.h"
 #include "door/od.h"
 #include "world/globals.h"
 #include "text/text.h"
@@ -52,9 +53,13 @@ void ask_unique(const char* prompt_key, const char* taken_key, FieldOf field, co
                 char (&out)[36]) {
   for (;;) {
     text(prompt_key);
-    char answer[31];
-    od_input_str(answer, 30, 32, 255);
-    if (!plain_name(answer)) continue;
+    char raw[31];
+    od_input_str(raw, 30, 32, 255);
+    if (!plain_name(raw)) continue;
+    // Blanks at either end are kept out of the record: the name is found
+    // as it was typed, without them.
+    std::string trimmed = clean_name(raw);
+    const char* answer = trimmed.c_str();
     if (!answer[0]) {
       set_record_string(out, fallback.substr(0, 30));
       return;
@@ -91,7 +96,8 @@ bool plain_name(const char* answer) {
 }
 
 bool name_clash(const char* theirs, const char* their_realname, const char* wanted, const char* my_realname) {
-  return std::strcmp(theirs, wanted) == 0 && std::strcmp(their_realname, my_realname) != 0;
+  // An old record may still hold a blank at the end of its name.
+  return clean_name(theirs) == clean_name(wanted) && std::strcmp(their_realname, my_realname) != 0;
 }
 
 void sort_users() { ranked_pass(); }
@@ -172,7 +178,8 @@ int findBBS() {
       bbslist();
       continue;
     }
-    std::string pattern = upper(answer);
+    std::string pattern = upper(clean_name(answer).c_str());
+    if (pattern.empty()) continue;
     // Each answer is looked up in a pass of its own: the caller may have
     // typed for a while, and other nodes write meanwhile.
     PlayerScan pass = scan_players();

@@ -33,9 +33,10 @@ std::string read_config() {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// The field as wide as the table's column (TS holds 80 characters).
+// The field as wide as the table's column, a longer name cut to it: a
+// row stays within the screen whatever the other BBSes are called.
 void set_TS_padded(const std::string& s, size_t width) {
-  std::string f = s.substr(0, std::min<size_t>(80, std::max(width, s.size())));
+  std::string f = s.substr(0, std::min<size_t>(80, width));
   if (f.size() < width) f.resize(width, ' ');
   set_TS(f.c_str());
 }
@@ -245,7 +246,11 @@ int run_league(std::ostream& out) {
     switch (r) {
       case MailResult::delivered: return Delivery::delivered;
       case MailResult::no_such_player: return Delivery::no_such_player;
-      case MailResult::mailbox_full: return Delivery::mailbox_full;
+      // A sender over the limit is told the box is full, as a blocked one
+      // is: the league's notices know no other reason, and the letter is
+      // not kept for a retry that would only be refused again.
+      case MailResult::mailbox_full:
+      case MailResult::sender_limit: return Delivery::mailbox_full;
       default: break;
     }
     why = gamedb_problem().empty() ? "the netmail store is out of order" : gamedb_problem();

@@ -7,6 +7,7 @@
 
 #include "door/od.h"
 #include "text/text.h"
+#include "text/wrap.h"
 #include "world/globals.h"
 
 namespace {
@@ -161,7 +162,7 @@ std::vector<std::string> news_plain_lines(const std::vector<NewsItem>& items) {
 }
 
 void show_news_item(const NewsItem& item) {
-  od_disp_emu(news_text(item).c_str(), true);
+  od_disp_emu(wrap_screen(news_text(item)).c_str(), true);
   od_disp_emu("\x1b[0m", true);
   nl();
 }

@@ -10,8 +10,10 @@
 
 #include "door/od.h"
 #include "social/news.h"
+#include "social/wall.h"
 #include "records/usersfile.h"
 #include "text/text.h"
+#include "text/wrap.h"
 #include "world/gamedb.h"
 
 namespace {
@@ -49,7 +51,7 @@ void list_page(const std::vector<MailMessage>& all, int page) {
   }
   od_repeat(static_cast<char>(196), 78);
   nl();
-  runmci("R=Read D=Delete P=Post an announcement ]/[=Next/Prev Q=Quit : ");
+  runmci("R=Read D=Delete P=Post an announcement W=Wall ]/[=Next/Prev Q=Quit : ");
 }
 
 // The message the sysop names by its number in the list, or nullptr.
@@ -65,8 +67,11 @@ const MailMessage* pick(const std::vector<MailMessage>& all, const char* what) {
 void read_one(const MailMessage& m) {
   nl();
   nl();
-  runmci("From: ");
-  plain(m.from.handle + " of " + m.from.board + (m.from.bbs.empty() ? "" : " at " + m.from.bbs));
+  // The longest handle, board and BBS name run past a line: wrapped.
+  od_disp_str(wrap_screen("From: " + clean_mail_text(m.from.handle + " of " + m.from.board +
+                                                         (m.from.bbs.empty() ? "" : " at " + m.from.bbs),
+                                                     200))
+                  .c_str());
   nl();
   runmci("To:   ");
   plain(m.to_name);
@@ -89,7 +94,8 @@ void delete_one(const MailMessage& m) {
   runmci(" to ");
   plain(m.to_name);
   runmci("?");
-  if (yesno() != 'Y') return;
+  // A letter gone is gone: only Y deletes it.
+  if (noyes() != 'Y') return;
   if (delete_mail(m.id, ""))
     od_log("sysop delete: netmail " + std::to_string(m.id) + " from '" + clean_mail_text(m.from.handle, 35) +
            "' to '" + m.to_name + "'");
@@ -119,6 +125,38 @@ void announce() {
   paws();
 }
 
+// The wall's newest remarks, numbered; the sysop may delete one.
+void wall_page() {
+  std::vector<WallRemark> remarks = wall_between(0, game_day(), kPage);
+  od_clr_scr();
+  nl();
+  runmci("The wall: the newest %d remark(s)", static_cast<int>(remarks.size()));
+  nl();
+  nl();
+  for (size_t i = 0; i < remarks.size(); ++i) {
+    char num[8];
+    std::snprintf(num, sizeof num, "%03d ", static_cast<int>(i + 1));
+    od_disp_emu(wrap_screen(num + wall_line(remarks[i])).c_str(), true);
+    od_disp_emu("\x1b[0m", true);
+    nl();
+  }
+  nl();
+  runmci("Delete which remark (Enter: none)? : ");
+  char buf[4];
+  od_input_str(buf, 3, '0', '9');
+  long n = std::strtol(buf, nullptr, 10);
+  if (n < 1 || static_cast<size_t>(n) > remarks.size()) return;
+  const WallRemark& r = remarks[static_cast<size_t>(n - 1)];
+  nl();
+  runmci("Delete this remark by ");
+  plain(r.handle);
+  runmci("?");
+  if (noyes() != 'Y') return;
+  if (delete_wall(r.id))
+    od_log("sysop delete: wall remark " + std::to_string(r.id) + " by '" + clean_mail_text(r.handle, 35) + "', " +
+           std::to_string(r.text.size()) + " bytes");
+}
+
 }  // namespace
 
 void sysop_netmail() {
@@ -136,7 +174,7 @@ void sysop_netmail() {
     int pages = std::max<int>(1, static_cast<int>((all.size() + kPage - 1) / kPage));
     if (page >= pages) page = pages - 1;
     list_page(all, page);
-    switch (od_get_answer("RDP[]Q")) {
+    switch (od_get_answer("RDPW[]Q")) {
       case 'R':
         if (const MailMessage* m = pick(all, "Read")) read_one(*m);
         break;
@@ -144,6 +182,7 @@ void sysop_netmail() {
         if (const MailMessage* m = pick(all, "Delete")) delete_one(*m);
         break;
       case 'P': announce(); break;
+      case 'W': wall_page(); break;
       case ']': ++page; break;
       case '[':
         if (page > 0) --page;
@@ -180,11 +219,14 @@ void forget_players(const std::vector<tUserRecord>& gone) {
 std::string trim_news_and_mail(const dt& day, int news_days, int mail_days) {
   if (!gamedb_open()) return "netmail and news out of order";
   int news_gone = purge_news_before(day_of(day) - news_days + 1);
+  // The remarks on the news go with it.
+  int wall_gone = purge_wall_before(day_of(day) - news_days + 1);
   int mail_gone = mail_days > 0 ? purge_mail_before(gamedb_now() - int64_t{mail_days} * 86400) : 0;
   std::string what = "removed " + std::to_string(std::max(news_gone, 0)) + " news item(s) past " +
                      std::to_string(news_days) + " days and " + std::to_string(std::max(mail_gone, 0)) +
                      " netmail message(s)";
   if (mail_days > 0) what += " past " + std::to_string(mail_days) + " days";
+  if (wall_gone > 0) what += ", " + std::to_string(wall_gone) + " remark(s) on the wall";
   return what;
 }
 

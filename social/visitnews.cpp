@@ -5,6 +5,7 @@
 
 #include "door/od.h"
 #include "social/news.h"
+#include "social/wall.h"
 #include "text/text.h"
 #include "world/gamedb.h"
 #include "world/globals.h"
@@ -51,6 +52,20 @@ void netmail_arrival_check() {
   told_known = true;
 }
 
+namespace {
+// Under the news: the players' remarks on it, and room for one more.
+void offer_the_wall() {
+  if (!show_wall()) return;
+  text("1254");
+  char c = od_get_key(true);
+  if (c == 'W' || c == 'w') {
+    write_on_wall();
+  } else {
+    nl();
+  }
+}
+}  // namespace
+
 void show_news() {
   if (!gamedb_open()) {
     text("1104");
@@ -63,6 +78,7 @@ void show_news() {
   text("1100");
   if (items.empty()) {
     text("1103");
+    offer_the_wall();
     return;
   }
   int heading_day = day + 1;
@@ -75,4 +91,5 @@ void show_news() {
     if (!od_more()) return;
     show_news_item(it);
   }
+  offer_the_wall();
 }

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <string>
 
+#include "door/dropfile.h"
 #include "door/od.h"
 #include "social/news.h"
 #include "players/ranking.h"
@@ -202,12 +203,15 @@ void edit_name(int slot, bool board) {
   const char* what = board ? "BBS name" : "handle";
   char(&field)[36] = board ? othr.bbsname : othr.sysopname;
   runmci("~CRNew %s (Enter keeps \"%s\"):~CR", what, field);
-  char answer[31] = {};
-  od_input_str(answer, 30, 32, 255);
-  if (!plain_name(answer)) {
+  char raw[31] = {};
+  od_input_str(raw, 30, 32, 255);
+  if (!plain_name(raw)) {
     tell("~CRIt stays \"%s\".", field);
     return;
   }
+  // Stored without blanks at either end, as the players' own renames are.
+  std::string trimmed = clean_name(raw);
+  const char* answer = trimmed.c_str();
   if (!answer[0]) return;
   PlayerScan pass = scan_players();
   for (const tUserRecord& r : pass.records) {

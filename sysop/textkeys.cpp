@@ -131,6 +131,11 @@ const ShownKey kSingleKeys[] = {
     {"1150", 0}, {"1151", 0}, {"1152", 0},
     // A board name, handle or search beyond ASCII; the editor shows it too.
     {"1470", TS | NO_PLYR},
+    // Netmail's limits and list, the wall (1252, 1259, 1261, 1263-1265,
+    // 1267 and 1269 take only @ fields).
+    {"1250", IN}, {"1251", 0}, {"1252", 0}, {"1254", 0}, {"1255", 0}, {"1256", 0}, {"1257", 0},
+    {"1258", 0}, {"1259", 0}, {"1260", 0}, {"1261", 0}, {"1262", IN}, {"1263", 0}, {"1264", 0},
+    {"1265", 0}, {"1266", 0}, {"1267", 0}, {"1268", 0}, {"1269", 0}, {"1270", 0}, {"1271", 0},
 };
 
 // Keys the code picks by number: the nine repair stories of a service

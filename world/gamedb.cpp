@@ -10,7 +10,11 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <fstream>
+#include <iterator>
+#include <optional>
 
+#include "door/cmdline.h"
 #include "door/dropfile.h"
 #include "door/od.h"
 #include "records/record.h"
@@ -47,6 +51,16 @@ const char* const kMigrations[] = {
     " kind INTEGER NOT NULL, a BLOB NOT NULL, b BLOB NOT NULL, c BLOB NOT NULL, n INTEGER NOT NULL,"
     " n2 INTEGER NOT NULL);"
     "CREATE INDEX away_to ON away(to_name);",
+    // The wall, the mailboxes' blocks, and the look-up of one sender's
+    // letters in one box (the per-sender limit, "delete all from").
+    "CREATE TABLE wall("
+    " id INTEGER PRIMARY KEY, day INTEGER NOT NULL, at INTEGER NOT NULL,"
+    " name BLOB NOT NULL, handle BLOB NOT NULL, text BLOB NOT NULL);"
+    "CREATE INDEX wall_day ON wall(day, name);"
+    "CREATE TABLE mail_block("
+    " owner BLOB NOT NULL, from_bbs BLOB NOT NULL, from_who BLOB NOT NULL, handle BLOB NOT NULL,"
+    " PRIMARY KEY(owner, from_bbs, from_who)) WITHOUT ROWID;"
+    "CREATE INDEX mail_from ON mail(to_name, from_bbs, from_name, from_handle);",
 };
 static_assert(std::size(kMigrations) == GAMEDB_SCHEMA);
 
@@ -165,7 +179,31 @@ std::string upper(std::string_view s) {
   return u;
 }
 
+// A sender as a block and the per-sender limit know them: a player of this
+// BBS by real name, a player of another BBS by that BBS and the handle.
+struct SenderKey {
+  std::string bbs, who;
+};
+
+SenderKey key_of(const MailSender& f) {
+  return {f.bbs, f.bbs.empty() && !f.name.empty() ? f.name : f.handle};
+}
+
+// The same rule over a mail row's columns (blobs: length() tells empty).
+constexpr const char* kFromSender =
+    " from_bbs=? AND (CASE WHEN length(from_bbs)=0 AND length(from_name)>0 THEN from_name ELSE from_handle END)=?";
+
 }  // namespace
+
+int mail_per_sender() {
+  if (std::optional<int> v = od_kit_options().mail_per_sender) return *v;
+  // `torval --league` delivers without the door's options read: the
+  // sysop's torval.cfg holds for its letters too.
+  std::ifstream cfg("torval.cfg", std::ios::binary);
+  if (!cfg) return MAIL_PER_SENDER_DEFAULT;
+  std::string bytes((std::istreambuf_iterator<char>(cfg)), std::istreambuf_iterator<char>());
+  return parse_kit_config(bytes, "torval.cfg").options.mail_per_sender.value_or(MAIL_PER_SENDER_DEFAULT);
+}
 
 std::string mail_recipient_name(const MailRecipient& to) {
   PlayerScan pass = scan_players();
@@ -181,7 +219,9 @@ std::string mail_recipient_name(const MailRecipient& to) {
   std::string want = upper(clean_name(to.board_or_handle));
   if (want.empty()) return {};
   for (const tUserRecord& r : pass.records)
-    if (counts_as_player(r) && (upper(r.sysopname) == want || upper(r.bbsname) == want)) return r.realname;
+    // An old record may hold a blank at the end of a name: matched trimmed.
+    if (counts_as_player(r) && (upper(clean_name(r.sysopname)) == want || upper(clean_name(r.bbsname)) == want))
+      return r.realname;
   return {};
 }
 
@@ -313,8 +353,25 @@ MailResult deliver_mail(const MailSender& from, const MailRecipient& to, std::st
   std::string subj = clean_mail_text(subject, MAIL_SUBJECT_MAX);
   MailSender f{clean_mail_text(from.bbs, 40), clean_mail_text(from.name, 35), clean_mail_text(from.board, 35),
                clean_mail_text(from.handle, 35)};
-  bool full = false;
+  bool full = false, limited = false;
+  SenderKey key = key_of(f);
+  const int per_sender = mail_per_sender();
   bool ok = transaction("delivering mail", [&] {
+    Stmt block("SELECT 1 FROM mail_block WHERE owner=? AND from_bbs=? AND from_who=?");
+    block.bind(1, to_name).bind(2, key.bbs).bind(3, key.who);
+    int rc = block.step();
+    if (rc == SQLITE_ROW) {
+      full = true;
+      return false;
+    }
+    if (rc != SQLITE_DONE) return false;
+    Stmt mine((std::string("SELECT count(*) FROM mail WHERE to_name=? AND unread=1 AND") + kFromSender).c_str());
+    mine.bind(1, to_name).bind(2, key.bbs).bind(3, key.who);
+    if (mine.step() != SQLITE_ROW) return false;
+    if (mine.integer(0) >= per_sender) {
+      limited = true;
+      return false;
+    }
     Stmt count("SELECT count(*), sum(unread) FROM mail WHERE to_name=?");
     count.bind(1, to_name);
     if (count.step() != SQLITE_ROW) return false;
@@ -337,7 +394,11 @@ MailResult deliver_mail(const MailSender& from, const MailRecipient& to, std::st
     ins.bind(6, gamedb_now()).bind(7, subj).bind(8, text);
     return ins.step() == SQLITE_DONE;
   });
-  if (full) return MailResult::mailbox_full;
+  if (full || limited) {
+    od_log("netmail: from '" + f.handle + "'" + (f.bbs.empty() ? "" : " of " + f.bbs) + " to '" + to_name +
+           "' refused (" + (limited ? "the sender's limit" : "mailbox full or sender blocked") + ")");
+    return limited ? MailResult::sender_limit : MailResult::mailbox_full;
+  }
   if (!ok) return MailResult::store_out_of_order;
   od_log("netmail: from '" + f.handle + "'" + (f.bbs.empty() ? "" : " of " + f.bbs) + " to '" + to_name +
          "', " + std::to_string(lines.size()) + " lines, " + std::to_string(text.size()) + " bytes");
@@ -414,6 +475,58 @@ bool delete_mail(int64_t id, std::string_view owner) {
   return changed > 0;
 }
 
+int delete_mail_from(std::string_view owner, const MailSender& from) {
+  SenderKey key = key_of(from);
+  int changed = -1;
+  bool ok = transaction("deleting a sender's mail", [&] {
+    Stmt s((std::string("DELETE FROM mail WHERE to_name=? AND") + kFromSender).c_str());
+    s.bind(1, owner).bind(2, key.bbs).bind(3, key.who);
+    changed = changed_rows(s.step() == SQLITE_DONE);
+    return changed >= 0;
+  });
+  return ok ? changed : -1;
+}
+
+bool set_mail_block(std::string_view owner, const MailSender& from, bool blocked) {
+  SenderKey key = key_of(from);
+  bool ok = transaction(blocked ? "blocking a sender" : "lifting a block", [&] {
+    Stmt s(blocked ? "INSERT OR IGNORE INTO mail_block(owner, from_bbs, from_who, handle) VALUES(?,?,?,?)"
+                   : "DELETE FROM mail_block WHERE owner=? AND from_bbs=? AND from_who=?");
+    s.bind(1, owner).bind(2, key.bbs).bind(3, key.who);
+    if (blocked) s.bind(4, clean_mail_text(from.handle, 35));
+    return s.step() == SQLITE_DONE;
+  });
+  if (ok)
+    od_log(std::string("netmail: '") + std::string(owner) + (blocked ? "' blocks '" : "' lets through '") +
+           key.who + "'" + (key.bbs.empty() ? "" : " of " + key.bbs));
+  return ok;
+}
+
+bool mail_blocked(std::string_view owner, const MailSender& from) {
+  if (!gamedb_open()) return false;
+  SenderKey key = key_of(from);
+  Stmt s("SELECT 1 FROM mail_block WHERE owner=? AND from_bbs=? AND from_who=?");
+  s.bind(1, owner).bind(2, key.bbs).bind(3, key.who);
+  return s.step() == SQLITE_ROW;
+}
+
+std::vector<MailSender> mail_blocks(std::string_view owner) {
+  std::vector<MailSender> out;
+  if (!gamedb_open()) return out;
+  Stmt s("SELECT from_bbs, from_who, handle FROM mail_block WHERE owner=? ORDER BY handle, from_bbs");
+  s.bind(1, owner);
+  while (s.step() == SQLITE_ROW) {
+    MailSender m;
+    m.bbs = s.blob(0);
+    m.handle = s.blob(2);
+    // The key's name: the real name of a player of this BBS, the handle of
+    // another BBS's.
+    (m.bbs.empty() ? m.name : m.handle) = s.blob(1);
+    out.push_back(std::move(m));
+  }
+  return out;
+}
+
 int delete_player_mail(std::string_view name) {
   int changed = -1;
   bool ok = transaction("deleting a player's mail", [&] {
@@ -422,7 +535,9 @@ int delete_player_mail(std::string_view name) {
     changed = changed_rows(m.step() == SQLITE_DONE);
     Stmt a("DELETE FROM away WHERE to_name=?");
     a.bind(1, name);
-    return changed >= 0 && a.step() == SQLITE_DONE;
+    Stmt b("DELETE FROM mail_block WHERE owner=?");
+    b.bind(1, name);
+    return changed >= 0 && a.step() == SQLITE_DONE && b.step() == SQLITE_DONE;
   });
   return ok ? changed : -1;
 }
@@ -503,6 +618,77 @@ std::vector<NewsItem> take_away(std::string_view name, bool clear) {
   return out;
 }
 
+WallResult post_wall(std::string_view name, std::string_view handle, std::string_view text, int day) {
+  if (!gamedb_open()) return WallResult::store_out_of_order;
+  std::string said = clean_mail_text(text, WALL_TEXT_MAX);
+  if (said.empty()) return WallResult::empty;
+  std::string h = clean_mail_text(handle, 35);
+  bool limit = false;
+  bool ok = transaction("writing on the wall", [&] {
+    Stmt count("SELECT count(*) FROM wall WHERE day=? AND name=?");
+    count.bind(1, int64_t{day}).bind(2, name);
+    if (count.step() != SQLITE_ROW) return false;
+    if (count.integer(0) >= WALL_PER_DAY) {
+      limit = true;
+      return false;
+    }
+    Stmt ins("INSERT INTO wall(day, at, name, handle, text) VALUES(?,?,?,?,?)");
+    ins.bind(1, int64_t{day}).bind(2, gamedb_now()).bind(3, name).bind(4, h).bind(5, said);
+    return ins.step() == SQLITE_DONE;
+  });
+  if (limit) return WallResult::day_limit;
+  if (!ok) return WallResult::store_out_of_order;
+  od_log("wall: a remark by '" + h + "', " + std::to_string(said.size()) + " bytes");
+  return WallResult::posted;
+}
+
+std::vector<WallRemark> wall_between(int first_day, int last_day, int limit) {
+  std::vector<WallRemark> out;
+  if (!gamedb_open()) return out;
+  Stmt s("SELECT id, day, at, name, handle, text FROM wall WHERE day BETWEEN ? AND ? ORDER BY id DESC LIMIT ?");
+  s.bind(1, int64_t{first_day}).bind(2, int64_t{last_day}).bind(3, int64_t{limit > 0 ? limit : -1});
+  while (s.step() == SQLITE_ROW) {
+    WallRemark r;
+    r.id = s.integer(0);
+    r.day = static_cast<int>(s.integer(1));
+    r.when = s.integer(2);
+    r.name = s.blob(3);
+    r.handle = s.blob(4);
+    r.text = s.blob(5);
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+int wall_count(std::string_view name, int day) {
+  if (!gamedb_open()) return 0;
+  Stmt s("SELECT count(*) FROM wall WHERE day=? AND name=?");
+  s.bind(1, int64_t{day}).bind(2, name);
+  return s.step() == SQLITE_ROW ? static_cast<int>(s.integer(0)) : 0;
+}
+
+bool delete_wall(int64_t id) {
+  int changed = 0;
+  transaction("deleting a remark", [&] {
+    Stmt s("DELETE FROM wall WHERE id=?");
+    s.bind(1, id);
+    changed = changed_rows(s.step() == SQLITE_DONE);
+    return changed >= 0;
+  });
+  return changed > 0;
+}
+
+int purge_wall_before(int first_day_kept) {
+  int changed = -1;
+  bool ok = transaction("purging old remarks", [&] {
+    Stmt s("DELETE FROM wall WHERE day<?");
+    s.bind(1, int64_t{first_day_kept});
+    changed = changed_rows(s.step() == SQLITE_DONE);
+    return changed >= 0;
+  });
+  return ok ? changed : -1;
+}
+
 bool gamedb_keep_and_empty(const std::string& kept_path, std::string& why) {
   struct stat st;
   if (lstat(GAMEDB_FILE, &st) != 0 && errno == ENOENT) return true;
@@ -523,7 +709,8 @@ bool gamedb_keep_and_empty(const std::string& kept_path, std::string& why) {
     }
   }
   bool ok = transaction("starting a new game", [] {
-    return exec("DELETE FROM mail") && exec("DELETE FROM news") && exec("DELETE FROM away");
+    return exec("DELETE FROM mail") && exec("DELETE FROM news") && exec("DELETE FROM away") &&
+           exec("DELETE FROM wall") && exec("DELETE FROM mail_block");
   });
   if (!ok) why = std::string(GAMEDB_FILE) + ": " + sqlite3_errmsg(db);
   return ok;

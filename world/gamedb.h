@@ -21,7 +21,7 @@ extern const char* GAMEDB_FILE;
 
 // The schema this program writes (PRAGMA user_version); older ones are
 // brought up to it when opened, newer ones are refused.
-constexpr int GAMEDB_SCHEMA = 1;
+constexpr int GAMEDB_SCHEMA = 2;
 
 // Limits of what a player may write; longer input is cut to them.
 constexpr int MAIL_SUBJECT_MAX = 40;
@@ -29,6 +29,12 @@ constexpr int MAIL_LINE_MAX = 78;
 constexpr int MAIL_LINES_MAX = 40;
 // Messages kept per player: the oldest read one goes for a new one.
 constexpr int MAILBOX_MAX = 50;
+// Unread letters one sender may leave in one mailbox unless torval.cfg's
+// mail-per-sender says otherwise.
+constexpr int MAIL_PER_SENDER_DEFAULT = 10;
+// A remark on the wall, and how many one player may write a day.
+constexpr int WALL_TEXT_MAX = 70;
+constexpr int WALL_PER_DAY = 3;
 
 // Opens the store when it is not open yet (every call below does so
 // itself). True when it is usable.
@@ -93,15 +99,25 @@ struct MailMessage {
   bool unread = true;
 };
 
-enum class MailResult { delivered, no_such_player, mailbox_full, store_out_of_order };
+enum class MailResult { delivered, no_such_player, mailbox_full, sender_limit, store_out_of_order };
 
-// Delivers one message into a player's mailbox on this BBS. Subject, body
-// and sender names are cleaned and cut to the limits above (empty lines at
-// the end dropped). When the mailbox holds MAILBOX_MAX messages the oldest
-// read one is deleted in the same transaction; when all of them are unread
-// nothing is stored and the result is mailbox_full. `to_name_out`, when
-// given, receives the recipient's real name. Logs one line (sender,
-// recipient, size; never the text).
+// Unread letters one sender may leave in one mailbox: mail-per-sender as
+// the door's options give it, or as torval.cfg does where they were never
+// read (`torval --league`); MAIL_PER_SENDER_DEFAULT without it.
+int mail_per_sender();
+
+// Delivers one message into a player's mailbox on this BBS: the one way
+// mail enters the store, the league's included. Subject, body and sender
+// names are cleaned and cut to the limits above (empty lines at the end
+// dropped). When the mailbox holds MAILBOX_MAX messages the oldest read
+// one is deleted in the same transaction; when all of them are unread
+// nothing is stored and the result is mailbox_full. A sender the recipient
+// blocks gets mailbox_full too (a block is never announced); a sender who
+// has mail_per_sender() unread letters in the box already gets
+// sender_limit. Both are decided in the transaction that stores the
+// letter, so a block set on another node a moment ago holds.
+// `to_name_out`, when given, receives the recipient's real name. Logs one
+// line (sender, recipient, size; never the text).
 MailResult deliver_mail(const MailSender& from, const MailRecipient& to, std::string_view subject,
                         const std::vector<std::string>& body, std::string* to_name_out = nullptr);
 
@@ -122,8 +138,21 @@ bool mark_mail_read(int64_t id);
 // Deletes message `id` when it belongs to `owner` (any owner when `owner`
 // is empty: the sysop). False when nothing was deleted.
 bool delete_mail(int64_t id, std::string_view owner);
-// Deletes every message to `name` and every event waiting for them (a
-// deleted or purged player). Returns how many messages went, -1 on failure.
+// Deletes every message to `owner` from the sender of `from` (the same
+// player of this BBS by real name, or the same handle of the same other
+// BBS). Returns how many, -1 on failure.
+int delete_mail_from(std::string_view owner, const MailSender& from);
+// Blocks (or lets through again) the sender of `from` for `owner`'s
+// mailbox. False when the store fails.
+bool set_mail_block(std::string_view owner, const MailSender& from, bool blocked);
+// Whether `owner` blocks the sender of `from`.
+bool mail_blocked(std::string_view owner, const MailSender& from);
+// The senders `owner` blocks, by handle (the handle they had when blocked;
+// `name` holds a player of this BBS's real name, for set_mail_block only:
+// never shown to players). Empty when none or the store fails.
+std::vector<MailSender> mail_blocks(std::string_view owner);
+// Deletes every message to `name`, their blocks and every event waiting
+// for them (a deleted or purged player). Returns how many messages went, -1 on failure.
 int delete_player_mail(std::string_view name);
 // Deletes mail sent before `before` (seconds since 1970). Returns how many,
 // -1 on failure.
@@ -174,11 +203,40 @@ bool post_away_all(const std::vector<std::string>& names, const NewsItem& item);
 // same transaction (they are told once).
 std::vector<NewsItem> take_away(std::string_view name, bool clear = true);
 
+// ---- the wall: players' one-line remarks on the news -------------------
+
+struct WallRemark {
+  int64_t id = 0;
+  int day = 0;       // the game's date, days since 1970
+  int64_t when = 0;  // seconds since 1970
+  std::string name;  // the writer's real name
+  std::string handle;
+  std::string text;
+};
+
+enum class WallResult { posted, empty, day_limit, store_out_of_order };
+
+// Writes `text` (cleaned, cut to WALL_TEXT_MAX) on the wall for game day
+// `day`. A player who wrote WALL_PER_DAY remarks that day already gets
+// day_limit, counted in the transaction that writes, so two nodes cannot
+// both pass it. Logs one line (writer, size).
+WallResult post_wall(std::string_view name, std::string_view handle, std::string_view text, int day);
+// The remarks of the days from `first_day` to `last_day`, newest first; at
+// most `limit` when it is above 0.
+std::vector<WallRemark> wall_between(int first_day, int last_day, int limit = 0);
+// How many remarks `name` wrote on day `day`.
+int wall_count(std::string_view name, int day);
+// Deletes remark `id`. False when nothing was deleted.
+bool delete_wall(int64_t id);
+// Deletes the remarks of days before `first_day_kept`. Returns how many,
+// -1 on failure.
+int purge_wall_before(int first_day_kept);
+
 // ---- the sysop's tools ------------------------------------------------
 
 // A new game: a copy of the store is written to `kept_path` (which must
 // not exist yet), then every message, news item and event is deleted, in
-// one transaction. True, with nothing done, when there is no store yet.
+// one transaction (the wall and the blocks too). True, with nothing done, when there is no store yet.
 // False, with the store unchanged and `why` naming the file, on failure.
 bool gamedb_keep_and_empty(const std::string& kept_path, std::string& why);
 

@@ -532,6 +532,8 @@ TEST_F(NodesTest, ThreeCallersOnTwoNodesHearOfEachOther) {
   ASSERT_TRUE(a2->wait_for("News of the board")) << a2->output();
   ASSERT_TRUE(a2->wait_for("Swap meet on Saturday")) << a2->output();
   ASSERT_TRUE(a2->wait_for("was burgled by")) << a2->output();
+  ASSERT_TRUE(a2->wait_for("W)rite on the wall")) << a2->output();
+  a2->send("\r");
   at_menu(*a2);
   quit(*a2);
   tUserRecord ann_now = on_file(0);

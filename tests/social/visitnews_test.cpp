@@ -169,9 +169,9 @@ TEST_F(VisitNewsTest, NewsShowsTodayAndYesterdayNewestFirst) {
   post_news(item(NewsKind::burgle_failed, day, "Bobs BBS", "Alice"));
   post_news(item(NewsKind::hacked, day, "Bobs BBS", "", "3 free users driven away"));
   write_file("text.dat", read_file("text.dat") + "");  // marker texts stay
-  keys("");
+  keys("\r");
   show_news();
-  EXPECT_EQ(shown(), (Keys{"1100", "1101", "1112", "1115", "1102", "1110"}));
+  EXPECT_EQ(shown(), (Keys{"1100", "1101", "1112", "1115", "1102", "1110", "1254"}));
 }
 
 TEST_F(VisitNewsTest, NewsPagesAtEveryScreenfulAndQStops) {
@@ -250,7 +250,8 @@ TEST_F(VisitNewsTest, RefusalsAreToldAndSpendNothing) {
   keys("WBob\rSubj\rtext\r/a\rQ");
   netmail_menu();
   EXPECT_TRUE(showed("1137"));
-  for (int i = 0; i < MAILBOX_MAX; ++i) deliver_mail({"", "", "x", "x"}, {-1, "Bob", ""}, "fill", {});
+  for (int i = 0; i < MAILBOX_MAX; ++i)
+    deliver_mail({"", "", "x", "x" + std::to_string(i)}, {-1, "Bob", ""}, "fill", {});
   keys("WBob\rSubj\rtext\r/s\rQ");
   netmail_menu();
   EXPECT_TRUE(showed("1138"));
@@ -340,12 +341,12 @@ TEST_F(VisitNewsTest, HostileBodiesAreShownClean) {
 
 TEST_F(VisitNewsTest, LineEditorWrapsRubsOutAndStopsAtTheLimit) {
   plyr = slot(0);
-  std::string long_line(70, 'a');
-  long_line += " wrapped word";  // "word" passes the 78th column
+  std::string long_line(66, 'a');
+  long_line += " wrapped word";  // "word" passes the 75th column: " 1: " and the line fit 79
   keys("WBob\rS\r" + long_line + "\rtypx\bo\r/s\rQ");
   netmail_menu();
   auto m = mailbox("Bob").at(0);
-  EXPECT_EQ(m.body, (std::vector<std::string>{std::string(70, 'a') + " wrapped", "word", "typo"}));
+  EXPECT_EQ(m.body, (std::vector<std::string>{std::string(66, 'a') + " wrapped", "word", "typo"}));
   std::string forty;
   for (int i = 0; i < 45; ++i) forty += "l" + std::to_string(i) + "\r";
   keys("WBob\rS\r" + forty + "Q");

@@ -29,6 +29,12 @@ class GameDbTest : public GameTest {
         {make_player("Ann Alpha", "Alpha Board", "Ann"), make_player("Bob Beta", "Beta Board", "Bob")});
   }
   MailSender ann{"", "Ann Alpha", "Alpha Board", "Ann"};
+  // A sender of their own for each letter: one sender may leave only
+  // mail_per_sender() unread letters in a box.
+  static MailSender sender(int i) {
+    std::string n = std::to_string(i);
+    return {"", "Sender " + n, "Board " + n, "S" + n};
+  }
 };
 
 TEST_F(GameDbTest, DeliversByHandleBoardOrSlotAndListsNewestFirst) {
@@ -65,7 +71,7 @@ TEST_F(GameDbTest, DeletedPlayerGetsNoMail) {
 
 TEST_F(GameDbTest, FullMailboxDropsOldestReadOrRefuses) {
   for (int i = 0; i < MAILBOX_MAX; ++i)
-    ASSERT_EQ(deliver_mail(ann, {-1, "Bob", ""}, std::to_string(i), {}), MailResult::delivered);
+    ASSERT_EQ(deliver_mail(sender(i), {-1, "Bob", ""}, std::to_string(i), {}), MailResult::delivered);
   EXPECT_EQ(deliver_mail(ann, {-1, "Bob", ""}, "over", {}), MailResult::mailbox_full);
   auto box = mailbox("Bob Beta");
   ASSERT_EQ(box.size(), size_t(MAILBOX_MAX));
@@ -195,13 +201,13 @@ TEST_F(GameDbTest, CheckPassesOnSoundOrMissingStore) {
 TEST_F(GameDbTest, TwoNodesSendingAtOnceLoseAndDoubleNothing) {
   ASSERT_TRUE(gamedb_open());
   gamedb_close();
-  auto sender = [&](const char* to, const char* tag) {
+  auto node = [&](const char* to, const char* tag) {
     pid_t pid = fork();
     if (pid == 0) {
       gamedb_forget_after_fork();
       int bad = 0;
       for (int i = 0; i < 40; ++i)
-        if (deliver_mail(ann, {-1, to, ""}, std::string(tag) + std::to_string(i), {"x"}) !=
+        if (deliver_mail(sender(i), {-1, to, ""}, std::string(tag) + std::to_string(i), {"x"}) !=
             MailResult::delivered)
           ++bad;
       _exit(bad);
@@ -209,7 +215,7 @@ TEST_F(GameDbTest, TwoNodesSendingAtOnceLoseAndDoubleNothing) {
     return pid;
   };
   // Read mail so no box fills: 40 < 50.
-  pid_t a = sender("Bob", "a"), b = sender("Ann", "b");
+  pid_t a = node("Bob", "a"), b = node("Ann", "b");
   int sa = 0, sb = 0;
   waitpid(a, &sa, 0);
   waitpid(b, &sb, 0);

@@ -83,8 +83,6 @@ const BuiltinText kRows[] = {
     // Netmail to a player of another BBS of the league.
     {"1151", "~CR\x1b[1;31mNo BBS of the league has that name (the standings name them).~CR"},
     {"1152", "~CR\x1b[1;31mThe letter cannot go to the other BBS now; the sysop finds why in the log.~CR"},
-    // A name or a board search with a character beyond ASCII.
-    {"1470", "~CR\x1b[1;31mOnly plain letters, digits and signs (ASCII) go here: ~TS cannot be used.~CR"},
     // Netmail's limits, the wall under the news (D), the letters' list.
     {"1250", "~CR\x1b[1;31mThat mailbox holds \x1b[1;36m~IN\x1b[1;31m unread letters from you: the most one sender may leave.~CR"},
     {"1251", "~CR\x1b[1;33mThe wall, newest first~CR"},
@@ -108,6 +106,8 @@ const BuiltinText kRows[] = {
     {"1269", "\x1b[1;36m@N  \x1b[1;37m@B\x1b[0;32m @A"},
     {"1270", "~CR\x1b[1;33mLet whose letters through again (Enter goes back)? \x1b[1;37m"},
     {"1271", "~CR\x1b[0;32mYou block nobody. B in the reader blocks a letter's sender.~CR"},
+    // A name or a board search with a character beyond ASCII.
+    {"1470", "~CR\x1b[1;31mOnly plain letters, digits and signs (ASCII) go here: ~TS cannot be used.~CR"},
 };
 
 #undef RULE78

@@ -22,7 +22,9 @@
 #include "door/od.h"
 #include "sysop/bulletin.h"
 #include "sysop/recipes.h"
+#include "sysop/season.h"
 #include "world/globals.h"
+#include "world/gamedb.h"
 #include "world/identity.h"
 #include "records/record.h"
 #include "sysop/sysop.h"
@@ -279,7 +281,9 @@ int run_maintenance(int purge_days, const dt& day, std::ostream& out, std::ostre
     out << "torval: " << line << "\n";
   };
   if (any_slot_in_use_elsewhere()) {
-    report("maintenance: nothing done, " + who_is_online());
+    SeasonEnd due = season_end_due(day);
+    report("maintenance: nothing done, " + who_is_online() +
+           (due.record ? "; season " + std::to_string(due.number) + " ends at the next run when nobody plays" : ""));
     return 0;
   }
   // A players file that is there but cannot be read must not pass for an
@@ -373,6 +377,17 @@ int run_maintenance(int purge_days, const dt& day, std::ostream& out, std::ostre
   }
   line += "; " + trim_news_and_mail(day, news_days, mail_days);
   report(line);
+  // The season's end is a new game: its lock against logins, the old
+  // players and store kept beside the new ones. Refused (a caller came
+  // online meanwhile), it is due again at the next run.
+  SeasonEnd due = season_end_due(day);
+  if (due.record) {
+    std::istringstream no_input;
+    if (run_new_game(true, std::time(nullptr), no_input, out, err, &due) != 0) {
+      report("season " + std::to_string(due.number) + " did not end (see above); the next run tries again");
+      failed = true;
+    }
+  }
   return failed ? 1 : 0;
 }
 
@@ -424,7 +439,8 @@ bool answered_yes(std::string answer) {
 
 }  // namespace
 
-int run_new_game(bool yes, std::time_t now, std::istream& in, std::ostream& out, std::ostream& err) {
+int run_new_game(bool yes, std::time_t now, std::istream& in, std::ostream& out, std::ostream& err,
+                 const SeasonEnd* season) {
   auto refused = [&] {
     od_log("new game refused: a player is online");
     err << "torval: a player is online; no new game is started (try again when nobody plays)\n";
@@ -448,6 +464,24 @@ int run_new_game(bool yes, std::time_t now, std::istream& in, std::ostream& out,
     if (!answered_yes(answer)) {
       out << "Nothing is changed (only \"yes\" starts a new game).\n";
       return 1;
+    }
+  }
+  // A new game by hand may record the game it ends; --yes records it.
+  SeasonEnd by_hand;
+  if (!season && have_file) {
+    bool record = yes;
+    if (!yes) {
+      out << "Record this game in the hall of fame? [y/N] " << std::flush;
+      std::string answer;
+      std::getline(in, answer);
+      record = !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y');
+    }
+    if (record) {
+      std::tm tm{};
+      localtime_r(&now, &tm);
+      by_hand = season_end_by_hand(dt{static_cast<int16_t>(tm.tm_year + 1900), static_cast<int16_t>(tm.tm_mon + 1),
+                                      static_cast<int16_t>(tm.tm_mday)});
+      season = &by_hand;
     }
   }
   // All or nothing against visits: the whole file is locked from the look
@@ -501,6 +535,11 @@ int run_new_game(bool yes, std::time_t now, std::istream& in, std::ostream& out,
   line += keep_old_news_and_mail(kept, err);
   od_log(line);
   out << "torval: " << line << "\n";
+  // The hall of fame goes on in the new store, whatever the new game did
+  // with the old one.
+  std::string carry_why;
+  if (have_file && !gamedb_carry_hall(kept_store_name(kept), carry_why)) err << "torval: " << carry_why << "\n";
+  if (season && season->record) out << "torval: " << finish_season(*season, bytes, err) << "\n";
   if (!write_bulletins(why)) {
     err << "torval: " << why << "\n";
     od_log("score bulletin not written: " + why);

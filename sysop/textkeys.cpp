@@ -129,6 +129,10 @@ const ShownKey kSingleKeys[] = {
     {"1138", 0}, {"1139", 0}, {"1140", 0},
     // N when the league cannot run.
     {"1150", 0}, {"1151", 0}, {"1152", 0},
+    // Seasons and the hall of fame: @ fields only.
+    {"1300", 0}, {"1301", 0}, {"1302", 0}, {"1303", 0}, {"1305", 0}, {"1306", 0}, {"1307", 0},
+    {"1308", 0}, {"1309", 0}, {"1310", 0}, {"1311", 0}, {"1312", 0}, {"1313", 0}, {"1314", 0},
+    {"1315", 0},
 };
 
 // Keys the code picks by number: the nine repair stories of a service

@@ -11,6 +11,7 @@
 #include "support/harness.h"
 #include "sysop/admin.h"
 #include "world/gamedb.h"
+#include "world/globals.h"
 #include "world/season.h"
 #include "records/usersfile.h"
 
@@ -43,6 +44,7 @@ class SeasonTest : public GameTest {
   int night(const dt& day) {
     out.str("");
     err.str("");
+    today = day;  // the game's date, which the score pages read
     return run_maintenance(0, day, out, err);
   }
   std::vector<HallEntry> season_rows(int season) {
@@ -105,6 +107,14 @@ TEST_F(SeasonTest, TwoSeasonsEndIntoTheHallOfFameAndEachPlayerIsToldOnce) {
     EXPECT_EQ(told[0].n2, place) << name;
     EXPECT_TRUE(take_away(name).empty()) << name;
   }
+  // The score pages name the new season; the web page shows the hall.
+  EXPECT_NE(read_file("scores.asc").find("Season 2: 6 days left (it ends on 2026-03-14)"), std::string::npos)
+      << read_file("scores.asc");
+  std::string html = read_file("scores.html");
+  EXPECT_NE(html.find("<h2>The hall of fame</h2>\n<h3>Season 1 (2026-03-01 to 2026-03-07)</h3>"), std::string::npos)
+      << html;
+  EXPECT_NE(html.find("Bob Board"), std::string::npos);
+  EXPECT_NE(html.find("Cy Board"), std::string::npos) << "the top three";
   // A second run the same night ends nothing more.
   ASSERT_EQ(night({2026, 3, 9}), 0);
   EXPECT_EQ(hall_of_fame().size(), 3u);

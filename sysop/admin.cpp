@@ -113,6 +113,8 @@ std::string config_template() {
          "# purge-days  0           ; --maintenance removes players idle this many days (0: never)\n"
          "# news-days   14          ; --maintenance keeps this many days of the board's news\n"
          "# mail-days   60          ; --maintenance deletes netmail older than this (0: never)\n"
+         "# season-days 0           ; days a season lasts; --maintenance ends it (0: no seasons)\n"
+         "# season-start 2027-02-01 ; the first season's first day (default: the day first seen)\n"
          "\n"
          "# An inter-BBS league over FTN netmail (the League section of the sysop's\n"
          "# guide). Without \"league\" there is none. Keys of the league live in\n"
@@ -122,7 +124,9 @@ std::string config_template() {
          "# league-hub      21:1/100          ; the hub's address (the hub: its own)\n"
          "# league-netmail  /var/spool/ftn/netmail  ; the tosser's *.msg netmail folder\n"
          "# league-bbs      Torval BBS        ; this BBS's name as other BBSes see it\n"
-         "# league-members  league.members    ; the hub only: \"<address> <BBS name>\" a line\n";
+         "# league-members  league.members    ; the hub only: \"<address> <BBS name>\" a line\n"
+         "# league-season-days  0             ; the hub only: days a league season lasts (0: none)\n"
+         "# league-season-start 2027-02-01    ; the hub only: the first league season's first day\n";
 }
 
 namespace {

@@ -180,7 +180,10 @@ bool hub_season(const LeagueConfig& c, const std::string& today_iso, LeagueState
 // the hub's own; a final one keeps the table it came with.
 void take_season(const LeagueBody& b, const LeagueKey& key, const std::string& name, LeagueState& s,
                  const std::function<void(const std::string&)>& log) {
-  if (b.season_kludge.empty()) return;
+  if (b.season_kludge.empty()) {
+    s.season = LeagueSeason{};  // the hub runs no seasons (now)
+    return;
+  }
   LeagueSeason told;
   std::string signed_part, auth, why;
   if (!parse_season_kludge(b.season_kludge, told, signed_part, auth, why)) {

@@ -46,7 +46,7 @@ void season_row(const HallEntry& e) {
                                               {'B', padded(e.handle, 22)},
                                               {'S', right(std::to_string(e.score), 10)},
                                               {'U', std::to_string(e.users)},
-                                              {'C', clean_mail_text(e.bbs, 40)}};
+                                              {'C', padded(e.bbs, 22)}};
   show_filled(e.league.empty() ? "1308" : "1309", f);
 }
 
@@ -131,8 +131,8 @@ void sysop_hall_delete(const std::vector<HallEntry>& all) {
   if (n < 1 || static_cast<size_t>(n) > all.size()) return;
   const HallEntry& e = all[static_cast<size_t>(n - 1)];
   nl();
-  runmci("Delete place %d of %s season %d, ", e.place, e.league.empty() ? "this BBS's" : "the league's", e.season);
-  od_disp_str(clean_mail_text(e.board, 35).c_str());
+  runmci("Delete place %d of %sseason %d, ", e.place, e.league.empty() ? "" : "league ", e.season);
+  od_disp_str(clean_mail_text(e.board, 25).c_str());
   runmci("?");
   if (yesno() != 'Y') return;
   if (hall_delete(e.id))

@@ -634,9 +634,15 @@ bool gamedb_carry_hall(const std::string& kept_path, std::string& why) {
       return false;
     }
   }
+  // A store of an older schema has no hall to carry.
+  bool has_hall = false;
+  {
+    Stmt t("SELECT count(*) FROM kept.sqlite_master WHERE type='table' AND name IN ('hall','season')");
+    has_hall = t.step() == SQLITE_ROW && t.integer(0) == 2;
+  }
   // Rows the new store holds already (the same store emptied, or a carry
   // run twice) keep their ids and are not copied again.
-  bool ok = transaction("carrying the hall of fame", [] {
+  bool ok = !has_hall || transaction("carrying the hall of fame", [] {
     return exec("INSERT OR IGNORE INTO main.hall SELECT * FROM kept.hall") &&
            exec("INSERT OR IGNORE INTO main.season SELECT * FROM kept.season");
   });

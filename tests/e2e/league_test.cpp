@@ -421,8 +421,13 @@ TEST_F(LeagueLoopback, ALetterGoesToAPlayerOfTheOtherMemberAndTheReplyComesBack)
 // line through crashmail and binkd, and the hub and both members record the
 // same final table in their halls of fame, as "league season 1".
 TEST_F(LeagueLoopback, ALeagueSeasonEndsWithTheSameFinalTableOnEveryBbs) {
-  std::time_t week_ago = std::time(nullptr) - 7 * 86400 + 3600;
+  std::time_t now = std::time(nullptr);
   std::tm tm{};
+  localtime_r(&now, &tm);
+  tm.tm_mday -= 7;  // mktime makes a calendar date of it, whatever the hour
+  tm.tm_hour = 12;
+  tm.tm_isdst = -1;
+  std::time_t week_ago = std::mktime(&tm);
   localtime_r(&week_ago, &tm);
   char start[16];
   std::strftime(start, sizeof start, "%Y-%m-%d", &tm);

@@ -206,4 +206,21 @@ TEST_F(SeasonTest, ANewGameByHandRecordsOnlyWhenAsked) {
   EXPECT_EQ(hall_of_fame().front().board, "Cy Board");
 }
 
+TEST_F(SeasonTest, TheSysopDeletesARowOfTheHallAndTheLogSaysWhich) {
+  hall_record({{0, "", 1, 1, 7, 1, "Ann Board", "Ann's handle", "Ann", "", 500, 3},
+               {0, "", 1, 1, 7, 2, "Bob Board", "Bob's handle", "Bob", "", 300, 2}});
+  keys("D2\rY Q");
+  sysop_hall_of_fame();
+  std::vector<HallEntry> rows = hall_of_fame();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].board, "Ann Board");
+  EXPECT_NE(read_file("torval.log").find("sysop delete: hall of fame season 1 place 2 'Bob Board' (Bob's handle)"),
+            std::string::npos)
+      << read_file("torval.log");
+  // A number past the list, or a no, deletes nothing.
+  keys("D9\r D1\rN Q");
+  sysop_hall_of_fame();
+  EXPECT_EQ(hall_of_fame().size(), 1u);
+}
+
 }  // namespace

@@ -83,10 +83,10 @@ const BuiltinText kRows[] = {
     {"1152", "~CR\x1b[1;31mThe letter cannot go to the other BBS now; the sysop finds why in the log.~CR"},
     // Seasons: the welcome's line, the hall of fame (F), the news of the
     // winner and each player's place, N's league countdown.
-    {"1300", "\x1b[0;32mSeason \x1b[1;36m@N\x1b[0;32m of this BBS: \x1b[1;36m@D\x1b[0;32m days to go."},
-    {"1301", "\x1b[1;33mThe season ends in @D days!"},
-    {"1302", "\x1b[1;33mThe season ends tonight!"},
-    {"1303", "\x1b[1;33mThe season is over: the hall of fame records it tonight."},
+    {"1300", "~CR\x1b[0;32mSeason \x1b[1;36m@N\x1b[0;32m of this BBS: \x1b[1;36m@D\x1b[0;32m days to go."},
+    {"1301", "~CR\x1b[1;33mThe season ends in @D days!"},
+    {"1302", "~CR\x1b[1;33mThe season ends tonight!"},
+    {"1303", "~CR\x1b[1;33mThe season is over: the hall of fame records it tonight."},
     {"1305", "~CR\x1b[1;33mThe hall of fame~CR"},
     {"1306", "~CR\x1b[1;37mSeason @N\x1b[0;32m, @A to @B"},
     {"1307", "~CR\x1b[1;37mLeague @C season @N\x1b[0;32m, @A to @B"},

@@ -178,29 +178,33 @@ bool hub_season(const LeagueConfig& c, const std::string& today_iso, LeagueState
 
 // A member takes the season its hub's STANDINGS tell, when the line is
 // the hub's own; a final one keeps the table it came with.
-void take_season(const LeagueBody& b, const LeagueKey& key, const std::string& name, LeagueState& s,
+bool take_season(const LeagueBody& b, const LeagueKey& key, const std::string& name, LeagueState& s,
                  const std::function<void(const std::string&)>& log) {
   if (b.season_kludge.empty()) {
     s.season = LeagueSeason{};  // the hub runs no seasons (now)
-    return;
+    return false;
   }
   LeagueSeason told;
   std::string signed_part, auth, why;
   if (!parse_season_kludge(b.season_kludge, told, signed_part, auth, why)) {
     log("season line of " + name + " ignored: " + why);
-    return;
+    return false;
   }
   if (!authentic(signed_part + "\r" + b.signed_text, auth, key)) {
     log("season line of " + name + " ignored: bad authenticator");
-    return;
+    return false;
   }
   s.season = told;
-  if (told.final) {
+  // The same final table sent again (a round the hub wrote twice) is no
+  // new season's end.
+  if (told.final && !(s.final.season == told)) {
     s.final.season = told;
     s.final.boards.assign(b.boards.begin(), b.boards.begin() + std::min(b.boards.size(), LEAGUE_FINAL_MAX));
     s.final.bbses = b.members;
     log("league season " + std::to_string(told.number) + " ended: its final standings kept");
+    return true;
   }
+  return false;
 }
 
 // One run's work on league.dat's state: what it takes, what it queues.
@@ -513,7 +517,7 @@ bool league_exchange(const LeagueRunInput& in, std::string& why) {
   std::vector<std::pair<std::string, uint16_t>> taken;  // file, its attribute
   std::vector<FtnAddress> held;  // senders whose mail waits for the next run
   std::vector<uint32_t> moved;   // numbers moved to bad/
-  bool new_scores = false;
+  bool new_scores = false, season_ended = false;
   std::string bytes;  // one buffer for every file
   for (const auto& [number, name] : names) {
     // The header tells whether a message may be ours and unread; only those
@@ -571,7 +575,7 @@ bool league_exchange(const LeagueRunInput& in, std::string& why) {
       log("read " + name + " from " + format_address(orig) + ": " + what);
     } else {
       log("read " + name + " from " + format_address(orig) + ": " + what);
-      take_season(b, *key_for(keys, orig), name, s, log);
+      if (take_season(b, *key_for(keys, orig), name, s, log)) season_ended = true;
       s.boards = std::move(b.boards);
       s.bbses = std::move(b.members);
     }
@@ -586,6 +590,7 @@ bool league_exchange(const LeagueRunInput& in, std::string& why) {
   if (c.is_hub()) {
     build_standings(in, listed, s);
     bool season_over = hub_season(c, today(in.now), s, log);
+    season_ended = season_ended || season_over;
     if (new_scores || season_over) {
       LeagueBody b;
       b.kind = BodyKind::standings;
@@ -604,6 +609,7 @@ bool league_exchange(const LeagueRunInput& in, std::string& why) {
     if (run.queue(c.hub, b)) s.scores_sent = b.date;
   }
   if (!save_state(s, why)) return false;
+  if (season_ended && in.season_ended) in.season_ended(s.final);
 
   for (const auto& [name, attr] : taken) {
     std::string err;

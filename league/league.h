@@ -79,6 +79,10 @@ struct LeagueRunInput {
   // Given the standings as the run found them and as it left them, after a
   // run that succeeded and found standings (unset: not asked).
   std::function<void(const std::vector<LeagueRow>& before, const std::vector<LeagueRow>& after)> standings_moved;
+  // Given the final table of a league season that ended in this run (the
+  // hub ended it, or its final standings arrived), once league.dat keeps
+  // it (unset: not asked).
+  std::function<void(const LeagueFinal&)> season_ended;
 };
 
 // Reads new league netmail addressed to us, takes what it trusts (and

@@ -180,8 +180,11 @@ bool decode_state(std::string_view bytes, LeagueState& s, std::string& why) {
     } else if (tag == "P" || tag == "F") {
       LeagueSeason& x = tag == "P" ? s.season : s.final.season;
       uint32_t n = 0;
-      std::string_view first = (number(next_word(rest), n), next_word(rest)), end = next_word(rest);
-      if (n == 0 || n > 1000000 || league_day(first) < 0 || league_day(end) < 0 || (rest != "OPEN" && rest != "FINAL"))
+      bool numbered = number(next_word(rest), n);
+      std::string_view first = next_word(rest);
+      std::string_view end = next_word(rest);
+      if (!numbered || n == 0 || n > 1000000 || league_day(first) < 0 || league_day(end) < 0 ||
+          (rest != "OPEN" && rest != "FINAL"))
         return fail("bad season line");
       x = {static_cast<int>(n), std::string(first), std::string(end), rest == "FINAL"};
     } else if (tag == "G" || tag == "H") {

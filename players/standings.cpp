@@ -234,13 +234,12 @@ void tell_league_moves(const LeagueConfig& c, const std::vector<LeagueRow>& befo
 
 namespace {
 
-// The league's last final table into the hall of fame, once: the hub's
-// and every member's hall then hold the same table.
-void record_league_final(const LeagueConfig& c, const std::function<void(const std::string&)>& log) {
-  LeagueSeason now;
-  LeagueFinal last;
-  std::string why;
-  if (!league_seasons(c, now, last, why) || last.season.number == 0 || hall_has(c.league, last.season.number)) return;
+// A league season's final table into the hall of fame, in the run that
+// ended it or brought it, once: the hub's and every member's hall then
+// hold the same table, and a row the sysop deletes stays deleted.
+void record_league_final(const LeagueConfig& c, const LeagueFinal& last,
+                         const std::function<void(const std::string&)>& log) {
+  if (last.season.number == 0 || hall_has(c.league, last.season.number)) return;
   std::vector<HallEntry> rows;
   for (const BoardLine& b : last.boards) {
     HallEntry e;
@@ -314,8 +313,8 @@ int run_league(std::ostream& out) {
   };
   // Two lines a member at the hub: the log stays open for the run.
   od_log_keep_open(true);
+  in.season_ended = [&](const LeagueFinal& last) { record_league_final(in.config, last, log); };
   bool ok = league_exchange(in, why);
-  if (ok) record_league_final(in.config, log);
   if (!ok) log(why);
   od_log_keep_open(false);
   return ok ? 0 : 1;

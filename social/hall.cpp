@@ -67,7 +67,7 @@ void hall_of_fame_screen() {
     text("1104");
     return;
   }
-  std::vector<std::vector<HallEntry>> seasons = hall_seasons(hall_of_fame());
+  std::vector<std::vector<HallEntry>> seasons = hall_seasons(hall_of_fame(static_cast<int>(kTop)));
   od_more_start();
   text("1305");
   if (seasons.empty()) {

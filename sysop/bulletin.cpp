@@ -355,7 +355,7 @@ bool write_bulletins(const PlayerScan& pass, std::string& error, bool* rewritten
   if (ok)
     ok = write_atomically("scores.html",
                           scores_html(pass.records, bbs, std::time(nullptr), last_days_news(), season,
-                                      hall_seasons(hall_of_fame())),
+                                      hall_seasons(hall_of_fame(3))),
                           error, any, true);
   if (turn >= 0) ::close(turn);
   if (rewritten) *rewritten = any;

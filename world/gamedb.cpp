@@ -555,11 +555,12 @@ bool hall_record(const std::vector<HallEntry>& entries) {
   });
 }
 
-std::vector<HallEntry> hall_of_fame() {
+std::vector<HallEntry> hall_of_fame(int max_place) {
   std::vector<HallEntry> out;
   if (!gamedb_open()) return out;
   Stmt s("SELECT id, league, season, first_day, last_day, place, board, handle, realname, bbs, score, users"
-         " FROM hall ORDER BY last_day DESC, league, season DESC, place, id");
+         " FROM hall WHERE place<=? ORDER BY last_day DESC, league, season DESC, place, id");
+  s.bind(1, int64_t{max_place > 0 ? max_place : INT32_MAX});
   while (s.step() == SQLITE_ROW) {
     HallEntry e;
     e.id = s.integer(0);

@@ -203,8 +203,9 @@ struct HallEntry {
 // Adds a season's rows in one transaction (names cleaned). False when the
 // store fails (nothing is added).
 bool hall_record(const std::vector<HallEntry>& entries);
-// Every row, the newest season first, each season's rows by place.
-std::vector<HallEntry> hall_of_fame();
+// Every row (with `max_place` above 0: those placed up to it), the newest
+// season first, each season's rows by place.
+std::vector<HallEntry> hall_of_fame(int max_place = 0);
 // Whether `league` ("" for this BBS) has season `season` recorded.
 bool hall_has(std::string_view league, int season);
 // Deletes one row. False when there is none or the store fails.

@@ -472,22 +472,7 @@ int run_new_game(bool yes, std::time_t now, std::istream& in, std::ostream& out,
   }
   // A new game by hand may record the game it ends; --yes records it.
   SeasonEnd by_hand;
-  if (!season && have_file) {
-    bool record = yes;
-    if (!yes) {
-      out << "Record this game in the hall of fame? [y/N] " << std::flush;
-      std::string answer;
-      std::getline(in, answer);
-      record = !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y');
-    }
-    if (record) {
-      std::tm tm{};
-      localtime_r(&now, &tm);
-      by_hand = season_end_by_hand(dt{static_cast<int16_t>(tm.tm_year + 1900), static_cast<int16_t>(tm.tm_mon + 1),
-                                      static_cast<int16_t>(tm.tm_mday)});
-      season = &by_hand;
-    }
-  }
+  if (!season && have_file && ask_to_record(yes, now, in, out, by_hand)) season = &by_hand;
   // All or nothing against visits: the whole file is locked from the look
   // at the marks to the rename, so no visit reads, saves or adds a player
   // in between. A visit that marked its slot before the look refuses the

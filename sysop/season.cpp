@@ -68,6 +68,22 @@ SeasonEnd season_end_by_hand(const dt& day) {
   return end;
 }
 
+bool ask_to_record(bool yes, std::time_t now, std::istream& in, std::ostream& out, SeasonEnd& end) {
+  bool record = yes;
+  if (!yes) {
+    out << "Record this game in the hall of fame? [y/N] " << std::flush;
+    std::string answer;
+    std::getline(in, answer);
+    record = !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y');
+  }
+  if (!record) return false;
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  end = season_end_by_hand(dt{static_cast<int16_t>(tm.tm_year + 1900), static_cast<int16_t>(tm.tm_mon + 1),
+                              static_cast<int16_t>(tm.tm_mday)});
+  return true;
+}
+
 std::string finish_season(const SeasonEnd& end, const std::string& old_users, std::ostream& err) {
   std::vector<tUserRecord> ranked = ranked_players(old_users);
   std::string line = "season " + std::to_string(end.number) + " ended: ";

@@ -5,6 +5,8 @@
 // its standings the same way. Nothing here starts or refuses a game.
 #pragma once
 
+#include <ctime>
+#include <istream>
 #include <ostream>
 #include <string>
 
@@ -26,6 +28,11 @@ SeasonEnd season_end_due(const dt& day);
 // A new game by hand on day `day` that records its standings: the current
 // season (seasons on) or the next game's number after the hall's highest.
 SeasonEnd season_end_by_hand(const dt& day);
+
+// A new game by hand: asks "Record this game in the hall of fame? [y/N]"
+// on `out` and reads the answer from `in` (unless `yes`, which records).
+// True, with `end` for local day of `now`, when the game is to be recorded.
+bool ask_to_record(bool yes, std::time_t now, std::istream& in, std::ostream& out, SeasonEnd& end);
 
 // After the new game: records the players of `old_users` (the old
 // users.dat's bytes) by score, keeps the season's bookkeeping, posts the

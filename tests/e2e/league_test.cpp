@@ -469,13 +469,14 @@ TEST_F(LeagueLoopback, ALeagueSeasonEndsWithTheSameFinalTableOnEveryBbs) {
   EXPECT_EQ(hall_of(member_), hub_hall);
   EXPECT_EQ(hall_of(third_), hub_hall);
 
-  // A member's F shows it.
+  // A member's F shows it, and N's table says the season is over.
   ASSERT_EQ(::chdir((member_.root + "/game").c_str()), 0);
-  Visit v = run_torval({"-L", "-U", "Mem Player", "--no-delay"}, "FQY  ");
+  Visit v = run_torval({"-L", "-U", "Mem Player", "--no-delay"}, "FNSQQY  ");
   ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
   auto screen = render(v.output, 400, 80);
   EXPECT_TRUE(screen_has(screen, "League TORVAL01 season 1")) << v.output;
   EXPECT_TRUE(screen_has(screen, "Hub Castle")) << v.output;
+  EXPECT_TRUE(screen_has(screen, "League season 1 is over: its table is in the hall of fame (F).")) << v.output;
 }
 
 }  // namespace

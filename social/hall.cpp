@@ -55,7 +55,10 @@ void season_row(const HallEntry& e) {
 std::vector<std::vector<HallEntry>> hall_seasons(const std::vector<HallEntry>& rows) {
   std::vector<std::vector<HallEntry>> out;
   for (const HallEntry& e : rows) {
-    if (out.empty() || out.back().front().league != e.league || out.back().front().season != e.season)
+    // A game recorded by hand ("game N") may share a season's number: the
+    // last day tells them apart.
+    const HallEntry* head = out.empty() ? nullptr : &out.back().front();
+    if (!head || head->league != e.league || head->season != e.season || head->last_day != e.last_day)
       out.emplace_back();
     out.back().push_back(e);
   }

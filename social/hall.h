@@ -16,6 +16,6 @@ void hall_of_fame_screen();
 void season_welcome(int today);
 // The sysop menu's H: every row of the hall, 15 a page; D deletes one.
 void sysop_hall_of_fame();
-// The rows of the hall grouped by season (league, then number), in the
-// order hall_of_fame gives them.
+// The rows of the hall grouped by season (league, number and last day), in
+// the order hall_of_fame gives them.
 std::vector<std::vector<HallEntry>> hall_seasons(const std::vector<HallEntry>& rows);

@@ -388,8 +388,11 @@ int run_maintenance(int purge_days, const dt& day, std::ostream& out, std::ostre
   if (due.record) {
     std::istringstream no_input;
     if (run_new_game(true, std::time(nullptr), no_input, out, err, &due) != 0) {
-      report("season " + std::to_string(due.number) + " did not end (see above); the next run tries again");
-      failed = true;
+      // A caller who came online meanwhile is no failure: the next night.
+      bool online = any_slot_in_use_elsewhere();
+      report("season " + std::to_string(due.number) + " did not end (" +
+             (online ? who_is_online() : std::string("see above")) + "); the next run tries again");
+      failed = failed || !online;
     }
   }
   return failed ? 1 : 0;

@@ -29,6 +29,16 @@ std::vector<tUserRecord> ranked_players(const std::string& bytes) {
   return players;
 }
 
+// Whether this BBS's season `number` is in the hall already. A game a
+// sysop recorded by hand while seasons were off has no first day and is
+// numbered apart ("game N"): it never stands for a season.
+bool season_recorded(int number) {
+  if (!hall_has("", number)) return false;
+  for (const HallEntry& e : hall_of_fame())
+    if (e.league.empty() && e.season == number && e.first_day > 0) return true;
+  return false;
+}
+
 }  // namespace
 
 SeasonEnd season_end_due(const dt& day) {
@@ -44,6 +54,18 @@ SeasonEnd season_end_due(const dt& day) {
   end.first_day = s.first_day;
   end.last_day = s.end_day + (s.due_number - s.number) * days - 1;
   end.next_first_day = end.last_day + 1;
+  // Recorded already, with its bookkeeping lost (a store that failed just
+  // then): the season is over, and its players are not sent into another
+  // new game.
+  if (season_recorded(end.number)) {
+    SeasonState st;
+    if (season_state(st)) {
+      st.last_ended = end.number;
+      st.last_end_day = end.next_first_day;
+      set_season_state(st);
+    }
+    end.record = false;
+  }
   return end;
 }
 
@@ -95,7 +117,7 @@ std::string finish_season(const SeasonEnd& end, const std::string& old_users, st
   }
   // A run that failed after recording (the new game refused) comes again:
   // the season is recorded once.
-  bool recorded = hall_has("", end.number) || rows.empty() || hall_record(rows);
+  bool recorded = (end.seasons && season_recorded(end.number)) || rows.empty() || hall_record(rows);
   if (!recorded) {
     err << "torval: " << GAMEDB_FILE << ": the hall of fame could not be written\n";
     line += "NOT recorded in the hall of fame (" + gamedb_problem() + ")";

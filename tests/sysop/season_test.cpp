@@ -206,6 +206,26 @@ TEST_F(SeasonTest, ANewGameByHandRecordsOnlyWhenAsked) {
   EXPECT_EQ(hall_of_fame().front().board, "Cy Board");
 }
 
+// A game recorded by hand before seasons were on is "game 1", and does
+// not stand for season 1 when that season ends.
+TEST_F(SeasonTest, AGameRecordedByHandIsNoSeason) {
+  write_players({player("Ann", "Ann Board", 500)});
+  std::istringstream none;
+  ASSERT_EQ(run_new_game(true, 1772400000, none, out, err), 0) << err.str();  // 2026-03-01
+  ASSERT_EQ(hall_of_fame().size(), 1u);
+  EXPECT_EQ(hall_of_fame()[0].first_day, 0);
+
+  set_options({"--season-days=7", "--season-start=2026-03-02"});
+  write_players({player("Bob", "Bob Board", 300)});
+  ASSERT_EQ(night({2026, 3, 9}), 0) << err.str();
+  ASSERT_EQ(season_rows(1).size(), 2u);
+  EXPECT_EQ(season_rows(1)[0].board, "Bob Board") << "season 1, the newest";
+  keys("");
+  hall_of_fame_screen();
+  EXPECT_TRUE(contains("Season 1")) << output();
+  EXPECT_TRUE(contains("Game 1")) << output();
+}
+
 TEST_F(SeasonTest, TheSysopDeletesARowOfTheHallAndTheLogSaysWhich) {
   hall_record({{0, "", 1, 1, 7, 1, "Ann Board", "Ann's handle", "Ann", "", 500, 3},
                {0, "", 1, 1, 7, 2, "Bob Board", "Bob's handle", "Bob", "", 300, 2}});

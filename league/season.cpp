@@ -10,7 +10,8 @@ namespace {
 constexpr std::string_view kTag = "TORVAL-SEASON ";
 
 std::string words_of(const LeagueSeason& s) {
-  return std::string(kTag) + std::to_string(s.number) + " " + s.first + " " + s.end + (s.final ? " FINAL" : " OPEN");
+  return std::string(kTag) + std::to_string(s.number) + " " + s.first + " " + s.end +
+         (s.final ? " FINAL" : " OPEN");
 }
 
 std::string_view next(std::string_view& rest) {
@@ -35,8 +36,8 @@ std::string league_iso(int day) {
   using namespace std::chrono;
   year_month_day ymd{sys_days{days{day}}};
   char buf[16];
-  std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
-                static_cast<unsigned>(ymd.day()));
+  std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", static_cast<int>(ymd.year()),
+                static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
   return buf;
 }
 
@@ -45,8 +46,8 @@ std::string season_kludge(const LeagueSeason& s, std::string_view lines, const L
   return words + " " + authenticate(words + "\r" + std::string(lines), key);
 }
 
-bool parse_season_kludge(std::string_view kludge, LeagueSeason& s, std::string& signed_part, std::string& auth,
-                         std::string& why) {
+bool parse_season_kludge(std::string_view kludge, LeagueSeason& s, std::string& signed_part,
+                         std::string& auth, std::string& why) {
   s = LeagueSeason{};
   if (kludge.size() > 120 || kludge.substr(0, kTag.size()) != kTag) {
     why = "not a season line";
@@ -55,7 +56,8 @@ bool parse_season_kludge(std::string_view kludge, LeagueSeason& s, std::string& 
   std::string_view rest = kludge.substr(kTag.size());
   std::string_view number = next(rest), first = next(rest), end = next(rest), flag = next(rest), hex = rest;
   long n = 0;
-  if (number.empty() || number.size() > 6 || number.find_first_not_of("0123456789") != std::string_view::npos ||
+  if (number.empty() || number.size() > 6 ||
+      number.find_first_not_of("0123456789") != std::string_view::npos ||
       (n = std::stol(std::string(number))) < 1) {
     why = "bad season number";
     return false;

@@ -33,8 +33,8 @@ struct LeagueSeason {
 // The final table of the last season that ended, as the hub sent it.
 struct LeagueFinal {
   LeagueSeason season;
-  std::vector<BoardLine> boards;   // its top ten
-  std::vector<MemberLine> bbses;   // the BBSes they name
+  std::vector<BoardLine> boards;  // its top ten
+  std::vector<MemberLine> bbses;  // the BBSes they name
 };
 
 // At most this many boards make a final table.
@@ -45,8 +45,8 @@ std::string season_kludge(const LeagueSeason& s, std::string_view lines, const L
 // Reads a kludge line's words (after "^A"); false with the reason for a
 // malformed one. `signed_part` gets what the authenticator covers before
 // the CR and the lines, `auth` its hex digits.
-bool parse_season_kludge(std::string_view kludge, LeagueSeason& s, std::string& signed_part, std::string& auth,
-                         std::string& why);
+bool parse_season_kludge(std::string_view kludge, LeagueSeason& s, std::string& signed_part,
+                         std::string& auth, std::string& why);
 
 // Days since 1970 of yyyy-mm-dd, -1 when it is no date; and back.
 int league_day(std::string_view iso);

@@ -28,7 +28,9 @@ std::string padded(const std::string& s, size_t n) {
   return c + std::string(n - c.size(), ' ');
 }
 
-std::string right(const std::string& s, size_t n) { return s.size() >= n ? s : std::string(n - s.size(), ' ') + s; }
+std::string right(const std::string& s, size_t n) {
+  return s.size() >= n ? s : std::string(n - s.size(), ' ') + s;
+}
 
 std::string date_or_blank(int day) { return day > 0 ? iso_day(day) : std::string("?"); }
 
@@ -41,12 +43,9 @@ void season_heading(const HallEntry& e) {
 }
 
 void season_row(const HallEntry& e) {
-  std::vector<std::pair<char, std::string>> f{{'P', right(std::to_string(e.place), 3)},
-                                              {'A', padded(e.board, 30)},
-                                              {'B', padded(e.handle, 22)},
-                                              {'S', right(std::to_string(e.score), 10)},
-                                              {'U', std::to_string(e.users)},
-                                              {'C', padded(e.bbs, 22)}};
+  std::vector<std::pair<char, std::string>> f{
+      {'P', right(std::to_string(e.place), 3)},  {'A', padded(e.board, 30)},     {'B', padded(e.handle, 22)},
+      {'S', right(std::to_string(e.score), 10)}, {'U', std::to_string(e.users)}, {'C', padded(e.bbs, 22)}};
   show_filled(e.league.empty() ? "1308" : "1309", f);
 }
 
@@ -114,8 +113,8 @@ void sysop_hall_page(const std::vector<HallEntry>& all, int page) {
       char num[8];
       std::snprintf(num, sizeof num, "%03d ", static_cast<int>(i + 1));
       std::string season = (e.league.empty() ? "" : e.league + " ") + std::to_string(e.season);
-      od_disp_str((num + padded(season, 15) + " " + right(std::to_string(e.place), 5) + " " + padded(e.board, 25) +
-                   " " + padded(e.handle, 15) + " " + right(std::to_string(e.score), 7))
+      od_disp_str((num + padded(season, 15) + " " + right(std::to_string(e.place), 5) + " " +
+                   padded(e.board, 25) + " " + padded(e.handle, 15) + " " + right(std::to_string(e.score), 7))
                       .c_str());
     }
     nl();
@@ -139,9 +138,10 @@ void sysop_hall_delete(const std::vector<HallEntry>& all) {
   runmci("?");
   if (yesno() != 'Y') return;
   if (hall_delete(e.id))
-    od_log("sysop delete: hall of fame " + std::string(e.league.empty() ? "season " : "league " + e.league + " season ") +
-           std::to_string(e.season) + " place " + std::to_string(e.place) + " '" + clean_mail_text(e.board, 35) + "' (" +
-           clean_mail_text(e.handle, 35) + ")");
+    od_log("sysop delete: hall of fame " +
+           std::string(e.league.empty() ? "season " : "league " + e.league + " season ") +
+           std::to_string(e.season) + " place " + std::to_string(e.place) + " '" +
+           clean_mail_text(e.board, 35) + "' (" + clean_mail_text(e.handle, 35) + ")");
 }
 
 }  // namespace

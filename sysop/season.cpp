@@ -112,8 +112,8 @@ std::string finish_season(const SeasonEnd& end, const std::string& old_users, st
   std::vector<HallEntry> rows;
   for (size_t i = 0; i < ranked.size(); ++i) {
     const tUserRecord& r = ranked[i];
-    rows.push_back({0, "", end.number, end.first_day, end.last_day, static_cast<int>(i + 1), r.bbsname, r.sysopname,
-                    r.realname, "", r.skore_now, static_cast<int>(r.users_f) + r.users_p});
+    rows.push_back({0, "", end.number, end.first_day, end.last_day, static_cast<int>(i + 1), r.bbsname,
+                    r.sysopname, r.realname, "", r.skore_now, static_cast<int>(r.users_f) + r.users_p});
   }
   // A run that failed after recording (the new game refused) comes again:
   // the season is recorded once.

@@ -49,8 +49,9 @@ TEST(SeasonEnd, TheNightlyRunEndsItAndTheNextVisitTellsThePlaceOnce) {
 
   Visit night = run_torval({"--maintenance"}, "", 10000);
   ASSERT_EQ(night.exit_code, 0) << night.output << night.errors;
-  EXPECT_NE(night.output.find("season 1 ended: won by 'Bob Board' (Bobby) with 900 points; 2 boards recorded"),
-            std::string::npos)
+  EXPECT_NE(
+      night.output.find("season 1 ended: won by 'Bob Board' (Bobby) with 900 points; 2 boards recorded"),
+      std::string::npos)
       << night.output;
   EXPECT_EQ(read_file(USERS_FILE).size(), 0u) << "a new game";
 
@@ -59,7 +60,8 @@ TEST(SeasonEnd, TheNightlyRunEndsItAndTheNextVisitTellsThePlaceOnce) {
   std::string keys = "Ann Again\rAnnie\r" + std::string(8, ' ') + "DFQY" + std::string(4, ' ');
   Visit first = run_torval({"-L", "-U", "Ann Able", "--no-delay"}, keys);
   std::string shown = screen_text(first);
-  EXPECT_NE(shown.find("Season 1 is over: you came in 2 with 500 points. Bob Board (Bobby) won."), std::string::npos)
+  EXPECT_NE(shown.find("Season 1 is over: you came in 2 with 500 points. Bob Board (Bobby) won."),
+            std::string::npos)
       << shown;
   EXPECT_NE(shown.find("The season ends in 7 days!"), std::string::npos) << shown;
   EXPECT_NE(shown.find("Bob Board (Bobby) won season 1"), std::string::npos) << "D's news" << shown;

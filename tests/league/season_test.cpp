@@ -2,16 +2,16 @@
 // final round of standings for every member; a member takes the season
 // only from a line signed with the hub's key, and takes the standings
 // whatever the line says (as a reader that knows no seasons does).
+#include "league/season.h"
+
 #include <gtest/gtest.h>
 
 #include <ctime>
 
+#include "exchange_fixture.h"
 #include "league/league.h"
-#include "league/season.h"
 #include "league/state.h"
 #include "support/harness.h"
-
-#include "exchange_fixture.h"
 
 namespace {
 
@@ -90,7 +90,11 @@ TEST_F(LeagueSeasonTest, TheHubEndsASeasonWithAFinalRoundThatIsKeptAndSigned) {
 TEST_F(LeagueSeasonTest, AMemberKeepsTheFinalTableOnlyFromTheHubsSignedLine) {
   LeagueSeason fin{4, "2026-12-01", "2026-12-22", true};
   // Signed with another key: ignored, but the standings are taken.
-  write_file("netmail/2.msg", arrived(kHub, kMember, sign(standings(3)).insert(0, "\x01" + season_kludge(fin, body_lines(standings(3)), kKeyOther) + "\r")));
+  write_file(
+      "netmail/2.msg",
+      arrived(kHub, kMember,
+              sign(standings(3))
+                  .insert(0, "\x01" + season_kludge(fin, body_lines(standings(3)), kKeyOther) + "\r")));
   ASSERT_TRUE(run(member_config())) << why_;
   EXPECT_TRUE(logged("season line of 2.msg ignored: bad authenticator")) << log_;
   EXPECT_TRUE(logged("read 2.msg from 21:1/100: STANDINGS 3, 2 boards")) << log_;
@@ -115,9 +119,12 @@ TEST_F(LeagueSeasonTest, AMemberKeepsTheFinalTableOnlyFromTheHubsSignedLine) {
   // A malformed line is told apart from a forged one.
   LeagueSeason bad;
   std::string a, b;
-  EXPECT_FALSE(parse_season_kludge("TORVAL-SEASON 0 2026-12-01 2026-12-22 OPEN " + std::string(64, 'a'), bad, a, b, why));
-  EXPECT_FALSE(parse_season_kludge("TORVAL-SEASON 2 2026-12-22 2026-12-01 OPEN " + std::string(64, 'a'), bad, a, b, why));
-  EXPECT_FALSE(parse_season_kludge("TORVAL-SEASON 2 2026-12-01 2026-12-22 DONE " + std::string(64, 'a'), bad, a, b, why));
+  EXPECT_FALSE(parse_season_kludge("TORVAL-SEASON 0 2026-12-01 2026-12-22 OPEN " + std::string(64, 'a'), bad,
+                                   a, b, why));
+  EXPECT_FALSE(parse_season_kludge("TORVAL-SEASON 2 2026-12-22 2026-12-01 OPEN " + std::string(64, 'a'), bad,
+                                   a, b, why));
+  EXPECT_FALSE(parse_season_kludge("TORVAL-SEASON 2 2026-12-01 2026-12-22 DONE " + std::string(64, 'a'), bad,
+                                   a, b, why));
 }
 
 }  // namespace

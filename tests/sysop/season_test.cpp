@@ -2,18 +2,19 @@
 // each season into the hall of fame and a new game, a player online puts
 // the end off by a night, every player is told their place once, F shows
 // the seasons newest first; a new game by hand records when asked.
+#include "world/season.h"
+
 #include <filesystem>
 #include <sstream>
 
 #include "door/cmdline.h"
+#include "records/usersfile.h"
 #include "social/hall.h"
 #include "social/news.h"
 #include "support/harness.h"
 #include "sysop/admin.h"
 #include "world/gamedb.h"
 #include "world/globals.h"
-#include "world/season.h"
-#include "records/usersfile.h"
 
 namespace {
 
@@ -64,7 +65,8 @@ class SeasonTest : public GameTest {
 
 TEST_F(SeasonTest, TwoSeasonsEndIntoTheHallOfFameAndEachPlayerIsToldOnce) {
   set_options({"--season-days=7", "--season-start=2026-03-01"});
-  write_players({player("Ann", "Ann Board", 500), player("Bob", "Bob Board", 300), player("Cy", "Cy Board", 100)});
+  write_players(
+      {player("Ann", "Ann Board", 500), player("Bob", "Bob Board", 300), player("Cy", "Cy Board", 100)});
 
   // A night well inside season 1 ends nothing.
   ASSERT_EQ(night({2026, 3, 5}), 0) << err.str();
@@ -75,7 +77,8 @@ TEST_F(SeasonTest, TwoSeasonsEndIntoTheHallOfFameAndEachPlayerIsToldOnce) {
   {
     OnlineNode bob(1);
     ASSERT_EQ(night({2026, 3, 8}), 0);
-    EXPECT_NE(out.str().find("season 1 ends at the next run when nobody plays"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("season 1 ends at the next run when nobody plays"), std::string::npos)
+        << out.str();
     EXPECT_TRUE(hall_of_fame().empty());
     EXPECT_EQ(count_records(), 3);
   }
@@ -111,7 +114,8 @@ TEST_F(SeasonTest, TwoSeasonsEndIntoTheHallOfFameAndEachPlayerIsToldOnce) {
   EXPECT_NE(read_file("scores.asc").find("Season 2: 6 days left (it ends on 2026-03-14)"), std::string::npos)
       << read_file("scores.asc");
   std::string html = read_file("scores.html");
-  EXPECT_NE(html.find("<h2>The hall of fame</h2>\n<h3>Season 1 (2026-03-01 to 2026-03-07)</h3>"), std::string::npos)
+  EXPECT_NE(html.find("<h2>The hall of fame</h2>\n<h3>Season 1 (2026-03-01 to 2026-03-07)</h3>"),
+            std::string::npos)
       << html;
   EXPECT_NE(html.find("Bob Board"), std::string::npos);
   EXPECT_NE(html.find("Cy Board"), std::string::npos) << "the top three";
@@ -234,8 +238,9 @@ TEST_F(SeasonTest, TheSysopDeletesARowOfTheHallAndTheLogSaysWhich) {
   std::vector<HallEntry> rows = hall_of_fame();
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].board, "Ann Board");
-  EXPECT_NE(read_file("torval.log").find("sysop delete: hall of fame season 1 place 2 'Bob Board' (Bob's handle)"),
-            std::string::npos)
+  EXPECT_NE(
+      read_file("torval.log").find("sysop delete: hall of fame season 1 place 2 'Bob Board' (Bob's handle)"),
+      std::string::npos)
       << read_file("torval.log");
   // A number past the list, or a no, deletes nothing.
   keys("D9\r D1\rN Q");

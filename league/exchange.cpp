@@ -136,8 +136,6 @@ void build_standings(const LeagueRunInput& in, const std::vector<MemberLine>& li
   for (const MemberLine& m : listed) s.bbses.push_back(m);
 }
 
-
-
 // The hub's season on `today`: begun when first seen (without a start
 // of torval.cfg's); when the season's end has come, its final table is
 // the top of the standings just built and the next season begins. True
@@ -160,7 +158,8 @@ bool hub_season(const LeagueConfig& c, const std::string& today_iso, LeagueState
   if (today >= start + current * days) {
     // Runs missed for whole seasons end them as one, numbered as the last.
     int number = std::max(current, now - 1);
-    s.final.season = {number, league_iso(start + s.season_ended * days), league_iso(start + number * days), true};
+    s.final.season = {number, league_iso(start + s.season_ended * days), league_iso(start + number * days),
+                      true};
     s.final.boards.assign(s.boards.begin(), s.boards.begin() + std::min(s.boards.size(), LEAGUE_FINAL_MAX));
     s.final.bbses = s.bbses;
     s.season_ended = number;
@@ -168,8 +167,8 @@ bool hub_season(const LeagueConfig& c, const std::string& today_iso, LeagueState
     ended = true;
     log("league season " + std::to_string(number) + " ended: " +
         (s.final.boards.empty() ? std::string("no boards")
-                                : "won by " + s.final.boards[0].board + "|" + s.final.boards[0].handle + " of " +
-                                      format_address(s.final.boards[0].member)) +
+                                : "won by " + s.final.boards[0].board + "|" + s.final.boards[0].handle +
+                                      " of " + format_address(s.final.boards[0].member)) +
         "; its final standings go to every member");
   }
   s.season = {current, league_iso(start + (current - 1) * days), league_iso(start + current * days), false};
@@ -243,7 +242,8 @@ class Run {
     } else {  // written when it goes out: a round's STANDINGS is not copied for every member
       // A season's final round is never replaced: every member keeps it.
       std::erase_if(s_.outbox, [&](const PendingMsg& q) {
-        return q.to == to && q.kind == b.kind && !(q.kind == BodyKind::standings && q.sequence == s_.final_sequence);
+        return q.to == to && q.kind == b.kind &&
+               !(q.kind == BodyKind::standings && q.sequence == s_.final_sequence);
       });
     }
     s_.outbox.push_back(std::move(p));

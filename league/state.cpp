@@ -95,8 +95,8 @@ std::string encode_state(const LeagueState& s) {
   if (s.season_ended > 0) out += "E " + std::to_string(s.season_ended) + "\n";
   if (s.final_sequence > 0) out += "Z " + std::to_string(s.final_sequence) + "\n";
   auto season_line = [](const char* tag, const LeagueSeason& x) {
-    return std::string(tag) + " " + std::to_string(x.number) + " " + x.first + " " + x.end + (x.final ? " FINAL" : " OPEN") +
-           "\n";
+    return std::string(tag) + " " + std::to_string(x.number) + " " + x.first + " " + x.end +
+           (x.final ? " FINAL" : " OPEN") + "\n";
   };
   if (s.season.number > 0) out += season_line("P", s.season);
   if (s.final.season.number > 0) {
@@ -175,8 +175,10 @@ bool decode_state(std::string_view bytes, LeagueState& s, std::string& why) {
     } else if (tag == "E" || tag == "Z") {
       uint32_t n = 0;
       if (!number(rest, n)) return fail("bad season number");
-      if (tag == "E") s.season_ended = static_cast<int>(std::min<uint32_t>(n, 1000000));
-      else s.final_sequence = n;
+      if (tag == "E")
+        s.season_ended = static_cast<int>(std::min<uint32_t>(n, 1000000));
+      else
+        s.final_sequence = n;
     } else if (tag == "P" || tag == "F") {
       LeagueSeason& x = tag == "P" ? s.season : s.final.season;
       uint32_t n = 0;

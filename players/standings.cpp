@@ -67,9 +67,9 @@ void league_season_line(const LeagueConfig& c) {
   std::string why;
   if (!league_seasons(c, now, last, why) || now.number == 0) return;
   int left = league_day(now.end) - game_day();
-  std::string line = fill_text(now.final ? "1315" : "1314", {{'N', std::to_string(now.number)},
-                                                                {'A', now.end},
-                                                                {'D', std::to_string(std::max(left, 0))}});
+  std::string line = fill_text(
+      now.final ? "1315" : "1314",
+      {{'N', std::to_string(now.number)}, {'A', now.end}, {'D', std::to_string(std::max(left, 0))}});
   od_disp_emu(line.c_str(), true);
   od_disp_emu("\x1b[0m", true);
   nl();
@@ -258,11 +258,11 @@ void record_league_final(const LeagueConfig& c, const LeagueFinal& last,
   }
   if (rows.empty()) return;
   if (hall_record(rows))
-    log("league season " + std::to_string(last.season.number) + " recorded in the hall of fame: " +
-        std::to_string(rows.size()) + " boards");
+    log("league season " + std::to_string(last.season.number) +
+        " recorded in the hall of fame: " + std::to_string(rows.size()) + " boards");
   else
-    log("league season " + std::to_string(last.season.number) + " NOT recorded in the hall of fame: " +
-        gamedb_problem());
+    log("league season " + std::to_string(last.season.number) +
+        " NOT recorded in the hall of fame: " + gamedb_problem());
 }
 
 }  // namespace

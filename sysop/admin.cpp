@@ -287,7 +287,8 @@ int run_maintenance(int purge_days, const dt& day, std::ostream& out, std::ostre
   if (any_slot_in_use_elsewhere()) {
     SeasonEnd due = season_end_due(day);
     report("maintenance: nothing done, " + who_is_online() +
-           (due.record ? "; season " + std::to_string(due.number) + " ends at the next run when nobody plays" : ""));
+           (due.record ? "; season " + std::to_string(due.number) + " ends at the next run when nobody plays"
+                       : ""));
     return 0;
   }
   // A players file that is there but cannot be read must not pass for an
@@ -530,7 +531,8 @@ int run_new_game(bool yes, std::time_t now, std::istream& in, std::ostream& out,
   // The hall of fame goes on in the new store, whatever the new game did
   // with the old one.
   std::string carry_why;
-  if (have_file && !gamedb_carry_hall(kept_store_name(kept), carry_why)) err << "torval: " << carry_why << "\n";
+  if (have_file && !gamedb_carry_hall(kept_store_name(kept), carry_why))
+    err << "torval: " << carry_why << "\n";
   if (season && season->record) out << "torval: " << finish_season(*season, bytes, err) << "\n";
   if (!write_bulletins(why)) {
     err << "torval: " << why << "\n";

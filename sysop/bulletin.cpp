@@ -259,8 +259,8 @@ std::vector<std::string> last_days_news() {
 
 }  // namespace
 
-std::string scores_html(const std::vector<tUserRecord>& players, const std::string& bbs_name, std::time_t written,
-                        const std::vector<std::string>& news, const std::string& season,
+std::string scores_html(const std::vector<tUserRecord>& players, const std::string& bbs_name,
+                        std::time_t written, const std::vector<std::string>& news, const std::string& season,
                         const std::vector<std::vector<HallEntry>>& hall) {
   std::vector<const tUserRecord*> ranked = ranked_live(players);
   const std::string whose = bbs_name.empty() ? "this BBS" : html_text(bbs_name.c_str());
@@ -302,8 +302,10 @@ std::string scores_html(const std::vector<tUserRecord>& players, const std::stri
       if (first.last_day > 0)
         name += " (" + (first.first_day > 0 ? iso_day(first.first_day) + " to " : std::string("ended ")) +
                 iso_day(first.last_day) + ")";
-      out += "<h3>" + html_text(name.c_str()) + "</h3>\n<table>\n<thead><tr><th class=\"n\">Place</th><th>Board</th>"
-             "<th>Sysop</th>" + std::string(first.league.empty() ? "" : "<th>BBS</th>") +
+      out += "<h3>" + html_text(name.c_str()) +
+             "</h3>\n<table>\n<thead><tr><th class=\"n\">Place</th><th>Board</th>"
+             "<th>Sysop</th>" +
+             std::string(first.league.empty() ? "" : "<th>BBS</th>") +
              "<th class=\"n\">Score</th></tr></thead>\n<tbody>\n";
       for (size_t i = 0; i < hall[k].size() && i < 3; ++i) {
         const HallEntry& e = hall[k][i];

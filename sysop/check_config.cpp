@@ -48,7 +48,9 @@ void check_torval_cfg(std::string_view bytes, CheckReport& report) {
   }
   if (c.league.empty()) return;
   if (!c.is_hub() && (c.season_days > 0 || !c.season_start.empty()))
-    report.add(kConfig, 0, "league-season-days and league-season-start count on the hub only: a member follows the hub's seasons");
+    report.add(kConfig, 0,
+               "league-season-days and league-season-start count on the hub only: a member follows the hub's "
+               "seasons");
   else if (!c.season_start.empty() && c.season_days == 0)
     report.add(kConfig, 0, "league-season-start without league-season-days: the league has no seasons");
   struct stat st {};

@@ -543,10 +543,17 @@ bool gamedb_keep_and_empty(const std::string& kept_path, std::string& why) {
 bool hall_record(const std::vector<HallEntry>& entries) {
   return transaction("recording the hall of fame", [&] {
     for (const HallEntry& e : entries) {
-      Stmt s("INSERT INTO hall(league, season, first_day, last_day, place, board, handle, realname, bbs, score, users)"
-             " VALUES(?,?,?,?,?,?,?,?,?,?,?)");
-      s.bind(1, e.league).bind(2, int64_t{e.season}).bind(3, int64_t{e.first_day}).bind(4, int64_t{e.last_day});
-      s.bind(5, int64_t{e.place}).bind(6, clean_mail_text(e.board, 35)).bind(7, clean_mail_text(e.handle, 35));
+      Stmt s(
+          "INSERT INTO hall(league, season, first_day, last_day, place, board, handle, realname, bbs, score, "
+          "users)"
+          " VALUES(?,?,?,?,?,?,?,?,?,?,?)");
+      s.bind(1, e.league)
+          .bind(2, int64_t{e.season})
+          .bind(3, int64_t{e.first_day})
+          .bind(4, int64_t{e.last_day});
+      s.bind(5, int64_t{e.place})
+          .bind(6, clean_mail_text(e.board, 35))
+          .bind(7, clean_mail_text(e.handle, 35));
       s.bind(8, clean_mail_text(e.realname, 35)).bind(9, clean_mail_text(e.bbs, 40));
       s.bind(10, int64_t{e.score}).bind(11, int64_t{e.users});
       if (s.step() != SQLITE_DONE) return false;
@@ -558,8 +565,9 @@ bool hall_record(const std::vector<HallEntry>& entries) {
 std::vector<HallEntry> hall_of_fame(int max_place) {
   std::vector<HallEntry> out;
   if (!gamedb_open()) return out;
-  Stmt s("SELECT id, league, season, first_day, last_day, place, board, handle, realname, bbs, score, users"
-         " FROM hall WHERE place<=? ORDER BY last_day DESC, league, season DESC, place, id");
+  Stmt s(
+      "SELECT id, league, season, first_day, last_day, place, board, handle, realname, bbs, score, users"
+      " FROM hall WHERE place<=? ORDER BY last_day DESC, league, season DESC, place, id");
   s.bind(1, int64_t{max_place > 0 ? max_place : INT32_MAX});
   while (s.step() == SQLITE_ROW) {
     HallEntry e;

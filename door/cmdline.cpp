@@ -3,6 +3,7 @@
 #include "door/cmdline.h"
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -224,6 +225,17 @@ const OptionSpec kOptions[] = {
        return set_int(o.mail_per_sender, v, 1, 50, "mail-per-sender");
      },
      "N", "unread letters one sender may leave (default 10)"},
+    {0, "season-days", Arg::value, true,
+     [](KitOptions& o, std::string_view v) { return set_int(o.season_days, v, 0, 36500, "season-days"); },
+     "DAYS", "length of a season (default 0: no seasons)"},
+    {0, "season-start", Arg::value, true,
+     [](KitOptions& o, std::string_view v) -> std::string {
+       int y = 0, m = 0, d = 0;
+       if (!parse_iso_date(v, y, m, d)) return "season-start '" + std::string(v) + "' is not a date YYYY-MM-DD";
+       o.season_start = std::string(v);
+       return "";
+     },
+     "YYYY-MM-DD", "the first season's first day"},
     {'h', "help", Arg::none, false,
      [](KitOptions& o, std::string_view) -> std::string {
        o.help = true;
@@ -384,9 +396,22 @@ KitOptions merge_kit_options(const KitOptions& base, const KitOptions& over) {
   lay(m.news_days, over.news_days);
   lay(m.mail_days, over.mail_days);
   lay(m.mail_per_sender, over.mail_per_sender);
+  lay(m.season_days, over.season_days);
+  lay(m.season_start, over.season_start);
   m.help = base.help || over.help;
   m.version = base.version || over.version;
   return m;
+}
+
+bool parse_iso_date(std::string_view v, int& y, int& m, int& d) {
+  if (v.size() != 10 || v[4] != '-' || v[7] != '-') return false;
+  for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+    if (v[i] < '0' || v[i] > '9') return false;
+  y = (v[0] - '0') * 1000 + (v[1] - '0') * 100 + (v[2] - '0') * 10 + (v[3] - '0');
+  m = (v[5] - '0') * 10 + (v[6] - '0');
+  d = (v[8] - '0') * 10 + (v[9] - '0');
+  using namespace std::chrono;
+  return y >= 1970 && year_month_day{year{y}, month{static_cast<unsigned>(m)}, day{static_cast<unsigned>(d)}}.ok();
 }
 
 std::string kit_usage() {

@@ -43,6 +43,9 @@ struct KitOptions {
   std::optional<int> news_days;
   std::optional<int> mail_days;
   std::optional<int> mail_per_sender;
+  // Seasons: their length in days (0: none) and the first one's first day.
+  std::optional<int> season_days;
+  std::optional<std::string> season_start;  // YYYY-MM-DD, a real date
   bool help = false;
   bool version = false;
 };
@@ -77,7 +80,8 @@ struct ConfigResult {
 // are the long option names that make sense for a whole installation: node,
 // time, charset, bbs-name, no-delay, seed, inactivity, hold, write-timeout,
 // dropfile, stdio, raw, telnet, player-name, log-max-kb, log-keep,
-// purge-days, news-days, mail-days, mail-per-sender. Keywords starting with
+// purge-days, news-days, mail-days, mail-per-sender, season-days,
+// season-start. Keywords starting with
 // "league" are skipped: the league reads them.
 // `file_name` only labels the error.
 ConfigResult parse_kit_config(std::string_view bytes, std::string_view file_name);
@@ -91,3 +95,6 @@ std::string kit_usage();
 // The options in force after od_parse_cmd_line (config file and command
 // line merged); od_init reads them.
 const KitOptions& od_kit_options();
+
+// True for "YYYY-MM-DD" naming a day of the calendar; its parts in y, m, d.
+bool parse_iso_date(std::string_view v, int& y, int& m, int& d);

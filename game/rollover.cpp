@@ -10,6 +10,8 @@
 #include <string>
 
 #include "social/visitnews.h"
+#include "social/hall.h"
+#include "social/news.h"
 #include "world/globals.h"
 #include "world/money.h"
 #include "world/rng.h"
@@ -161,6 +163,7 @@ void welcome_report() {
   if (plyr.msgs_waiting != 0) text("0840");
   text("0841");
   text("0842");
+  season_welcome(day_of(today));
   away_report();
   netmail_login_notice();
 }

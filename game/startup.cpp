@@ -24,6 +24,7 @@
 #include "game/netmail.h"
 #include "game/rollover.h"
 #include "social/visitnews.h"
+#include "social/hall.h"
 #include "social/news.h"
 #include "world/apd.h"
 #include "players/standings.h"
@@ -36,7 +37,7 @@ bool plyr_loaded = false;
 
 namespace {
 
-constexpr const char* kMenuKeys = "ABCDEHILMNPQRSTUVWX?";
+constexpr const char* kMenuKeys = "ABCDEFHILMNPQRSTUVWX?";
 
 void fill_control_record() {
   program_names();
@@ -246,6 +247,7 @@ void menu_command(char key) {
     case 'B': text("0051"); bank(); break;
     case 'C': text("0052"); with_actions(charge); break;
     case 'E': text("0053"); employ(); break;
+    case 'F': hall_of_fame_screen(); break;
     case 'H': nl(); od_send_file("torval.doc"); break;
     case 'I': text("0054"); with_actions(inspect, true); break;
     case 'L': text("0055"); bbslist(); break;

@@ -409,7 +409,10 @@ bool parse_body(std::string_view bytes, LeagueBody& b, std::string& why) {
     at = end == std::string_view::npos ? bytes.size() : end + 1;
     // A tosser that writes CR LF: the LF belongs to the line end.
     if (end != std::string_view::npos && at < bytes.size() && bytes[at] == '\n') ++at;
-    if (!line.empty() && line[0] == '\x01') continue;  // kludge: routing's, not ours
+    if (!line.empty() && line[0] == '\x01') {  // kludge: routing's, or the league season's
+      if (line.substr(1, 14) == "TORVAL-SEASON ") b.season_kludge = std::string(line.substr(1, 200));
+      continue;
+    }
     for (unsigned char c : line)
       if (c < 32 || c == 127) {
         why = "control byte " + std::to_string(c) + " in the text";

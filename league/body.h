@@ -73,6 +73,9 @@ struct LeagueBody {
   // What the parser read for the exchange to check: the bytes the
   // authenticator covers and the authenticator's hex digits.
   std::string signed_text, auth;
+  // STANDINGS: the league season's kludge line as it came (league/season.h),
+  // without its ^A; checked by the exchange, not by the parser.
+  std::string season_kludge;
 };
 
 // The BBS a letter was written on: `relayed_from` or the first line's.

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "door/cfgfile.h"
+#include "door/cmdline.h"
 #include "league/listfile.h"
 
 namespace {
@@ -54,6 +55,16 @@ bool parse_league_config(std::string_view cfg_bytes, std::string_view file_name,
       c.bbs_name = std::string(v.substr(0, LEAGUE_BBS_NAME_MAX));
     } else if (k == "league-members") {
       c.members_file = std::string(v);
+    } else if (k == "league-season-days") {
+      if (v.size() > 5 || v.find_first_not_of("0123456789") != std::string_view::npos ||
+          std::stoi(std::string(v)) > 36500)
+        return fail("league-season-days '" + std::string(v) + "' is not a number from 0 to 36500");
+      c.season_days = std::stoi(std::string(v));
+    } else if (k == "league-season-start") {
+      int y = 0, m = 0, d = 0;
+      if (!parse_iso_date(v, y, m, d))
+        return fail("league-season-start '" + std::string(v) + "' is not a date YYYY-MM-DD");
+      c.season_start = std::string(v);
     } else {
       return fail("unknown keyword '" + k + "'");
     }

@@ -16,6 +16,10 @@ struct LeagueConfig {
   std::string netmail;  // the folder of *.msg netmail
   std::string bbs_name;
   std::string members_file;  // the hub's list of members
+  // The hub's league seasons: their length (0: none) and the first one's
+  // first day (yyyy-mm-dd; empty: the day the hub first sees them).
+  int season_days = 0;
+  std::string season_start;
   bool is_hub() const { return address == hub; }
 };
 
@@ -23,7 +27,8 @@ struct LeagueConfig {
 bool league_key_set(std::string_view cfg_bytes);
 
 // Reads the league keys of torval.cfg (`league`, `league-address`,
-// `league-hub`, `league-netmail`, `league-bbs`, `league-members`); other
+// `league-hub`, `league-netmail`, `league-bbs`, `league-members`,
+// `league-season-days`, `league-season-start`); other
 // keys are the kit's. With no `league` key `c.league` stays empty and the
 // result is true. False, with "<file> line N: ..." in `why`, for an unknown
 // league key, a bad value, or a league without the keys it needs.

@@ -136,7 +136,75 @@ void build_standings(const LeagueRunInput& in, const std::vector<MemberLine>& li
   for (const MemberLine& m : listed) s.bbses.push_back(m);
 }
 
+// The hub's season on `today`: begun when first seen (without a start
+// of torval.cfg's); when the season's end has come, its final table is
+// the top of the standings just built and the next season begins. True
+// when a season ended now.
+bool hub_season(const LeagueConfig& c, const std::string& today_iso, LeagueState& s,
+                const std::function<void(const std::string&)>& log) {
+  if (c.season_days <= 0) {
+    s.season = LeagueSeason{};
+    return false;
+  }
+  int today = league_day(today_iso), days = c.season_days;
+  if (s.season_seen.empty()) s.season_seen = today_iso;
+  int start = league_day(c.season_start.empty() ? s.season_seen : c.season_start);
+  if (today < start) {
+    s.season = LeagueSeason{};
+    return false;
+  }
+  int now = (today - start) / days + 1, current = s.season_ended + 1;
+  bool ended = false;
+  if (today >= start + current * days) {
+    // Runs missed for whole seasons end them as one, numbered as the last.
+    int number = std::max(current, now - 1);
+    s.final.season = {number, league_iso(start + s.season_ended * days), league_iso(start + number * days),
+                      true};
+    s.final.boards.assign(s.boards.begin(), s.boards.begin() + std::min(s.boards.size(), LEAGUE_FINAL_MAX));
+    s.final.bbses = s.bbses;
+    s.season_ended = number;
+    current = number + 1;
+    ended = true;
+    log("league season " + std::to_string(number) + " ended: " +
+        (s.final.boards.empty() ? std::string("no boards")
+                                : "won by " + s.final.boards[0].board + "|" + s.final.boards[0].handle +
+                                      " of " + format_address(s.final.boards[0].member)) +
+        "; its final standings go to every member");
+  }
+  s.season = {current, league_iso(start + (current - 1) * days), league_iso(start + current * days), false};
+  return ended;
+}
 
+// A member takes the season its hub's STANDINGS tell, when the line is
+// the hub's own; a final one keeps the table it came with.
+bool take_season(const LeagueBody& b, const LeagueKey& key, const std::string& name, LeagueState& s,
+                 const std::function<void(const std::string&)>& log) {
+  if (b.season_kludge.empty()) {
+    s.season = LeagueSeason{};  // the hub runs no seasons (now)
+    return false;
+  }
+  LeagueSeason told;
+  std::string signed_part, auth, why;
+  if (!parse_season_kludge(b.season_kludge, told, signed_part, auth, why)) {
+    log("season line of " + name + " ignored: " + why);
+    return false;
+  }
+  if (!authentic(signed_part + "\r" + b.signed_text, auth, key)) {
+    log("season line of " + name + " ignored: bad authenticator");
+    return false;
+  }
+  s.season = told;
+  // The same final table sent again (a round the hub wrote twice) is no
+  // new season's end.
+  if (told.final && !(s.final.season == told)) {
+    s.final.season = told;
+    s.final.boards.assign(b.boards.begin(), b.boards.begin() + std::min(b.boards.size(), LEAGUE_FINAL_MAX));
+    s.final.bbses = b.members;
+    log("league season " + std::to_string(told.number) + " ended: its final standings kept");
+    return true;
+  }
+  return false;
+}
 
 // One run's work on league.dat's state: what it takes, what it queues.
 class Run {
@@ -172,7 +240,11 @@ class Run {
       letter.sequence = p.sequence;
       p.body = write_body(letter, *key);
     } else {  // written when it goes out: a round's STANDINGS is not copied for every member
-      std::erase_if(s_.outbox, [&](const PendingMsg& q) { return q.to == to && q.kind == b.kind; });
+      // A season's final round is never replaced: every member keeps it.
+      std::erase_if(s_.outbox, [&](const PendingMsg& q) {
+        return q.to == to && q.kind == b.kind &&
+               !(q.kind == BodyKind::standings && q.sequence == s_.final_sequence);
+      });
     }
     s_.outbox.push_back(std::move(p));
     return true;
@@ -293,6 +365,16 @@ bool league_table(const LeagueConfig& c, std::vector<LeagueRow>& rows, std::stri
   return true;
 }
 
+bool league_seasons(const LeagueConfig& c, LeagueSeason& current, LeagueFinal& last_final, std::string& why) {
+  current = LeagueSeason{};
+  last_final = LeagueFinal{};
+  LeagueState s;
+  if (!load_state(c, s, why)) return false;
+  current = s.season;
+  last_final = s.final;
+  return true;
+}
+
 bool league_row_is(const LeagueConfig& c, const LeagueRow& row, const char* bbsname, const char* sysopname) {
   if (!(row.member == c.address) || row.board.empty()) return false;
   std::string board = clean_name(bbsname, LEAGUE_NAME_MAX), handle = clean_name(sysopname, LEAGUE_NAME_MAX);
@@ -366,7 +448,10 @@ bool write_outbox(const LeagueRunInput& in, const Folder& folder, const std::vec
         fresh.league = c.league;
         fresh.from = c.address;
         fresh.sequence = p.sequence;
-        if (p.kind == BodyKind::standings) {
+        if (p.kind == BodyKind::standings && s.final_sequence != 0 && p.sequence == s.final_sequence) {
+          fresh.boards = s.final.boards;
+          fresh.members = s.final.bbses;
+        } else if (p.kind == BodyKind::standings) {
           fresh.boards = s.boards;
           fresh.members = s.bbses;
         } else {
@@ -378,6 +463,14 @@ bool write_outbox(const LeagueRunInput& in, const Folder& folder, const std::vec
       }
       body = seal_body(lines, lines_crc, *key);
       what = summary(fresh);
+      if (p.kind == BodyKind::standings && c.is_hub()) {
+        bool final_round = s.final_sequence != 0 && p.sequence == s.final_sequence;
+        const LeagueSeason& told = final_round ? s.final.season : s.season;
+        if (told.number > 0) {
+          body = "\x01" + season_kludge(told, lines, *key) + "\r" + body;
+          what += ", season " + std::to_string(told.number) + (final_round ? " final" : "");
+        }
+      }
     }
     std::string name;
     if (!write_msg(folder.fd, encode_msg(league_msg(c, p.to, body, in.now)), next, name, why)) {
@@ -424,7 +517,7 @@ bool league_exchange(const LeagueRunInput& in, std::string& why) {
   std::vector<std::pair<std::string, uint16_t>> taken;  // file, its attribute
   std::vector<FtnAddress> held;  // senders whose mail waits for the next run
   std::vector<uint32_t> moved;   // numbers moved to bad/
-  bool new_scores = false;
+  bool new_scores = false, season_ended = false;
   std::string bytes;  // one buffer for every file
   for (const auto& [number, name] : names) {
     // The header tells whether a message may be ours and unread; only those
@@ -481,9 +574,10 @@ bool league_exchange(const LeagueRunInput& in, std::string& why) {
       new_scores = true;
       log("read " + name + " from " + format_address(orig) + ": " + what);
     } else {
+      log("read " + name + " from " + format_address(orig) + ": " + what);
+      if (take_season(b, *key_for(keys, orig), name, s, log)) season_ended = true;
       s.boards = std::move(b.boards);
       s.bbses = std::move(b.members);
-      log("read " + name + " from " + format_address(orig) + ": " + what);
     }
     mark_taken(s, orig, b.sequence);
     taken.emplace_back(name, m.attr);
@@ -495,13 +589,16 @@ bool league_exchange(const LeagueRunInput& in, std::string& why) {
   // (a full disk delays a message, never loses it).
   if (c.is_hub()) {
     build_standings(in, listed, s);
-    if (new_scores) {
+    bool season_over = hub_season(c, today(in.now), s, log);
+    season_ended = season_ended || season_over;
+    if (new_scores || season_over) {
       LeagueBody b;
       b.kind = BodyKind::standings;
       b.boards = s.boards;
       b.members = s.bbses;
       // One round of standings, one number for every member.
       uint32_t sequence = s.next_sequence++;
+      if (season_over) s.final_sequence = sequence;
       for (const MemberLine& m : listed) run.queue(m.address, b, sequence);
     }
   } else if (s.scores_sent != today(in.now)) {
@@ -512,6 +609,7 @@ bool league_exchange(const LeagueRunInput& in, std::string& why) {
     if (run.queue(c.hub, b)) s.scores_sent = b.date;
   }
   if (!save_state(s, why)) return false;
+  if (season_ended && in.season_ended) in.season_ended(s.final);
 
   for (const auto& [name, attr] : taken) {
     std::string err;

@@ -13,6 +13,7 @@
 #include "league/body.h"
 #include "league/config.h"
 #include "league/msg.h"
+#include "league/season.h"
 
 #include "league/keys.h"
 
@@ -31,6 +32,11 @@ struct LeagueRow {
 // of its BBS. False, with the reason, when league.dat cannot be read; a
 // missing league.dat gives no rows and true.
 bool league_table(const LeagueConfig& c, std::vector<LeagueRow>& rows, std::string& why);
+
+// The league season the latest standings told (number 0: none) and the
+// last final table kept, from league.dat. False, with the reason, when
+// league.dat cannot be read; a missing one gives neither and true.
+bool league_seasons(const LeagueConfig& c, LeagueSeason& current, LeagueFinal& last_final, std::string& why);
 
 // True when `row` is the board `bbsname`/`sysopname` of this BBS (names as
 // a writer cleans and cuts them).
@@ -73,6 +79,10 @@ struct LeagueRunInput {
   // Given the standings as the run found them and as it left them, after a
   // run that succeeded and found standings (unset: not asked).
   std::function<void(const std::vector<LeagueRow>& before, const std::vector<LeagueRow>& after)> standings_moved;
+  // Given the final table of a league season that ended in this run (the
+  // hub ended it, or its final standings arrived), once league.dat keeps
+  // it (unset: not asked).
+  std::function<void(const LeagueFinal&)> season_ended;
 };
 
 // Reads new league netmail addressed to us, takes what it trusts (and

@@ -91,6 +91,27 @@ std::string encode_state(const LeagueState& s) {
   size_t at = body.find('\r') + 1;
   append_lines(out, body, at, "B ");
   append_lines(out, body, at, "M ");
+  if (!s.season_seen.empty()) out += "Y " + s.season_seen + "\n";
+  if (s.season_ended > 0) out += "E " + std::to_string(s.season_ended) + "\n";
+  if (s.final_sequence > 0) out += "Z " + std::to_string(s.final_sequence) + "\n";
+  auto season_line = [](const char* tag, const LeagueSeason& x) {
+    return std::string(tag) + " " + std::to_string(x.number) + " " + x.first + " " + x.end +
+           (x.final ? " FINAL" : " OPEN") + "\n";
+  };
+  if (s.season.number > 0) out += season_line("P", s.season);
+  if (s.final.season.number > 0) {
+    out += season_line("F", s.final.season);
+    // The final table as standings' lines, tagged G and H instead of B and M.
+    LeagueBody fin = st;
+    fin.boards = s.final.boards;
+    fin.members = s.final.bbses;
+    std::string lines = body_lines(fin), part;
+    size_t from = lines.find('\r') + 1;
+    append_lines(part, lines, from, "B ");
+    append_lines(part, lines, from, "M ");
+    for (size_t i = 0; i < part.size(); i = part.find('\n', i) + 1) part[i] = part[i] == 'B' ? 'G' : 'H';
+    out += part;
+  }
   // Messages numbered but not yet in the netmail folder; a letter's lines
   // as they will travel.
   for (const PendingMsg& p : s.outbox) {
@@ -109,7 +130,7 @@ std::string encode_state(const LeagueState& s) {
 bool decode_state(std::string_view bytes, LeagueState& s, std::string& why) {
   s = LeagueState{};
   int line_no = 0;
-  std::string standings_lines;
+  std::string standings_lines, final_lines;
   std::vector<std::string> score_lines;  // per member, in order
   auto fail = [&](const std::string& what) {
     why = "line " + std::to_string(line_no) + ": " + what;
@@ -148,6 +169,28 @@ bool decode_state(std::string_view bytes, LeagueState& s, std::string& why) {
       score_lines.back().append(line).push_back('\r');
     } else if (tag == "B" || tag == "M") {
       standings_lines.append(line).push_back('\r');
+    } else if (tag == "Y") {
+      if (league_day(rest) < 0) return fail("bad season day");
+      s.season_seen = std::string(rest);
+    } else if (tag == "E" || tag == "Z") {
+      uint32_t n = 0;
+      if (!number(rest, n)) return fail("bad season number");
+      if (tag == "E")
+        s.season_ended = static_cast<int>(std::min<uint32_t>(n, 1000000));
+      else
+        s.final_sequence = n;
+    } else if (tag == "P" || tag == "F") {
+      LeagueSeason& x = tag == "P" ? s.season : s.final.season;
+      uint32_t n = 0;
+      bool numbered = number(next_word(rest), n);
+      std::string_view first = next_word(rest);
+      std::string_view end = next_word(rest);
+      if (!numbered || n == 0 || n > 1000000 || league_day(first) < 0 || league_day(end) < 0 ||
+          (rest != "OPEN" && rest != "FINAL"))
+        return fail("bad season line");
+      x = {static_cast<int>(n), std::string(first), std::string(end), rest == "FINAL"};
+    } else if (tag == "G" || tag == "H") {
+      final_lines.append(tag == "G" ? "B" : "M").append(line.substr(1)).push_back('\r');
     } else if (tag == "Q") {
       std::optional<FtnAddress> a = parse_address(next_word(rest));
       std::string_view kind = next_word(rest);
@@ -184,6 +227,15 @@ bool decode_state(std::string_view bytes, LeagueState& s, std::string& why) {
   }
   s.boards = std::move(b.boards);
   s.bbses = std::move(b.members);
+  if (!final_lines.empty()) {
+    LeagueBody f;
+    if (!parse_lines_as(BodyKind::standings, s.league, final_lines, f, why)) {
+      why = "final table: " + why;
+      return false;
+    }
+    s.final.boards = std::move(f.boards);
+    s.final.bbses = std::move(f.members);
+  }
   return true;
 }
 

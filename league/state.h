@@ -8,6 +8,7 @@
 
 #include "league/body.h"
 #include "league/msg.h"
+#include "league/season.h"
 
 struct SenderMark {
   FtnAddress address;
@@ -42,6 +43,15 @@ struct LeagueState {
   std::vector<BoardLine> boards;       // the latest standings
   std::vector<MemberLine> bbses;       // and the BBSes they name
   std::vector<PendingMsg> outbox;      // in the order they go out
+  // League seasons. The hub: the day it first saw them (without a start
+  // of torval.cfg's), the last season it ended, the round that carries
+  // that season's final table. Everyone: the season the latest standings
+  // told, and the last final table.
+  std::string season_seen;
+  int season_ended = 0;
+  uint32_t final_sequence = 0;
+  LeagueSeason season;
+  LeagueFinal final;
 };
 
 std::string encode_state(const LeagueState& s);

@@ -58,6 +58,26 @@ std::vector<ScoreLine> best_boards() {
 
 bool league_configured() { return league_key_set(read_config()); }
 
+namespace {
+
+// Under the table: the league season every member counts down to, or
+// the one that just ended.
+void league_season_line(const LeagueConfig& c) {
+  LeagueSeason now;
+  LeagueFinal last;
+  std::string why;
+  if (!league_seasons(c, now, last, why) || now.number == 0) return;
+  int left = league_day(now.end) - game_day();
+  std::string line = fill_text(
+      now.final ? "1315" : "1314",
+      {{'N', std::to_string(now.number)}, {'A', now.end}, {'D', std::to_string(std::max(left, 0))}});
+  od_disp_emu(line.c_str(), true);
+  od_disp_emu("\x1b[0m", true);
+  nl();
+}
+
+}  // namespace
+
 void league_standings() {
   LeagueConfig c;
   std::string why;
@@ -97,6 +117,7 @@ void league_standings() {
     text(league_row_is(c, row, plyr.bbsname, plyr.sysopname) ? "0975" : "0976");
   }
   text("0978");
+  league_season_line(c);
 }
 
 namespace {
@@ -212,6 +233,41 @@ void tell_league_moves(const LeagueConfig& c, const std::vector<LeagueRow>& befo
   }
 }
 
+namespace {
+
+// A league season's final table into the hall of fame, in the run that
+// ended it or brought it, once: the hub's and every member's hall then
+// hold the same table, and a row the sysop deletes stays deleted.
+void record_league_final(const LeagueConfig& c, const LeagueFinal& last,
+                         const std::function<void(const std::string&)>& log) {
+  if (last.season.number == 0 || hall_has(c.league, last.season.number)) return;
+  std::vector<HallEntry> rows;
+  for (const BoardLine& b : last.boards) {
+    HallEntry e;
+    e.league = c.league;
+    e.season = last.season.number;
+    e.first_day = std::max(league_day(last.season.first), 0);
+    e.last_day = league_day(last.season.end) - 1;
+    e.place = b.rank;
+    e.board = b.board;
+    e.handle = b.handle;
+    e.score = b.score;
+    e.bbs = format_address(b.member);
+    for (const MemberLine& m : last.bbses)
+      if (m.address == b.member) e.bbs = m.bbs_name;
+    rows.push_back(std::move(e));
+  }
+  if (rows.empty()) return;
+  if (hall_record(rows))
+    log("league season " + std::to_string(last.season.number) +
+        " recorded in the hall of fame: " + std::to_string(rows.size()) + " boards");
+  else
+    log("league season " + std::to_string(last.season.number) +
+        " NOT recorded in the hall of fame: " + gamedb_problem());
+}
+
+}  // namespace
+
 int run_league(std::ostream& out) {
   auto log = league_log(out);
   LeagueRunInput in;
@@ -262,6 +318,7 @@ int run_league(std::ostream& out) {
   };
   // Two lines a member at the hub: the log stays open for the run.
   od_log_keep_open(true);
+  in.season_ended = [&](const LeagueFinal& last) { record_league_final(in.config, last, log); };
   bool ok = league_exchange(in, why);
   if (!ok) log(why);
   od_log_keep_open(false);

@@ -27,6 +27,8 @@ const char* key_of(NewsKind k) {
     case NewsKind::announcement: return "1119";
     case NewsKind::league: return "1120";
     case NewsKind::sysop_edit: return "1121";
+    case NewsKind::season_won: return "1311";
+    case NewsKind::season_place: return "1312";
   }
   return "1119";
 }

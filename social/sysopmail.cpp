@@ -230,9 +230,13 @@ std::string trim_news_and_mail(const dt& day, int news_days, int mail_days) {
   return what;
 }
 
-std::string keep_old_news_and_mail(const std::string& kept_users, std::ostream& err) {
+std::string kept_store_name(const std::string& kept_users) {
   size_t dash = kept_users.find('-'), dot = kept_users.rfind('.');
-  const std::string kept = "torval" + kept_users.substr(dash, dot - dash) + ".db";
+  return "torval" + kept_users.substr(dash, dot - dash) + ".db";
+}
+
+std::string keep_old_news_and_mail(const std::string& kept_users, std::ostream& err) {
+  const std::string kept = kept_store_name(kept_users);
   std::string why;
   if (!gamedb_keep_and_empty(kept, why)) {
     err << "torval: " << why << "; the old netmail and news stay in " << GAMEDB_FILE << "\n";

@@ -29,3 +29,5 @@ std::string trim_news_and_mail(const dt& day, int news_days, int mail_days);
 // what to add to the log line ("" when there was no store); a failure is
 // told on `err` too, and the store stays as it was.
 std::string keep_old_news_and_mail(const std::string& kept_users, std::ostream& err);
+// The old store's name beside `kept_users` (users-DATE.dat: torval-DATE.db).
+std::string kept_store_name(const std::string& kept_users);

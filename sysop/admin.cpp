@@ -22,7 +22,9 @@
 #include "door/od.h"
 #include "sysop/bulletin.h"
 #include "sysop/recipes.h"
+#include "sysop/season.h"
 #include "world/globals.h"
+#include "world/gamedb.h"
 #include "world/identity.h"
 #include "records/record.h"
 #include "sysop/sysop.h"
@@ -111,6 +113,8 @@ std::string config_template() {
          "# purge-days  0           ; --maintenance removes players idle this many days (0: never)\n"
          "# news-days   14          ; --maintenance keeps this many days of the board's news\n"
          "# mail-days   60          ; --maintenance deletes netmail older than this (0: never)\n"
+         "# season-days 0           ; days a season lasts; --maintenance ends it (0: no seasons)\n"
+         "# season-start 2027-02-01 ; the first season's first day (default: the day first seen)\n"
          "\n"
          "# An inter-BBS league over FTN netmail (the League section of the sysop's\n"
          "# guide). Without \"league\" there is none. Keys of the league live in\n"
@@ -120,7 +124,9 @@ std::string config_template() {
          "# league-hub      21:1/100          ; the hub's address (the hub: its own)\n"
          "# league-netmail  /var/spool/ftn/netmail  ; the tosser's *.msg netmail folder\n"
          "# league-bbs      Torval BBS        ; this BBS's name as other BBSes see it\n"
-         "# league-members  league.members    ; the hub only: \"<address> <BBS name>\" a line\n";
+         "# league-members  league.members    ; the hub only: \"<address> <BBS name>\" a line\n"
+         "# league-season-days  0             ; the hub only: days a league season lasts (0: none)\n"
+         "# league-season-start 2027-02-01    ; the hub only: the first league season's first day\n";
 }
 
 namespace {
@@ -279,7 +285,10 @@ int run_maintenance(int purge_days, const dt& day, std::ostream& out, std::ostre
     out << "torval: " << line << "\n";
   };
   if (any_slot_in_use_elsewhere()) {
-    report("maintenance: nothing done, " + who_is_online());
+    SeasonEnd due = season_end_due(day);
+    report("maintenance: nothing done, " + who_is_online() +
+           (due.record ? "; season " + std::to_string(due.number) + " ends at the next run when nobody plays"
+                       : ""));
     return 0;
   }
   // A players file that is there but cannot be read must not pass for an
@@ -373,6 +382,20 @@ int run_maintenance(int purge_days, const dt& day, std::ostream& out, std::ostre
   }
   line += "; " + trim_news_and_mail(day, news_days, mail_days);
   report(line);
+  // The season's end is a new game: its lock against logins, the old
+  // players and store kept beside the new ones. Refused (a caller came
+  // online meanwhile), it is due again at the next run.
+  SeasonEnd due = season_end_due(day);
+  if (due.record) {
+    std::istringstream no_input;
+    if (run_new_game(true, std::time(nullptr), no_input, out, err, &due) != 0) {
+      // A caller who came online meanwhile is no failure: the next night.
+      bool online = any_slot_in_use_elsewhere();
+      report("season " + std::to_string(due.number) + " did not end (" +
+             (online ? who_is_online() : std::string("see above")) + "); the next run tries again");
+      failed = failed || !online;
+    }
+  }
   return failed ? 1 : 0;
 }
 
@@ -424,7 +447,8 @@ bool answered_yes(std::string answer) {
 
 }  // namespace
 
-int run_new_game(bool yes, std::time_t now, std::istream& in, std::ostream& out, std::ostream& err) {
+int run_new_game(bool yes, std::time_t now, std::istream& in, std::ostream& out, std::ostream& err,
+                 const SeasonEnd* season) {
   auto refused = [&] {
     od_log("new game refused: a player is online");
     err << "torval: a player is online; no new game is started (try again when nobody plays)\n";
@@ -450,6 +474,9 @@ int run_new_game(bool yes, std::time_t now, std::istream& in, std::ostream& out,
       return 1;
     }
   }
+  // A new game by hand may record the game it ends; --yes records it.
+  SeasonEnd by_hand;
+  if (!season && have_file && ask_to_record(yes, now, in, out, by_hand)) season = &by_hand;
   // All or nothing against visits: the whole file is locked from the look
   // at the marks to the rename, so no visit reads, saves or adds a player
   // in between. A visit that marked its slot before the look refuses the
@@ -501,6 +528,12 @@ int run_new_game(bool yes, std::time_t now, std::istream& in, std::ostream& out,
   line += keep_old_news_and_mail(kept, err);
   od_log(line);
   out << "torval: " << line << "\n";
+  // The hall of fame goes on in the new store, whatever the new game did
+  // with the old one.
+  std::string carry_why;
+  if (have_file && !gamedb_carry_hall(kept_store_name(kept), carry_why))
+    err << "torval: " << carry_why << "\n";
+  if (season && season->record) out << "torval: " << finish_season(*season, bytes, err) << "\n";
   if (!write_bulletins(why)) {
     err << "torval: " << why << "\n";
     od_log("score bulletin not written: " + why);

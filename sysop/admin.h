@@ -58,7 +58,13 @@ bool days_between(int from_yr, int from_mn, int from_dy, int to_yr, int to_mn, i
 // users.dat in its place, writes the bulletins and logs it. 0 when the new
 // game is started; 1 when refused, declined or a file could not be
 // handled (users.dat is then unchanged).
-int run_new_game(bool yes, std::time_t now, std::istream& in, std::ostream& out, std::ostream& err);
+// Before it, the sysop is asked "Record this game in the hall of fame?"
+// (`yes` records); `season`, from the nightly run, records without
+// asking. After it, the recorded game's players are in the hall of fame
+// (sysop/season.h).
+struct SeasonEnd;
+int run_new_game(bool yes, std::time_t now, std::istream& in, std::ostream& out, std::ostream& err,
+                 const SeasonEnd* season = nullptr);
 
 // The entry of the tools from main: `argv` holds --init DIR, --maintenance
 // or --new-game (with --yes); the kit's options and torval.cfg apply

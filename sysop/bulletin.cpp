@@ -17,9 +17,11 @@
 #include "door/cmdline.h"
 #include "door/fileio.h"
 #include "door/od.h"
+#include "social/hall.h"
 #include "social/news.h"
 #include "records/usersfile.h"
 #include "records/nodemarks.h"
+#include "world/season.h"
 
 namespace {
 
@@ -161,7 +163,7 @@ std::vector<Row> ranked_rows(const std::vector<tUserRecord>& players) {
 
 // scores.asc is plain 7-bit ASCII, for any terminal and any web page that
 // shows it as text; the line art of code page 437 is what scores.ans is for.
-std::string render(const std::vector<Row>& rows, bool ansi) {
+std::string render(const std::vector<Row>& rows, bool ansi, const std::string& season = "") {
   const char* title = ansi ? "\x1b[0;1;37m" : "";
   const char* rule = ansi ? "\x1b[0;34m" : "";
   const char* figure = ansi ? "\x1b[1;36m" : "";
@@ -170,6 +172,7 @@ std::string render(const std::vector<Row>& rows, bool ansi) {
   std::string out;
   out.reserve(200 + rows.size() * 100);
   out += std::string(title) + "Torval III -- the boards of this BBS, best score first\r\n";
+  if (!season.empty()) out += std::string(plain) + season + "\r\n";
   out += std::string(rule) + kRule + "\r\n";
   char line[200];
   std::snprintf(line, sizeof line, "%s%-5s %-30s %-22s %10s %6s\r\n", plain, "Place", "Board", "Sysop", "Score",
@@ -256,8 +259,9 @@ std::vector<std::string> last_days_news() {
 
 }  // namespace
 
-std::string scores_html(const std::vector<tUserRecord>& players, const std::string& bbs_name, std::time_t written,
-                        const std::vector<std::string>& news) {
+std::string scores_html(const std::vector<tUserRecord>& players, const std::string& bbs_name,
+                        std::time_t written, const std::vector<std::string>& news, const std::string& season,
+                        const std::vector<std::vector<HallEntry>>& hall) {
   std::vector<const tUserRecord*> ranked = ranked_live(players);
   const std::string whose = bbs_name.empty() ? "this BBS" : html_text(bbs_name.c_str());
   std::string out =
@@ -276,6 +280,7 @@ std::string scores_html(const std::vector<tUserRecord>& players, const std::stri
     std::strftime(when, sizeof when, "%Y-%m-%d %H:%M %Z", &tm);
     out += std::string(kWrittenOpen) + "Standings as of " + when + "</p>\n";
   }
+  if (!season.empty()) out += "<p class=\"season\">" + html_text(season.c_str()) + "</p>\n";
   if (ranked.empty()) {
     out += "<p>No boards yet. Be the first sysop in town!</p>\n";
   } else if (ranked.size() <= 10) {
@@ -288,6 +293,30 @@ std::string scores_html(const std::vector<tUserRecord>& players, const std::stri
     out += "<h2>Every board</h2>\n";
     html_table(out, ranked, ranked.size());
   }
+  if (!hall.empty()) {
+    out += "<h2>The hall of fame</h2>\n";
+    for (size_t k = 0; k < hall.size() && k < 10; ++k) {
+      const HallEntry& first = hall[k].front();
+      std::string name = (first.league.empty() ? "Season " : "League " + first.league + " season ") +
+                         std::to_string(first.season);
+      if (first.last_day > 0)
+        name += " (" + (first.first_day > 0 ? iso_day(first.first_day) + " to " : std::string("ended ")) +
+                iso_day(first.last_day) + ")";
+      out += "<h3>" + html_text(name.c_str()) +
+             "</h3>\n<table>\n<thead><tr><th class=\"n\">Place</th><th>Board</th>"
+             "<th>Sysop</th>" +
+             std::string(first.league.empty() ? "" : "<th>BBS</th>") +
+             "<th class=\"n\">Score</th></tr></thead>\n<tbody>\n";
+      for (size_t i = 0; i < hall[k].size() && i < 3; ++i) {
+        const HallEntry& e = hall[k][i];
+        out += "<tr><td class=\"n\">" + std::to_string(e.place) + "</td><td>" + html_text(e.board.c_str()) +
+               "</td><td>" + html_text(e.handle.c_str()) + "</td>" +
+               (e.league.empty() ? "" : "<td>" + html_text(e.bbs.c_str()) + "</td>") + "<td class=\"n\">" +
+               std::to_string(e.score) + "</td></tr>\n";
+      }
+      out += "</tbody>\n</table>\n";
+    }
+  }
   if (!news.empty()) {
     out += "<h2>The news</h2>\n<ul>\n";
     for (const std::string& line : news) out += "<li>" + html_text(line.c_str()) + "</li>\n";
@@ -295,6 +324,15 @@ std::string scores_html(const std::vector<tUserRecord>& players, const std::stri
   }
   out += "</body>\n</html>\n";
   return out;
+}
+
+std::string season_title() {
+  Season s = season_on(game_day());
+  if (!s.on || !s.begun) return "";
+  std::string t = "Season " + std::to_string(s.number) + ": ";
+  if (s.days_left <= 0) return t + "over, the hall of fame records it tonight";
+  if (s.days_left == 1) return t + "the last day";
+  return t + std::to_string(s.days_left) + " days left (it ends on " + iso_day(s.end_day - 1) + ")";
 }
 
 std::string bulletin_text(const std::vector<tUserRecord>& players, bool ansi) {
@@ -313,11 +351,14 @@ bool write_bulletins(const PlayerScan& pass, std::string& error, bool* rewritten
   // its own until it is renamed into place.
   int turn = lock_bulletin_writers();
   // One file's text at a time.
-  bool ok = write_atomically("scores.asc", render(rows, false), error, any);
-  if (ok) ok = write_atomically("scores.ans", render(rows, true), error, any);
+  std::string season = season_title();
+  bool ok = write_atomically("scores.asc", render(rows, false, season), error, any);
+  if (ok) ok = write_atomically("scores.ans", render(rows, true, season), error, any);
   if (ok)
-    ok = write_atomically("scores.html", scores_html(pass.records, bbs, std::time(nullptr), last_days_news()), error,
-                          any, true);
+    ok = write_atomically("scores.html",
+                          scores_html(pass.records, bbs, std::time(nullptr), last_days_news(), season,
+                                      hall_seasons(hall_of_fame(3))),
+                          error, any, true);
   if (turn >= 0) ::close(turn);
   if (rewritten) *rewritten = any;
   return ok;

@@ -9,6 +9,7 @@
 
 #include "records/record.h"
 #include "records/usersfile.h"
+#include "world/gamedb.h"
 
 // The two bulletins' text for these records, best score first.
 std::string bulletin_text(const std::vector<tUserRecord>& players, bool ansi);
@@ -20,8 +21,13 @@ std::string bulletin_text(const std::vector<tUserRecord>& players, bool ansi);
 // standings, and the board's news of the last day (`news`, plain lines,
 // newest first) below the tables. A page whose standings and news did not
 // move is left alone like the other bulletins, its time included.
+// With seasons on, `season` names the season and its days left (under the
+// time), and `hall` (hall_seasons) gives the last 10 seasons' top three.
 std::string scores_html(const std::vector<tUserRecord>& players, const std::string& bbs_name = "",
-                        std::time_t written = 0, const std::vector<std::string>& news = {});
+                        std::time_t written = 0, const std::vector<std::string>& news = {},
+                        const std::string& season = "", const std::vector<std::vector<HallEntry>>& hall = {});
+// "Season 3: 12 days left (it ends on 2027-02-01)", or "" without seasons.
+std::string season_title();
 
 // Reads users.dat and rewrites the three files, each through a temporary file
 // that is flushed and renamed over the old one, so the BBS never shows half

@@ -38,6 +38,8 @@ void check_torval_cfg(std::string_view bytes, CheckReport& report) {
   ConfigResult r = parse_kit_config(bytes, kConfig);
   for (const ConfigResult::Problem& p : r.problems)
     report.add(kConfig, p.line, p.message + " (a visit stops with exit code 2)");
+  if (r.options.season_start && r.options.season_days.value_or(0) == 0)
+    report.add(kConfig, 0, "season-start without season-days: there are no seasons");
   LeagueConfig c;
   std::string why;
   if (!parse_league_config(bytes, kConfig, c, why)) {
@@ -45,6 +47,12 @@ void check_torval_cfg(std::string_view bytes, CheckReport& report) {
     return;
   }
   if (c.league.empty()) return;
+  if (!c.is_hub() && (c.season_days > 0 || !c.season_start.empty()))
+    report.add(kConfig, 0,
+               "league-season-days and league-season-start count on the hub only: a member follows the hub's "
+               "seasons");
+  else if (!c.season_start.empty() && c.season_days == 0)
+    report.add(kConfig, 0, "league-season-start without league-season-days: the league has no seasons");
   struct stat st {};
   if (::stat(c.netmail.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
     report.add(kConfig, 0, "league-netmail '" + c.netmail + "' is no folder");

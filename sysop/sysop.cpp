@@ -27,6 +27,7 @@
 #include "text/text.h"
 #include "records/usersfile.h"
 #include "records/nodemarks.h"
+#include "social/hall.h"
 #include "social/sysopmail.h"
 #include "sysop/prompt.h"
 
@@ -167,17 +168,23 @@ void sysopmenu() {
     nl();
     runmci("(N) Netmail and news");
     nl();
+    runmci("(H) Hall of fame");
+    nl();
     runmci("(Q) Quit");
     nl();
     nl();
     runmci("Command: ");
-    char key = od_get_answer("ANQ");
+    char key = od_get_answer("ANHQ");
     if (key == 'A') {
       pickplyr();
       continue;
     }
     if (key == 'N') {
       sysop_netmail();
+      continue;
+    }
+    if (key == 'H') {
+      sysop_hall_of_fame();
       continue;
     }
     nl();

@@ -108,6 +108,23 @@ const BuiltinText kRows[] = {
     {"1271", "~CR\x1b[0;32mYou block nobody. B in the reader blocks a letter's sender.~CR"},
     // A name or a board search with a character beyond ASCII.
     {"1470", "~CR\x1b[1;31mOnly plain letters, digits and signs (ASCII) go here: ~TS cannot be used.~CR"},
+    // Seasons: the welcome's line, the hall of fame (F), the news of the
+    // winner and each player's place, N's league countdown.
+    {"1300", "~CR\x1b[0;32mSeason \x1b[1;36m@N\x1b[0;32m of this BBS: \x1b[1;36m@D\x1b[0;32m days to go."},
+    {"1301", "~CR\x1b[1;33mThe season ends in @D days!"},
+    {"1302", "~CR\x1b[1;33mThe season ends tonight!"},
+    {"1303", "~CR\x1b[1;33mThe season is over: the hall of fame records it tonight."},
+    {"1305", "~CR\x1b[1;33mThe hall of fame~CR"},
+    {"1306", "~CR\x1b[1;37mSeason @N\x1b[0;32m, @A to @B"},
+    {"1307", "~CR\x1b[1;37mLeague @C season @N\x1b[0;32m, @A to @B"},
+    {"1308", "\x1b[1;36m@P  \x1b[1;37m@A \x1b[0;32m@B \x1b[1;36m@S"},
+    {"1309", "\x1b[1;36m@P  \x1b[1;37m@A \x1b[0;32m@C \x1b[1;36m@S"},
+    {"1310", "\x1b[0;32mNo season has ended yet: the hall of fame is empty.~CR"},
+    {"1311", "\x1b[0;32m  \x1b[1;37m@A\x1b[0;32m (@B) won season @N with \x1b[1;36m@C\x1b[0;32m points!"},
+    {"1312", "\x1b[0;32m  Season @N is over: you came in \x1b[1;36m@M\x1b[0;32m with @C points. \x1b[1;37m@A\x1b[0;32m (@B) won."},
+    {"1313", "~CR\x1b[1;37mGame @N\x1b[0;32m, ended @B"},
+    {"1314", "\x1b[0;32m  League season \x1b[1;36m@N\x1b[0;32m ends @A: \x1b[1;36m@D\x1b[0;32m days to go."},
+    {"1315", "\x1b[0;32m  League season \x1b[1;36m@N\x1b[0;32m is over: its table is in the hall of fame (F)."},
 };
 
 #undef RULE78

@@ -61,6 +61,15 @@ const char* const kMigrations[] = {
     " owner BLOB NOT NULL, from_bbs BLOB NOT NULL, from_who BLOB NOT NULL, handle BLOB NOT NULL,"
     " PRIMARY KEY(owner, from_bbs, from_who)) WITHOUT ROWID;"
     "CREATE INDEX mail_from ON mail(to_name, from_bbs, from_name, from_handle);",
+    // The hall of fame (never trimmed; a new game keeps it) and the local
+    // seasons' bookkeeping, a single row.
+    "CREATE TABLE hall("
+    " id INTEGER PRIMARY KEY, league BLOB NOT NULL, season INTEGER NOT NULL, first_day INTEGER NOT NULL,"
+    " last_day INTEGER NOT NULL, place INTEGER NOT NULL, board BLOB NOT NULL, handle BLOB NOT NULL,"
+    " realname BLOB NOT NULL, bbs BLOB NOT NULL, score INTEGER NOT NULL, users INTEGER NOT NULL);"
+    "CREATE INDEX hall_season ON hall(league, season);"
+    "CREATE TABLE season(id INTEGER PRIMARY KEY CHECK(id=1), first_seen INTEGER NOT NULL,"
+    " last_ended INTEGER NOT NULL, last_end_day INTEGER NOT NULL);",
 };
 static_assert(std::size(kMigrations) == GAMEDB_SCHEMA);
 
@@ -713,6 +722,128 @@ bool gamedb_keep_and_empty(const std::string& kept_path, std::string& why) {
            exec("DELETE FROM wall") && exec("DELETE FROM mail_block");
   });
   if (!ok) why = std::string(GAMEDB_FILE) + ": " + sqlite3_errmsg(db);
+  return ok;
+}
+
+// ---- the hall of fame and the seasons ---------------------------------
+
+bool hall_record(const std::vector<HallEntry>& entries) {
+  return transaction("recording the hall of fame", [&] {
+    for (const HallEntry& e : entries) {
+      Stmt s(
+          "INSERT INTO hall(league, season, first_day, last_day, place, board, handle, realname, bbs, score, "
+          "users)"
+          " VALUES(?,?,?,?,?,?,?,?,?,?,?)");
+      s.bind(1, e.league)
+          .bind(2, int64_t{e.season})
+          .bind(3, int64_t{e.first_day})
+          .bind(4, int64_t{e.last_day});
+      s.bind(5, int64_t{e.place})
+          .bind(6, clean_mail_text(e.board, 35))
+          .bind(7, clean_mail_text(e.handle, 35));
+      s.bind(8, clean_mail_text(e.realname, 35)).bind(9, clean_mail_text(e.bbs, 40));
+      s.bind(10, int64_t{e.score}).bind(11, int64_t{e.users});
+      if (s.step() != SQLITE_DONE) return false;
+    }
+    return true;
+  });
+}
+
+std::vector<HallEntry> hall_of_fame(int max_place) {
+  std::vector<HallEntry> out;
+  if (!gamedb_open()) return out;
+  Stmt s(
+      "SELECT id, league, season, first_day, last_day, place, board, handle, realname, bbs, score, users"
+      " FROM hall WHERE place<=? ORDER BY last_day DESC, league, season DESC, place, id");
+  s.bind(1, int64_t{max_place > 0 ? max_place : INT32_MAX});
+  while (s.step() == SQLITE_ROW) {
+    HallEntry e;
+    e.id = s.integer(0);
+    e.league = s.blob(1);
+    e.season = static_cast<int>(s.integer(2));
+    e.first_day = static_cast<int>(s.integer(3));
+    e.last_day = static_cast<int>(s.integer(4));
+    e.place = static_cast<int>(s.integer(5));
+    e.board = s.blob(6);
+    e.handle = s.blob(7);
+    e.realname = s.blob(8);
+    e.bbs = s.blob(9);
+    e.score = static_cast<uint32_t>(s.integer(10));
+    e.users = static_cast<int>(s.integer(11));
+    out.push_back(std::move(e));
+  }
+  return out;
+}
+
+bool hall_has(std::string_view league, int season) {
+  if (!gamedb_open()) return false;
+  Stmt s("SELECT count(*) FROM hall WHERE league=? AND season=?");
+  s.bind(1, league).bind(2, int64_t{season});
+  return s.step() == SQLITE_ROW && s.integer(0) > 0;
+}
+
+bool hall_delete(int64_t id) {
+  int changed = 0;
+  transaction("deleting from the hall of fame", [&] {
+    Stmt s("DELETE FROM hall WHERE id=?");
+    s.bind(1, id);
+    changed = changed_rows(s.step() == SQLITE_DONE);
+    return changed >= 0;
+  });
+  return changed > 0;
+}
+
+bool season_state(SeasonState& st) {
+  st = SeasonState{};
+  if (!gamedb_open()) return false;
+  Stmt s("SELECT first_seen, last_ended, last_end_day FROM season WHERE id=1");
+  int rc = s.step();
+  if (rc == SQLITE_ROW) {
+    st.seen = true;
+    st.first_seen = static_cast<int>(s.integer(0));
+    st.last_ended = static_cast<int>(s.integer(1));
+    st.last_end_day = static_cast<int>(s.integer(2));
+  }
+  return rc == SQLITE_ROW || rc == SQLITE_DONE;
+}
+
+bool set_season_state(const SeasonState& st) {
+  return transaction("keeping the season", [&] {
+    Stmt s("INSERT OR REPLACE INTO season(id, first_seen, last_ended, last_end_day) VALUES(1,?,?,?)");
+    s.bind(1, int64_t{st.first_seen}).bind(2, int64_t{st.last_ended}).bind(3, int64_t{st.last_end_day});
+    return s.step() == SQLITE_DONE;
+  });
+}
+
+bool gamedb_carry_hall(const std::string& kept_path, std::string& why) {
+  struct stat st;
+  if (lstat(kept_path.c_str(), &st) != 0) return true;  // no old store: nothing to carry
+  if (!gamedb_open()) {
+    why = problem;
+    return false;
+  }
+  {
+    Stmt attach("ATTACH DATABASE ? AS kept");
+    attach.bind_text(1, kept_path);
+    if (attach.step() != SQLITE_DONE) {
+      why = kept_path + ": " + sqlite3_errmsg(db);
+      return false;
+    }
+  }
+  // A store of an older schema has no hall to carry.
+  bool has_hall = false;
+  {
+    Stmt t("SELECT count(*) FROM kept.sqlite_master WHERE type='table' AND name IN ('hall','season')");
+    has_hall = t.step() == SQLITE_ROW && t.integer(0) == 2;
+  }
+  // Rows the new store holds already (the same store emptied, or a carry
+  // run twice) keep their ids and are not copied again.
+  bool ok = !has_hall || transaction("carrying the hall of fame", [] {
+    return exec("INSERT OR IGNORE INTO main.hall SELECT * FROM kept.hall") &&
+           exec("INSERT OR IGNORE INTO main.season SELECT * FROM kept.season");
+  });
+  if (!ok) why = kept_path + ": " + sqlite3_errmsg(db);
+  exec("DETACH DATABASE kept");
   return ok;
 }
 

@@ -21,7 +21,7 @@ extern const char* GAMEDB_FILE;
 
 // The schema this program writes (PRAGMA user_version); older ones are
 // brought up to it when opened, newer ones are refused.
-constexpr int GAMEDB_SCHEMA = 2;
+constexpr int GAMEDB_SCHEMA = 3;
 
 // Limits of what a player may write; longer input is cut to them.
 constexpr int MAIL_SUBJECT_MAX = 40;
@@ -175,6 +175,8 @@ enum class NewsKind : int {
   announcement = 10,  // a: the sysop's text
   league = 11,        // a: board, n: old place, n2: new place
   sysop_edit = 12,    // a: field, b: old value, c: new value
+  season_won = 13,    // a: winner's board, b: winner's handle, c: score, n: season
+  season_place = 14,  // a: winner's board, b: winner's handle, c: your score, n: season, n2: your place
 };
 
 struct NewsItem {
@@ -239,6 +241,51 @@ int purge_wall_before(int first_day_kept);
 // one transaction (the wall and the blocks too). True, with nothing done, when there is no store yet.
 // False, with the store unchanged and `why` naming the file, on failure.
 bool gamedb_keep_and_empty(const std::string& kept_path, std::string& why);
+
+// ---- the hall of fame and the seasons ----------------------------------
+
+// One board's place in a season that ended: this BBS's own seasons
+// (`league` empty) or a league's ("league season N", the boards of every
+// BBS of it). Days are days since 1970; a first day of 0 is unknown.
+struct HallEntry {
+  int64_t id = 0;
+  std::string league;
+  int season = 0;
+  int first_day = 0, last_day = 0;
+  int place = 0;
+  std::string board, handle, realname, bbs;
+  uint32_t score = 0;
+  int users = 0;
+};
+
+// Adds a season's rows in one transaction (names cleaned). False when the
+// store fails (nothing is added).
+bool hall_record(const std::vector<HallEntry>& entries);
+// Every row (with `max_place` above 0: those placed up to it), the newest
+// season first, each season's rows by place.
+std::vector<HallEntry> hall_of_fame(int max_place = 0);
+// Whether `league` ("" for this BBS) has season `season` recorded.
+bool hall_has(std::string_view league, int season);
+// Deletes one row. False when there is none or the store fails.
+bool hall_delete(int64_t id);
+
+// The local seasons' bookkeeping: the day seasons were first seen, the
+// last season that ended and the day the one after it began.
+struct SeasonState {
+  bool seen = false;
+  int first_seen = 0;
+  int last_ended = 0;
+  int last_end_day = 0;
+};
+// False when the store fails; `seen` false when nothing is kept yet.
+bool season_state(SeasonState& st);
+bool set_season_state(const SeasonState& st);
+
+// A new game's part: the hall of fame and the season row of the old store
+// at `kept_path` are copied into the current one where it lacks them.
+// True, with nothing done, when there is no such file. False, with `why`,
+// on failure (the current store keeps what it had).
+bool gamedb_carry_hall(const std::string& kept_path, std::string& why);
 
 // PRAGMA quick_check of the database file at `path`, opened read-only.
 // "" when it is sound or does not exist yet; otherwise the problem, naming

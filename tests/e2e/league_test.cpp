@@ -416,4 +416,67 @@ TEST_F(LeagueLoopback, ALetterGoesToAPlayerOfTheOtherMemberAndTheReplyComesBack)
   EXPECT_EQ(letters_[1].from.board, "Third Tower");
 }
 
+// The hub's 7-day league season began a week ago: its run after the
+// members' SCORES ends it, the final standings travel with a signed season
+// line through crashmail and binkd, and the hub and both members record the
+// same final table in their halls of fame, as "league season 1".
+TEST_F(LeagueLoopback, ALeagueSeasonEndsWithTheSameFinalTableOnEveryBbs) {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  tm.tm_mday -= 7;  // mktime makes a calendar date of it, whatever the hour
+  tm.tm_hour = 12;
+  tm.tm_isdst = -1;
+  std::time_t week_ago = std::mktime(&tm);
+  localtime_r(&week_ago, &tm);
+  char start[16];
+  std::strftime(start, sizeof start, "%Y-%m-%d", &tm);
+  std::string cfg = read_file(hub_.root + "/game/torval.cfg");
+  write_file(hub_.root + "/game/torval.cfg", cfg + "league-season-days 7\nleague-season-start " + start + "\n");
+
+  for (const Bbs* m : {&member_, &third_}) {
+    ASSERT_EQ(league(*m), 0) << out(*m);
+    to_hub(*m);
+  }
+  ASSERT_EQ(league(hub_), 0) << out(hub_);
+  EXPECT_TRUE(says(out(hub_), "league season 1 ended: won by Hub Castle|Hubby of 21:1/100")) << out(hub_);
+  EXPECT_TRUE(says(out(hub_), "to 21:1/101: STANDINGS 1, 3 boards, season 1 final")) << out(hub_);
+  EXPECT_TRUE(says(out(hub_), "league season 1 recorded in the hall of fame: 3 boards")) << out(hub_);
+  for (const Bbs* m : {&member_, &third_}) {
+    from_hub(*m);
+    ASSERT_EQ(league(*m), 0) << out(*m);
+    EXPECT_TRUE(says(out(*m), "league season 1 ended: its final standings kept")) << out(*m) << logs(*m);
+    EXPECT_TRUE(says(out(*m), "league season 1 recorded in the hall of fame: 3 boards")) << out(*m);
+    EXPECT_FALSE(says(out(*m), "ignored")) << out(*m);
+  }
+
+  auto hall_of = [&](const Bbs& b) {
+    EXPECT_EQ(::chdir((b.root + "/game").c_str()), 0);
+    gamedb_close();
+    std::vector<std::string> rows;
+    for (const HallEntry& e : hall_of_fame())
+      rows.push_back(e.league + " " + std::to_string(e.season) + " " + std::to_string(e.place) + " " + e.board + "|" +
+                     e.handle + " " + e.bbs + " " + std::to_string(e.score) + " " + std::to_string(e.first_day) + "-" +
+                     std::to_string(e.last_day));
+    gamedb_close();
+    EXPECT_EQ(::chdir(dir_.path().c_str()), 0);
+    return rows;
+  };
+  std::vector<std::string> hub_hall = hall_of(hub_);
+  ASSERT_EQ(hub_hall.size(), 3u);
+  EXPECT_TRUE(says(hub_hall[0], "TORVAL01 1 1 Hub Castle|Hubby The Hub BBS 500")) << hub_hall[0];
+  EXPECT_TRUE(says(hub_hall[2], "TORVAL01 1 3 Member Palace|Memo Member Board BBS 300")) << hub_hall[2];
+  EXPECT_EQ(hall_of(member_), hub_hall);
+  EXPECT_EQ(hall_of(third_), hub_hall);
+
+  // A member's F shows it, and N's table says the season is over.
+  ASSERT_EQ(::chdir((member_.root + "/game").c_str()), 0);
+  Visit v = run_torval({"-L", "-U", "Mem Player", "--no-delay"}, "FNSQQY  ");
+  ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
+  auto screen = render(v.output, 400, 80);
+  EXPECT_TRUE(screen_has(screen, "League TORVAL01 season 1")) << v.output;
+  EXPECT_TRUE(screen_has(screen, "Hub Castle")) << v.output;
+  EXPECT_TRUE(screen_has(screen, "League season 1 is over: its table is in the hall of fame (F).")) << v.output;
+}
+
 }  // namespace

@@ -60,6 +60,24 @@ TEST_F(StandingsTest, NShowsTheLeagueTableWithTheCallersBoardMarked) {
   EXPECT_EQ(plyr.actions, 3);
 }
 
+// Under the table, the league season the hub told: its days to go, or
+// that it is over.
+TEST_F(StandingsTest, NCountsDownToTheLeagueSeasonsEnd) {
+  use_marker_texts({{"1314", "@N @A @D"}, {"1315", "@N"}});
+  write_file("torval.cfg", kMemberCfg);
+  today = dt{2026, 3, 10};
+  for (bool final : {false, true}) {
+    LeagueState s;
+    s.league = "TORVAL01";
+    s.boards = {{1, 900, {21, 1, 100, 0}, "Hub Castle", "Hubby"}};
+    s.season = {3, "2026-03-01", "2026-03-15", final};
+    write_file(LEAGUE_FILE, encode_state(s));
+    keys("SQ");
+    menu_command('N');
+    EXPECT_TRUE(contains(final ? "<1315>3" : "<1314>3 2026-03-15 5")) << output();
+  }
+}
+
 TEST_F(StandingsTest, NBeforeAnyStandingsSaysSo) {
   write_file("torval.cfg", kMemberCfg);
   const std::vector<std::string> shown = {"0057", "1125", "1126", "1127", "0970", "0977", "1125", "1126", "1127"};

@@ -126,7 +126,8 @@ TEST_F(SysopMailTest, NewGameKeepsTheOldStoreBesideTheOldPlayersAndStartsEmpty) 
   const std::time_t now = 1773146096;  // 2026-03-10 12:34:56 UTC
   ASSERT_EQ(run_new_game(true, now, in, out, err), 0) << err.str();
   EXPECT_TRUE(mailbox("").empty());
-  EXPECT_TRUE(news_between(0, 1 << 30).empty());
+  // --yes records the old game: its winner is the new store's only news.
+  for (const NewsItem& n : news_between(0, 1 << 30)) EXPECT_EQ(n.kind, NewsKind::season_won) << n.a;
   std::string kept;
   for (const auto& e : std::filesystem::directory_iterator("."))
     if (e.path().extension() == ".db" && e.path().filename() != GAMEDB_FILE)

@@ -210,6 +210,15 @@ TEST_F(CheckTest, TorvalCfgIsReadAsTheStartUpReadsIt) {
       {"league TL\nleague-address 21:1/100\nleague-hub 21:1/100\nleague-bbs B\nleague-netmail mail\n"
        "league-members members.txt\n",
        {"members.txt:0: cannot be opened"}},
+      // Seasons: the kit's keys, and the league's on the hub only.
+      {"season-days 30\nseason-start 2027-02-01\n", {}},
+      {"season-days 30\nseason-start 2027-02-30\n", {"torval.cfg:2: season-start '2027-02-30' is not a date"}},
+      {"season-days -1\n", {"torval.cfg:1: season-days '-1' is not a number from 0 to 36500"}},
+      {"season-start 2027-02-01\n", {"season-start without season-days"}},
+      {league + "league-netmail mail\nleague-season-days 30\n",
+       {"count on the hub only", "league.keys:0: no key for 21:1/100"}},
+      {league + "league-netmail mail\nleague-season-start 2027-1-1\n",
+       {"torval.cfg:6: league-season-start '2027-1-1' is not a date YYYY-MM-DD"}},
   };
   std::filesystem::create_directory("mail");
   for (const Case& c : cases) {

@@ -9,6 +9,7 @@
 #include "support/harness.h"
 #include "sysop/sysop.h"
 #include "world/catalog.h"
+#include "world/gamedb.h"
 #include "world/globals.h"
 
 namespace {
@@ -93,8 +94,14 @@ TEST_F(SysopScreens, NoLinePassesColumn79) {
       {"no such player", "AD9\r M9\r QQ", false},
       {"delete online", "AD1\r QQ", true},
       {"netmail and news", "NQQ", false},
+      {"hall of fame", "HQQ", false},
+      {"hall of fame, delete asked", "HD1\rNQQ", false},
       {"announcement", "NP" + std::string(70, 'x') + "\r QQ", false},
   };
+  // A local season and a league season, every name as long as it may be.
+  std::string n35(35, 'N');
+  hall_record({{0, "", 99999, 1, 2, 255, n35, n35, n35, "", 4294967295u, 65535},
+               {0, "TORVAL01", 99999, 1, 2, 100, n35, n35, "", std::string(40, 'B'), 4294967295u, 0}});
   tUserRecord second = widest_player('S');
   std::memset(second.bbsname, 0, sizeof second.bbsname);
   set_record_string(second.bbsname, std::string(30, 'B'));

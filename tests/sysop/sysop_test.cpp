@@ -84,7 +84,7 @@ TEST_F(SysopTest, MenuShowsItsLiteralsAndLeavesOnQ) {
   keys("Q");
   sysopmenu();
   EXPECT_EQ(output(),
-            "\n\r\n\rTorval's REAL sysop menu\n\r\n\r(A) Player Editor\n\r(N) Netmail and news\n\r(Q) Quit\n\r\n\rCommand: "
+            "\n\r\n\rTorval's REAL sysop menu\n\r\n\r(A) Player Editor\n\r(N) Netmail and news\n\r(H) Hall of fame\n\r(Q) Quit\n\r\n\rCommand: "
             "\n\r\n\rExiting Sysop Menu...\n\r\n\r");
 }
 

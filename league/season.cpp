@@ -1,0 +1,84 @@
+// The league season's kludge line and its dates.
+#include "league/season.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "door/cmdline.h"
+
+namespace {
+constexpr std::string_view kTag = "TORVAL-SEASON ";
+
+std::string words_of(const LeagueSeason& s) {
+  return std::string(kTag) + std::to_string(s.number) + " " + s.first + " " + s.end +
+         (s.final ? " FINAL" : " OPEN");
+}
+
+std::string_view next(std::string_view& rest) {
+  size_t blank = rest.find(' ');
+  std::string_view w = rest.substr(0, blank);
+  rest.remove_prefix(blank == std::string_view::npos ? rest.size() : blank + 1);
+  return w;
+}
+}  // namespace
+
+int league_day(std::string_view iso) {
+  int y = 0, m = 0, d = 0;
+  if (!parse_iso_date(iso, y, m, d)) return -1;
+  using namespace std::chrono;
+  return static_cast<int>(
+      sys_days{year_month_day{year{y}, month{static_cast<unsigned>(m)}, day{static_cast<unsigned>(d)}}}
+          .time_since_epoch()
+          .count());
+}
+
+std::string league_iso(int day) {
+  using namespace std::chrono;
+  year_month_day ymd{sys_days{days{day}}};
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", static_cast<int>(ymd.year()),
+                static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
+  return buf;
+}
+
+std::string season_kludge(const LeagueSeason& s, std::string_view lines, const LeagueKey& key) {
+  std::string words = words_of(s);
+  return words + " " + authenticate(words + "\r" + std::string(lines), key);
+}
+
+bool parse_season_kludge(std::string_view kludge, LeagueSeason& s, std::string& signed_part,
+                         std::string& auth, std::string& why) {
+  s = LeagueSeason{};
+  if (kludge.size() > 120 || kludge.substr(0, kTag.size()) != kTag) {
+    why = "not a season line";
+    return false;
+  }
+  std::string_view rest = kludge.substr(kTag.size());
+  std::string_view number = next(rest), first = next(rest), end = next(rest), flag = next(rest), hex = rest;
+  long n = 0;
+  if (number.empty() || number.size() > 6 ||
+      number.find_first_not_of("0123456789") != std::string_view::npos ||
+      (n = std::stol(std::string(number))) < 1) {
+    why = "bad season number";
+    return false;
+  }
+  if (league_day(first) < 0 || league_day(end) <= league_day(first)) {
+    why = "bad season dates";
+    return false;
+  }
+  if (flag != "OPEN" && flag != "FINAL") {
+    why = "season neither OPEN nor FINAL";
+    return false;
+  }
+  if (hex.size() != 64 || hex.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos) {
+    why = "bad season authenticator";
+    return false;
+  }
+  s.number = static_cast<int>(n);
+  s.first = std::string(first);
+  s.end = std::string(end);
+  s.final = flag == "FINAL";
+  signed_part = words_of(s);
+  auth = std::string(hex);
+  return true;
+}

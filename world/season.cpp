@@ -1,0 +1,63 @@
+// The season's schedule and where the game stands on it.
+#include "world/season.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+#include "door/cmdline.h"
+#include "world/gamedb.h"
+
+int season_number_on(int start, int days, int today) {
+  if (days <= 0 || today < start) return 0;
+  return (today - start) / days + 1;
+}
+
+std::string iso_day(int day) {
+  using namespace std::chrono;
+  year_month_day ymd{sys_days{std::chrono::days{day}}};
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", static_cast<int>(ymd.year()),
+                static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
+  return buf;
+}
+
+int day_of_iso(const std::string& iso) {
+  int y = 0, m = 0, d = 0;
+  if (!parse_iso_date(iso, y, m, d)) return -1;
+  using namespace std::chrono;
+  year_month_day ymd{year{y}, month{static_cast<unsigned>(m)}, day{static_cast<unsigned>(d)}};
+  return static_cast<int>(sys_days{ymd}.time_since_epoch().count());
+}
+
+Season season_on(int today) {
+  Season s;
+  const KitOptions& o = od_kit_options();
+  int days = o.season_days.value_or(0);
+  if (days <= 0) return s;
+  SeasonState st;
+  if (!season_state(st)) return s;
+  int start = o.season_start ? day_of_iso(*o.season_start) : -1;
+  if (!st.seen) {
+    st.seen = true;
+    st.first_seen = start >= 0 ? start : today;
+    if (!set_season_state(st)) return s;
+  }
+  if (start < 0) start = st.first_seen;
+  s.on = true;
+  int now = season_number_on(start, days, today);
+  s.begun = now > 0;
+  if (!s.begun) {
+    s.first_day = start;
+    s.end_day = start + days;
+    s.days_left = start - today;
+    return s;
+  }
+  s.number = std::max(st.last_ended + 1, 1);
+  s.first_day = st.last_ended > 0 ? std::max(st.last_end_day, start) : start;
+  s.end_day = start + s.number * days;
+  s.days_left = s.end_day - today;
+  // Runs missed for several seasons end them as one, numbered as the last.
+  s.due_number = std::max(s.number, now - 1);
+  return s;
+}

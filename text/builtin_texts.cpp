@@ -106,8 +106,6 @@ const BuiltinText kRows[] = {
     {"1269", "\x1b[1;36m@N  \x1b[1;37m@B\x1b[0;32m @A"},
     {"1270", "~CR\x1b[1;33mLet whose letters through again (Enter goes back)? \x1b[1;37m"},
     {"1271", "~CR\x1b[0;32mYou block nobody. B in the reader blocks a letter's sender.~CR"},
-    // A name or a board search with a character beyond ASCII.
-    {"1470", "~CR\x1b[1;31mOnly plain letters, digits and signs (ASCII) go here: ~TS cannot be used.~CR"},
     // Seasons: the welcome's line, the hall of fame (F), the news of the
     // winner and each player's place, N's league countdown.
     {"1300", "~CR\x1b[0;32mSeason \x1b[1;36m@N\x1b[0;32m of this BBS: \x1b[1;36m@D\x1b[0;32m days to go."},
@@ -125,6 +123,8 @@ const BuiltinText kRows[] = {
     {"1313", "~CR\x1b[1;37mGame @N\x1b[0;32m, ended @B"},
     {"1314", "\x1b[0;32m  League season \x1b[1;36m@N\x1b[0;32m ends @A: \x1b[1;36m@D\x1b[0;32m days to go."},
     {"1315", "\x1b[0;32m  League season \x1b[1;36m@N\x1b[0;32m is over: its table is in the hall of fame (F)."},
+    // A name or a board search with a character beyond ASCII.
+    {"1470", "~CR\x1b[1;31mOnly plain letters, digits and signs (ASCII) go here: ~TS cannot be used.~CR"},
 };
 
 #undef RULE78

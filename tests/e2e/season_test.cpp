@@ -56,8 +56,8 @@ TEST(SeasonEnd, TheNightlyRunEndsItAndTheNextVisitTellsThePlaceOnce) {
   EXPECT_EQ(read_file(USERS_FILE).size(), 0u) << "a new game";
 
   // Ann comes back: a new player again, told her place, the new season's
-  // days, and F's hall. Keys: the new player's board and handle, then F, Q.
-  std::string keys = "Ann Again\rAnnie\r" + std::string(8, ' ') + "DFQY" + std::string(4, ' ');
+  // days, and F's hall. Keys: the new player's board and handle, D (and a key past its wall offer), then F, Q.
+  std::string keys = "Ann Again\rAnnie\r" + std::string(8, ' ') + "D FQY" + std::string(4, ' ');
   Visit first = run_torval({"-L", "-U", "Ann Able", "--no-delay"}, keys);
   std::string shown = screen_text(first);
   EXPECT_NE(shown.find("Season 1 is over: you came in 2 with 500 points. Bob Board (Bobby) won."),

@@ -1,5 +1,9 @@
 #include "door/fileio.h"
 
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,4 +32,48 @@ bool read_to_end(int fd, std::string& out, size_t limit) {
     out.append(buf, static_cast<size_t>(n));
   }
   return true;
+}
+
+namespace {
+
+bool running_as_root() { return ::geteuid() == 0; }
+
+// The owner a new file of root's should have: the folder's, when that is
+// not root itself.
+bool folder_owner(struct stat& dir) { return ::stat(".", &dir) == 0 && dir.st_uid != 0; }
+
+}  // namespace
+
+void keep_owner(int fd, const struct stat* was) {
+  if (was) {
+    if (running_as_root() && ::fchown(fd, was->st_uid, was->st_gid) != 0) {
+    }
+    // After the chown, which clears the set-id bits.
+    if (::fchmod(fd, was->st_mode & 07777) != 0) {
+    }
+    return;
+  }
+  if (!running_as_root()) return;
+  struct stat dir {}, mine {};
+  if (!folder_owner(dir) || ::fstat(fd, &mine) != 0 || mine.st_uid != 0) return;
+  if (::fchown(fd, dir.st_uid, dir.st_gid) != 0) {
+  }
+}
+
+void keep_owner(const char* name) {
+  if (!running_as_root()) return;
+  struct stat dir {}, mine {};
+  if (!folder_owner(dir) || ::lstat(name, &mine) != 0 || !S_ISREG(mine.st_mode) || mine.st_uid != 0) return;
+  if (::fchownat(AT_FDCWD, name, dir.st_uid, dir.st_gid, AT_SYMLINK_NOFOLLOW) != 0) {
+  }
+}
+
+std::string ownership_note() {
+  struct stat dir {};
+  if (!running_as_root() || !folder_owner(dir)) return "";
+  struct passwd* pw = ::getpwuid(dir.st_uid);
+  struct group* gr = ::getgrgid(dir.st_gid);
+  std::string user = pw ? pw->pw_name : std::to_string(dir.st_uid);
+  std::string group = gr ? gr->gr_name : std::to_string(dir.st_gid);
+  return "files kept owned by " + user + ":" + group;
 }

@@ -41,8 +41,11 @@ bool rotate_logs(const char* name, int keep) {
 int lock_log(const char* name, size_t adding, int fd) {
   const off_t limit = static_cast<off_t>(od_control.log_max_kb > 0 ? od_control.log_max_kb : 1024) * 1024;
   for (int attempt = 0; attempt < 8; ++attempt) {
-    if (fd < 0) fd = ::open(name, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0664);
-    if (fd < 0) return -1;
+    if (fd < 0) {
+      fd = ::open(name, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0664);
+      if (fd < 0) return -1;
+      keep_owner(fd);  // a new log, after a move to .1 too
+    }
     int r;
     do {
       r = ::flock(fd, LOCK_EX);

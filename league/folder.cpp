@@ -210,6 +210,8 @@ bool save_state(const LeagueState& s, std::string& why) {
     why = tmp + ": " + errno_text();
     return false;
   }
+  struct stat was {};
+  keep_owner(fd, ::lstat(LEAGUE_FILE, &was) == 0 && S_ISREG(was.st_mode) ? &was : nullptr);
   bool ok = write_whole(fd, encode_state(s)) && ::fsync(fd) == 0;
   int saved = errno;
   ok = ::close(fd) == 0 && ok;

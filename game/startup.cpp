@@ -26,6 +26,7 @@
 #include "social/visitnews.h"
 #include "social/news.h"
 #include "world/apd.h"
+#include "world/datafile.h"
 #include "players/standings.h"
 #include "board/store.h"
 #include "sysop/sysop.h"
@@ -62,7 +63,23 @@ void banner() {
 
 namespace {
 
+// A setting that would give every player a day of no actions (or of some
+// wrapped number) closes the game until the sysop mends it, as a bad
+// torval.cfg does.
+void check_settings() {
+  auto apd = load_text_file("apd.dat");
+  std::string why = apd ? apd_problem(*apd) : "";
+  if (why.empty()) return;
+  nl();
+  od_printf("The game is closed for maintenance. Please try again later.");
+  nl();
+  od_log("error: " + why + "; the game is closed until it is mended (torval --check lists it)");
+  paws();
+  od_exit(OD_EXIT_GAME_ERROR, false);
+}
+
 void load_counts() {
+  check_settings();
   CONFIG_ACTIONS_PER_DAY = readapd();
   actcount = count_actions();
   vtxtcount = count_vtext();

@@ -300,6 +300,9 @@ int run_check(std::ostream& out) {
   if (auto bytes = load_file("torval.cfg")) check_torval_cfg(*bytes, report);  // optional
   // The netmail and news store: read-only, so a check never changes it.
   if (std::string db = gamedb_quick_check(GAMEDB_FILE); !db.empty()) report.problems.push_back(db);
+  std::vector<std::string> notes;
+  check_folder_files(report, notes);
+  for (const std::string& n : notes) out << n << "\n";
   for (const std::string& p : report.problems) out << p << "\n";
   out << (report.problems.empty() ? "torval --check: no problems found\n"
                                   : "torval --check: " + std::to_string(report.problems.size()) + " problem(s)\n");

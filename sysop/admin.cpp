@@ -401,8 +401,13 @@ int run_maintenance(int purge_days, const dt& day, std::ostream& out, std::ostre
     err << "torval: " << why << "\n";
     failed = true;
   }
-  line += "; " + trim_news_and_mail(day, news_days, mail_days);
+  bool store_failed = false;
+  line += "; " + trim_news_and_mail(day, news_days, mail_days, &store_failed);
   report(line);
+  if (store_failed) {
+    err << "torval: torval.db could not be trimmed; torval --check tells what is wrong with it\n";
+    failed = true;
+  }
   return failed ? 1 : 0;
 }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -203,7 +204,7 @@ TEST_F(ScanTest, EveryWalkGivesWhatRecordByRecordReadsGive) {
     // The bulletins rank the same records.
     std::string error;
     ASSERT_TRUE(write_bulletins(error)) << error;
-    EXPECT_EQ(read_file("scores.asc"), bulletin_text(walk(), false));
+    EXPECT_EQ(read_file("scores.asc"), bulletin_text(walk(), false, bulletin_bbs_name(), std::time(nullptr)));
   }
 }
 
@@ -272,8 +273,8 @@ TEST_F(ScanTest, LeavingWritesTheBulletinsFromTheTopTensPass) {
   EXPECT_EQ(run_until_exit([] { q2bbs(); }), 0);
   ASSERT_EQ(at_the_list.size(), 4u);
   EXPECT_EQ(at_the_list[1].skore_now, 99u);
-  EXPECT_EQ(read_file("scores.asc"), bulletin_text(at_the_list, false));
-  EXPECT_EQ(read_file("scores.ans"), bulletin_text(at_the_list, true));
+  EXPECT_EQ(read_file("scores.asc"), bulletin_text(at_the_list, false, bulletin_bbs_name(), std::time(nullptr)));
+  EXPECT_EQ(read_file("scores.ans"), bulletin_text(at_the_list, true, bulletin_bbs_name(), std::time(nullptr)));
 }
 
 // --------------------------------------------------- beside another process

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <string>
 
+#include "door/charset.h"
 #include "door/fileio.h"
 #include "door/od.h"
 
@@ -82,6 +83,10 @@ void od_log(const std::string& line) {
   std::string text = line;
   for (char& c : text)
     if (c == '\n' || c == '\r') c = ' ';
+  // Players' names are CP437; the sysop reads and greps the log in UTF-8
+  // ("grep José torval.log"). A line that is UTF-8 already (a folder's
+  // name from the system) stays as it is.
+  if (!is_utf8_text(text)) text = cp437_to_utf8(text);
   std::string entry = std::string(stamp) + " node " + std::to_string(od_control.od_node) + ": " + text + "\n";
   int fd = lock_log(name, entry.size(), keeping ? kept_fd : -1);
   if (keeping) kept_fd = fd;

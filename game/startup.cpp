@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "door/fileio.h"
 #include "door/od.h"
 #include "board/bank.h"
 #include "sysop/bulletin.h"
@@ -198,7 +199,13 @@ void init(int argc, char** argv) {
   od_clr_scr();
 
   if (sysop_switch_given()) {
-    od_log("sysop menu");
+    // Run with sudo: said once, as the other tools say it.
+    const std::string note = ownership_note();
+    od_log(note.empty() ? std::string("sysop menu") : "sysop menu (run as root: " + note + ")");
+    if (!note.empty()) {
+      runmci("%s", ("Run as root: " + note + ".").c_str());
+      nl();
+    }
     sysopmenu();
     text("0011");
     paws();

@@ -71,6 +71,7 @@ TEST_F(OwnershipTest, RootsToolsLeaveEveryFileTheBbsUsersAndTheNextVisitPlays) {
   Visit del = run_torval({"CONFIG", "--no-delay", "-U", "The Sysop"}, "AD2\rYQQ ", 10000);
   ASSERT_EQ(del.exit_code, 0) << del.errors;
   EXPECT_EQ(read_file(USERS_FILE).size(), RECORD_SIZE) << "Del Dora deleted and packed";
+  EXPECT_NE(del.output.find("Run as root: files kept owned by "), std::string::npos) << del.output;
   EXPECT_EQ(foreign_files(), "") << "after the sysop's delete";
 
   Visit fresh = run_torval({"--new-game", "--yes"}, "", 10000);

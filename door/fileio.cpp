@@ -68,12 +68,15 @@ void keep_owner(const char* name) {
   }
 }
 
+std::string owner_name(unsigned uid, unsigned gid) {
+  struct passwd* pw = ::getpwuid(uid);
+  struct group* gr = ::getgrgid(gid);
+  return (pw ? std::string(pw->pw_name) : std::to_string(uid)) + ":" +
+         (gr ? std::string(gr->gr_name) : std::to_string(gid));
+}
+
 std::string ownership_note() {
   struct stat dir {};
   if (!running_as_root() || !folder_owner(dir)) return "";
-  struct passwd* pw = ::getpwuid(dir.st_uid);
-  struct group* gr = ::getgrgid(dir.st_gid);
-  std::string user = pw ? pw->pw_name : std::to_string(dir.st_uid);
-  std::string group = gr ? gr->gr_name : std::to_string(dir.st_gid);
-  return "files kept owned by " + user + ":" + group;
+  return "files kept owned by " + owner_name(dir.st_uid, dir.st_gid);
 }

@@ -33,6 +33,8 @@ void keep_owner(int fd, const struct stat* was = nullptr);
 // The same for a file the door does not hold open itself (SQLite's
 // torval.db), by its name in the game folder, never through a link.
 void keep_owner(const char* name);
+// "bbs:bbs": a user and a group by name, or by number when unnamed.
+std::string owner_name(unsigned uid, unsigned gid);
 // "files kept owned by bbs:bbs" when this process runs as root in a game
 // folder that belongs to another user, else "": a tool says it once.
 std::string ownership_note();

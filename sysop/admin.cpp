@@ -2,8 +2,6 @@
 #include "sysop/admin.h"
 
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -171,10 +169,7 @@ std::string root_folder_advice(const fs::path& dir) {
   std::string owner = "bbs:bbs";
   bool guessed = false;
   if (::stat(fs::path(d).parent_path().c_str(), &up) == 0 && up.st_uid != 0) {
-    struct passwd* pw = ::getpwuid(up.st_uid);
-    struct group* gr = ::getgrgid(up.st_gid);
-    owner = (pw ? std::string(pw->pw_name) : std::to_string(up.st_uid)) + ":" +
-            (gr ? std::string(gr->gr_name) : std::to_string(up.st_gid));
+    owner = owner_name(up.st_uid, up.st_gid);
     guessed = true;
   }
   return "The folder and its files belong to root, and the BBS's doors cannot write them. Give them to\n"

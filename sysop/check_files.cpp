@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "door/charset.h"
+#include "door/fileio.h"
 #include "sysop/check.h"
 #include "world/apd.h"
 #include "world/datafile.h"
@@ -56,11 +57,8 @@ struct Owner {
 };
 
 Owner folder_owner(const struct stat& dir) {
-  Owner o{dir.st_uid, dir.st_gid, "", {}};
+  Owner o{dir.st_uid, dir.st_gid, owner_name(dir.st_uid, dir.st_gid), {}};
   struct passwd* pw = ::getpwuid(dir.st_uid);
-  struct group* gr = ::getgrgid(dir.st_gid);
-  o.name = (pw ? std::string(pw->pw_name) : std::to_string(dir.st_uid)) + ":" +
-           (gr ? std::string(gr->gr_name) : std::to_string(dir.st_gid));
   if (pw) {
     int n = 64;
     o.groups.resize(static_cast<size_t>(n));
@@ -80,13 +78,6 @@ bool can_read_and_write(const Owner& o, const struct stat& f) {
                 : std::find(o.groups.begin(), o.groups.end(), f.st_gid) != o.groups.end() ? (f.st_mode >> 3)
                                                                                           : f.st_mode;
   return (bits & 6) == 6;
-}
-
-std::string owner_of(const struct stat& f) {
-  struct passwd* pw = ::getpwuid(f.st_uid);
-  struct group* gr = ::getgrgid(f.st_gid);
-  return (pw ? std::string(pw->pw_name) : std::to_string(f.st_uid)) + ":" +
-         (gr ? std::string(gr->gr_name) : std::to_string(f.st_gid));
 }
 
 std::string here() {
@@ -112,7 +103,7 @@ void check_access(CheckReport& report) {
     std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(f.st_mode & 07777));
     std::string path = folder + "/" + name;
     std::string mend = f.st_uid == owner.uid ? "chmod u+rw " + path : "chown " + owner.name + " " + path;
-    report.add(name, 0, std::string("owned by ") + owner_of(f) + " with mode " + mode + ", which " + owner.name +
+    report.add(name, 0, std::string("owned by ") + owner_name(f.st_uid, f.st_gid) + " with mode " + mode + ", which " + owner.name +
                             " (the game folder's owner) cannot read and write; mend it with: " + mend);
   }
 }

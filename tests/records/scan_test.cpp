@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -20,6 +19,16 @@
 #include "records/usersfile.h"
 
 namespace {
+
+// A bulletin without its day's line, which a test that runs past midnight
+// would see change.
+std::string undated(std::string b) {
+  size_t at = b.find("Best score first, as of ");
+  if (at != std::string::npos) b.erase(at, b.find("\r\n\r\n", at) + 4 - at);
+  size_t code = b.rfind("\x1b[0;32m", at);  // the .ans line's colour went with it
+  if (at != std::string::npos && code != std::string::npos && code + 7 == at) b.erase(code, 7);
+  return b;
+}
 
 // Players with scores that tie often, some money waiting, boards to search.
 std::string players_bytes(int n) {
@@ -204,7 +213,7 @@ TEST_F(ScanTest, EveryWalkGivesWhatRecordByRecordReadsGive) {
     // The bulletins rank the same records.
     std::string error;
     ASSERT_TRUE(write_bulletins(error)) << error;
-    EXPECT_EQ(read_file("scores.asc"), bulletin_text(walk(), false, bulletin_bbs_name(), std::time(nullptr)));
+    EXPECT_EQ(undated(read_file("scores.asc")), bulletin_text(walk(), false, bulletin_bbs_name()));
   }
 }
 
@@ -273,8 +282,8 @@ TEST_F(ScanTest, LeavingWritesTheBulletinsFromTheTopTensPass) {
   EXPECT_EQ(run_until_exit([] { q2bbs(); }), 0);
   ASSERT_EQ(at_the_list.size(), 4u);
   EXPECT_EQ(at_the_list[1].skore_now, 99u);
-  EXPECT_EQ(read_file("scores.asc"), bulletin_text(at_the_list, false, bulletin_bbs_name(), std::time(nullptr)));
-  EXPECT_EQ(read_file("scores.ans"), bulletin_text(at_the_list, true, bulletin_bbs_name(), std::time(nullptr)));
+  EXPECT_EQ(undated(read_file("scores.asc")), bulletin_text(at_the_list, false, bulletin_bbs_name()));
+  EXPECT_EQ(undated(read_file("scores.ans")), bulletin_text(at_the_list, true, bulletin_bbs_name()));
 }
 
 // --------------------------------------------------- beside another process

@@ -24,9 +24,11 @@ namespace {
 // would see change.
 std::string undated(std::string b) {
   size_t at = b.find("Best score first, as of ");
-  if (at != std::string::npos) b.erase(at, b.find("\r\n\r\n", at) + 4 - at);
-  size_t code = b.rfind("\x1b[0;32m", at);  // the .ans line's colour went with it
-  if (at != std::string::npos && code != std::string::npos && code + 7 == at) b.erase(code, 7);
+  if (at == std::string::npos) return b;
+  size_t end = b.find("\r\n\r\n", at) + 4;
+  // In the .ans, the line's colour goes with it.
+  if (at >= 7 && b.compare(at - 7, 7, "\x1b[0;32m") == 0) at -= 7;
+  b.erase(at, end - at);
   return b;
 }
 

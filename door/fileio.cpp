@@ -40,7 +40,17 @@ bool running_as_root() { return ::geteuid() == 0; }
 
 // The owner a new file of root's should have: the folder's, when that is
 // not root itself.
-bool folder_owner(struct stat& dir) { return ::stat(".", &dir) == 0 && dir.st_uid != 0; }
+bool folder_owner(struct stat& dir, int dirfd = AT_FDCWD) {
+  return ::fstatat(dirfd, ".", &dir, 0) == 0 && dir.st_uid != 0;
+}
+
+void give_to_folder_owner(int fd, int dirfd) {
+  if (!running_as_root()) return;
+  struct stat dir {}, mine {};
+  if (!folder_owner(dir, dirfd) || ::fstat(fd, &mine) != 0 || mine.st_uid != 0) return;
+  if (::fchown(fd, dir.st_uid, dir.st_gid) != 0) {
+  }
+}
 
 }  // namespace
 
@@ -53,12 +63,10 @@ void keep_owner(int fd, const struct stat* was) {
     }
     return;
   }
-  if (!running_as_root()) return;
-  struct stat dir {}, mine {};
-  if (!folder_owner(dir) || ::fstat(fd, &mine) != 0 || mine.st_uid != 0) return;
-  if (::fchown(fd, dir.st_uid, dir.st_gid) != 0) {
-  }
+  give_to_folder_owner(fd, AT_FDCWD);
 }
+
+void keep_owner_in(int dirfd, int fd) { give_to_folder_owner(fd, dirfd); }
 
 void keep_owner(const char* name) {
   if (!running_as_root()) return;

@@ -30,6 +30,9 @@ bool read_to_end(int fd, std::string& out, size_t limit = SIZE_MAX);
 // this process, and --check names any file the folder's owner cannot use.
 struct stat;
 void keep_owner(int fd, const struct stat* was = nullptr);
+// The same for a new file in the folder `dirfd` rather than the game
+// folder (the league's netmail, in the tosser's folder).
+void keep_owner_in(int dirfd, int fd);
 // The same for a file the door does not hold open itself (SQLite's
 // torval.db), by its name in the game folder, never through a link.
 void keep_owner(const char* name);

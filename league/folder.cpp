@@ -142,6 +142,9 @@ bool write_msg(int dirfd, const std::string& bytes, uint32_t& next, std::string&
     why = tmp + ": " + errno_text();
     return false;
   }
+  // Run with sudo, a message the tosser may not delete would go out again
+  // and again.
+  keep_owner_in(dirfd, fd);
   bool ok = write_whole(fd, bytes) && ::fsync(fd) == 0;
   if (!ok) why = tmp + ": " + errno_text();
   ::close(fd);

@@ -2,6 +2,7 @@
 #include "door/charset.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -143,6 +144,16 @@ size_t utf8_sequence(std::string_view s, size_t i, uint32_t& cp) {
 bool is_utf8_text(std::string_view bytes) {
   bool multi = false;
   for (size_t i = 0; i < bytes.size();) {
+    // text.dat is looked at for every text shown: ASCII goes eight bytes a
+    // step.
+    uint64_t word;
+    if (i + sizeof word <= bytes.size()) {
+      std::memcpy(&word, bytes.data() + i, sizeof word);
+      if ((word & 0x8080808080808080ull) == 0) {
+        i += sizeof word;
+        continue;
+      }
+    }
     if (static_cast<unsigned char>(bytes[i]) < 0x80) {
       ++i;
       continue;

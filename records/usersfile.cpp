@@ -292,7 +292,12 @@ std::string game_files_problem(const char* log_name) {
     } else if (err == EISDIR || (::lstat(USERS_FILE, &st) == 0 && !S_ISREG(st.st_mode))) {
       return std::string(USERS_FILE) + " is not a regular file";
     } else {
-      return std::string(USERS_FILE) + " cannot be opened for reading and writing: " + std::strerror(err);
+      // Most often a tool run with sudo before owners were kept.
+      std::string whose = err == EACCES && ::stat(USERS_FILE, &st) == 0
+                              ? " (owned by " + owner_name(st.st_uid, st.st_gid) +
+                                    "; torval --check gives the command that mends it)"
+                              : "";
+      return std::string(USERS_FILE) + " cannot be opened for reading and writing: " + std::strerror(err) + whose;
     }
   } else {
     struct stat st {};

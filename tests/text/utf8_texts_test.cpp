@@ -5,6 +5,7 @@
 #include "door/charset.h"
 #include "door/cmdline.h"
 #include "door/od.h"
+#include "league/league.h"
 #include "sysop/textkeys.h"
 #include "support/harness.h"
 #include "text/text.h"
@@ -43,6 +44,11 @@ TEST_F(Utf8TextsTest, DataAndDisplayFilesAndTheBbsNameReadAsCp437) {
   ConfigResult cfg = parse_kit_config("bbs-name Caf\xC3\xA9 \xE2\x96\x91 BBS\n", "torval.cfg");
   ASSERT_TRUE(cfg.error.empty()) << cfg.error;
   EXPECT_EQ(cfg.options.bbs_name, std::optional<std::string>("Caf\x82 \xB0 BBS"));
+
+  std::vector<MemberLine> members;
+  std::string why;
+  ASSERT_TRUE(parse_members("21:1/101 Caf\xC3\xA9 BBS\n", "league.members", members, why)) << why;
+  EXPECT_EQ(members.at(0).bbs_name, "Caf\x82 BBS");
 }
 
 }  // namespace

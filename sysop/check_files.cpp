@@ -38,7 +38,8 @@ void check_encodings(CheckReport& report, std::vector<std::string>& notes) {
     if (!bytes) continue;
     std::string_view text = before_ctrl_z(*bytes);
     if (!is_utf8_text(text)) {
-      notes.push_back(std::string(name) + ": CP437");
+      bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+      notes.push_back(std::string(name) + (ascii ? ": ASCII (read the same as CP437 or UTF-8)" : ": CP437"));
       continue;
     }
     notes.push_back(std::string(name) + ": UTF-8, read as CP437");

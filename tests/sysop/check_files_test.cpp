@@ -37,11 +37,13 @@ TEST_F(CheckFilesTest, ApdDatMustBeAWholeNumberFrom1To32767) {
 
 TEST_F(CheckFilesTest, SaysEachFilesEncodingAndNamesWhatCp437Lacks) {
   write_file("virus.dat", "Plain\n");
+  write_file("msgsa.dat", "\xC4\xC4 a DOS line\n");
   write_file("cpu.dat", "Caf\xC3\xA9 PC\n\xE2\x82\xAC" "500\n");
   CheckReport report;
   std::vector<std::string> notes;
   check_folder_files(report, notes);
-  EXPECT_NE(std::find(notes.begin(), notes.end(), "virus.dat: CP437"), notes.end());
+  EXPECT_NE(std::find(notes.begin(), notes.end(), "virus.dat: ASCII (read the same as CP437 or UTF-8)"), notes.end());
+  EXPECT_NE(std::find(notes.begin(), notes.end(), "msgsa.dat: CP437"), notes.end());
   EXPECT_NE(std::find(notes.begin(), notes.end(), "cpu.dat: UTF-8, read as CP437"), notes.end());
   EXPECT_EQ(report.problems,
             std::vector<std::string>{"cpu.dat:2: '\xE2\x82\xAC' (U+20AC) has no CP437 character and shows as '?'"});

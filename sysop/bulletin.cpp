@@ -377,5 +377,8 @@ int run_bulletin(int argc, char** argv) {
                         : "torval: scores.asc, scores.ans and scores.html in %s hold these standings already "
                           "(%ld board%s of %s)\n",
               folder.c_str(), boards, boards == 1 ? "" : "s", cp437_to_utf8(bulletin_bbs_name()).c_str());
+  // A visit names the BBS as its drop file does; a tool has no drop file.
+  if (!od_kit_options().bbs_name)
+    std::printf("torval: set bbs-name in torval.cfg so that the tools name your BBS as the drop file does\n");
   return 0;
 }

@@ -44,34 +44,47 @@ bool folder_owner(struct stat& dir, int dirfd = AT_FDCWD) {
   return ::fstatat(dirfd, ".", &dir, 0) == 0 && dir.st_uid != 0;
 }
 
-void give_to_folder_owner(int fd, int dirfd) {
+// `fd` is the file `name` in `dirfd` leads to, itself and not through a
+// link, and has no second name anywhere.
+bool is_only_name_of(int fd, int dirfd, const char* name, struct stat& mine) {
+  struct stat there {};
+  return ::fstat(fd, &mine) == 0 && ::fstatat(dirfd, name, &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+         S_ISREG(there.st_mode) && there.st_dev == mine.st_dev && there.st_ino == mine.st_ino &&
+         mine.st_nlink == 1;
+}
+
+void give_to_folder_owner(int fd, int dirfd, const char* name) {
   if (!running_as_root()) return;
   struct stat dir {}, mine {};
-  if (!folder_owner(dir, dirfd) || ::fstat(fd, &mine) != 0 || mine.st_uid != 0) return;
+  if (!folder_owner(dir, dirfd) || !is_only_name_of(fd, dirfd, name, mine) || mine.st_uid != 0) return;
   if (::fchown(fd, dir.st_uid, dir.st_gid) != 0) {
   }
 }
 
 }  // namespace
 
-void keep_owner(int fd, const struct stat* was) {
-  if (was) {
-    if (running_as_root() && ::fchown(fd, was->st_uid, was->st_gid) != 0) {
-    }
-    // After the chown, which clears the set-id bits.
-    if (::fchmod(fd, was->st_mode & 07777) != 0) {
-    }
+void keep_owner(int fd, const char* name, const struct stat* was) {
+  if (!was) {
+    give_to_folder_owner(fd, AT_FDCWD, name);
     return;
   }
-  give_to_folder_owner(fd, AT_FDCWD);
+  struct stat mine {};
+  if (!is_only_name_of(fd, AT_FDCWD, name, mine)) return;
+  if (running_as_root() && ::fchown(fd, was->st_uid, was->st_gid) != 0) {
+  }
+  // After the chown, which clears the set-id bits.
+  if (::fchmod(fd, was->st_mode & 07777) != 0) {
+  }
 }
 
-void keep_owner_in(int dirfd, int fd) { give_to_folder_owner(fd, dirfd); }
+void keep_owner_in(int dirfd, int fd, const char* name) { give_to_folder_owner(fd, dirfd, name); }
 
 void keep_owner(const char* name) {
   if (!running_as_root()) return;
   struct stat dir {}, mine {};
-  if (!folder_owner(dir) || ::lstat(name, &mine) != 0 || !S_ISREG(mine.st_mode) || mine.st_uid != 0) return;
+  if (!folder_owner(dir) || ::lstat(name, &mine) != 0 || !S_ISREG(mine.st_mode) || mine.st_nlink != 1 ||
+      mine.st_uid != 0)
+    return;
   if (::fchownat(AT_FDCWD, name, dir.st_uid, dir.st_gid, AT_SYMLINK_NOFOLLOW) != 0) {
   }
 }

@@ -45,7 +45,7 @@ int lock_log(const char* name, size_t adding, int fd) {
     if (fd < 0) {
       fd = ::open(name, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0664);
       if (fd < 0) return -1;
-      keep_owner(fd);  // a new log, after a move to .1 too
+      keep_owner(fd, name);  // a new log, after a move to .1 too
     }
     int r;
     do {

@@ -60,6 +60,6 @@ uint32_t get_le(const unsigned char* p, size_t n) {
 
 int open_lock_file() {
   int fd = ::open(kLockFile, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0664);
-  if (fd >= 0) keep_owner(fd);
+  if (fd >= 0) keep_owner(fd, kLockFile);
   return fd;
 }

@@ -124,7 +124,7 @@ PackResult pack_users(std::string& error, int16_t& kept) {
   }
   // The new file takes the old one's owner and permissions; failing that,
   // it keeps the default ones, which is no reason to stop.
-  keep_owner(out, &st);
+  keep_owner(out, kPackFile, &st);
   const char* step = nullptr;
   if (!write_whole(out, packed))
     step = "write";

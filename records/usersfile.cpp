@@ -61,7 +61,7 @@ std::string creatable(const char* name, int flags) {
     return std::string(name) + " cannot be created in the game folder " + cwd() + ": " + std::strerror(errno);
   struct stat st {};
   bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  if (regular) keep_owner(fd);
+  if (regular) keep_owner(fd, name);
   ::close(fd);
   return regular ? "" : std::string(name) + " in " + cwd() + " is not a regular file";
 }
@@ -78,7 +78,7 @@ int open_users_locked(int flags, short type, off_t start, off_t len) {
       errno = err;
       return -1;
     }
-    if (flags & O_CREAT) keep_owner(fd);
+    if (flags & O_CREAT) keep_owner(fd, USERS_FILE);
     if (!lock_range(fd, type, start, len)) {
       int err = errno;
       ::close(fd);

@@ -420,7 +420,7 @@ bool write_flushed(const std::string& name, const std::string& bytes, const stru
     why = name + ": " + std::strerror(errno);
     return false;
   }
-  keep_owner(fd, like);
+  keep_owner(fd, name.c_str(), like);
   bool ok = write_whole(fd, bytes) && ::fsync(fd) == 0;
   int err = errno;
   ok = ::close(fd) == 0 && ok;

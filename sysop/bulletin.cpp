@@ -90,7 +90,7 @@ bool write_atomically(const std::string& name, const std::string& bytes, std::st
     return false;
   }
   struct stat was {};
-  keep_owner(fd, ::lstat(name.c_str(), &was) == 0 && S_ISREG(was.st_mode) ? &was : nullptr);
+  keep_owner(fd, tmp.c_str(), ::lstat(name.c_str(), &was) == 0 && S_ISREG(was.st_mode) ? &was : nullptr);
   bool ok = write_whole(fd, bytes);
   // No flush to disk before the rename: a bulletin is made again from
   // users.dat by every visit that moves the standings, so a crash costs at

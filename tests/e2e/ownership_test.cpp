@@ -86,4 +86,26 @@ TEST_F(OwnershipTest, RootsToolsLeaveEveryFileTheBbsUsersAndTheNextVisitPlays) {
   EXPECT_EQ(foreign_files(), "") << "after the visit";
 }
 
+// A name the folder's owner put there that leads to a file of root's
+// elsewhere (a symbolic link the log follows, a second hard link) never
+// gets that file given away.
+TEST_F(OwnershipTest, ALinkInTheFolderGivesNoFileOfRootsAway) {
+  ASSERT_EQ(::mkdir("game", 0755), 0);
+  write_file("secret-log", "root's\n");
+  write_file("secret-lock", "");
+  ASSERT_EQ(::symlink("../secret-log", "game/torval.log"), 0);
+  ASSERT_EQ(::link("secret-lock", "game/users.lck"), 0);
+  ASSERT_EQ(::chdir("game"), 0);
+  copy_data_file("text.dat");
+  write_players({make_player("Ann")});
+  ASSERT_EQ(std::system("chown 65534:65534 . text.dat users.dat"), 0);
+  Visit m = run_torval({"--maintenance"}, "", 10000);
+  EXPECT_EQ(m.exit_code, 0) << m.output << m.errors;
+  struct stat st {};
+  ASSERT_EQ(::stat("../secret-log", &st), 0);
+  EXPECT_EQ(st.st_uid, 0u) << "the log's link target was given away";
+  ASSERT_EQ(::stat("../secret-lock", &st), 0);
+  EXPECT_EQ(st.st_uid, 0u) << "users.lck's second link was given away";
+}
+
 }  // namespace

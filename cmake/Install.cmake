@@ -33,7 +33,8 @@ if(NOT TORVAL_MAINTAINER)
   set(TORVAL_MAINTAINER "Torval III Developers <torval-dev@lists.example.org>" CACHE STRING
       "the Debian package's Maintainer" FORCE)
 endif()
-find_program(TORVAL_GZIP gzip)
+# gzip is essential on Debian; without it the build says so and stops.
+find_program(TORVAL_GZIP gzip REQUIRED)
 string(TIMESTAMP TORVAL_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
 configure_file(${CMAKE_SOURCE_DIR}/debian/changelog.in ${CMAKE_BINARY_DIR}/debian/changelog @ONLY)
 set(TORVAL_DEBIAN_DOCS ${CMAKE_BINARY_DIR}/debian/torval.6.gz ${CMAKE_BINARY_DIR}/debian/changelog.gz)

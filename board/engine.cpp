@@ -3,6 +3,7 @@
 
 #include "world/catalog.h"
 #include "world/globals.h"
+#include "world/money.h"
 #include "players/ranking.h"
 #include "world/rng.h"
 #include "text/text.h"
@@ -265,7 +266,9 @@ void report() {
     return;
   }
   text("0726");
+  float before = plyr.funds;
   plyr.funds = plyr.funds - 1;
+  log_money(std::string("rumour mill: a look at board '") + othr.bbsname + "'", before);
 }
 
 void not_enough() { text("0315"); }

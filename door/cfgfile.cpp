@@ -3,6 +3,8 @@
 
 #include <cctype>
 
+#include "door/charset.h"
+
 namespace {
 
 std::string_view trim(std::string_view s) {
@@ -13,8 +15,11 @@ std::string_view trim(std::string_view s) {
 
 }  // namespace
 
-bool each_cfg_setting(std::string_view bytes,
+bool each_cfg_setting(std::string_view file,
                       const std::function<bool(int line_no, const std::string& keyword, std::string_view value)>& fn) {
+  // bbs-name and the like are shown to callers in CP437.
+  const std::string text = file_to_cp437(file);
+  std::string_view bytes = text;
   int line_no = 0;
   while (!bytes.empty()) {
     // A line ends at LF, CR LF or a lone CR: an editor of the classic Mac

@@ -2,6 +2,7 @@
 #include "door/charset.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -139,4 +140,98 @@ std::string cp437_to_utf8(std::string_view cp437) {
       put_utf8(out, kCp437[b]);
   }
   return out;
+}
+
+namespace {
+
+// The code point of the UTF-8 sequence at `s[i]` and its length; 0 for a
+// sequence that is broken, over-long or a surrogate.
+size_t utf8_sequence(std::string_view s, size_t i, uint32_t& cp) {
+  auto b = [&](size_t k) { return static_cast<unsigned char>(s[i + k]); };
+  unsigned char lead = b(0);
+  size_t need;
+  uint32_t min;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    need = 2, min = 0x80, cp = lead & 0x1Fu;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    need = 3, min = 0x800, cp = lead & 0x0Fu;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    need = 4, min = 0x10000, cp = lead & 0x07u;
+  } else {
+    return 0;
+  }
+  if (i + need > s.size()) return 0;
+  for (size_t k = 1; k < need; ++k) {
+    if ((b(k) & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (b(k) & 0x3Fu);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return need;
+}
+
+}  // namespace
+
+bool is_utf8_text(std::string_view bytes) {
+  bool multi = false;
+  for (size_t i = 0; i < bytes.size();) {
+    // text.dat is looked at for every text shown: ASCII goes eight bytes a
+    // step.
+    uint64_t word;
+    if (i + sizeof word <= bytes.size()) {
+      std::memcpy(&word, bytes.data() + i, sizeof word);
+      if ((word & 0x8080808080808080ull) == 0) {
+        i += sizeof word;
+        continue;
+      }
+    }
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    uint32_t cp;
+    size_t n = utf8_sequence(bytes, i, cp);
+    if (n == 0) return false;
+    multi = true;
+    i += n;
+  }
+  return multi;
+}
+
+std::string utf8_to_cp437(std::string_view utf8, std::vector<Utf8Lost>* lost) {
+  if (utf8.substr(0, 3) == "\xEF\xBB\xBF") utf8.remove_prefix(3);
+  std::string out;
+  out.reserve(utf8.size());
+  int line = 1;
+  for (size_t i = 0; i < utf8.size();) {
+    auto c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x80) {
+      if (c == '\n') ++line;
+      out += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    uint32_t cp = 0xFFFD;
+    size_t n = utf8_sequence(utf8, i, cp);
+    int byte = 0;
+    if (n == 0) {
+      n = 1;
+      cp = 0xFFFD;
+    } else if (cp == 0x2302) {
+      byte = 0x7F;
+    } else {
+      byte = cp437_from_code_point(cp);
+    }
+    if (byte == 0) {
+      out += '?';
+      if (lost) lost->push_back({line, cp});
+    } else {
+      out += static_cast<char>(byte);
+    }
+    i += n;
+  }
+  return out;
+}
+
+std::string file_to_cp437(std::string_view bytes) {
+  return is_utf8_text(bytes) ? utf8_to_cp437(bytes) : std::string(bytes);
 }

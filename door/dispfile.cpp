@@ -6,6 +6,8 @@
 #include <iterator>
 #include <vector>
 
+#include "door/charset.h"
+
 namespace {
 
 bool read_whole(const std::string& path, std::string& out) {
@@ -18,7 +20,9 @@ bool read_whole(const std::string& path, std::string& out) {
 // Display files come from DOS editors and from Unix ones: end at the DOS
 // end-of-file mark (which also hides a SAUCE record) and give every bare LF
 // its CR.
-std::string display_bytes(const std::string& raw) {
+std::string display_bytes(const std::string& file) {
+  // Art drawn in a UTF-8 editor goes out as the CP437 the kit sends.
+  std::string raw = file_to_cp437(std::string_view(file).substr(0, file.find('\x1a')));
   std::string out;
   out.reserve(raw.size() + raw.size() / 16);
   for (size_t i = 0; i < raw.size(); ++i) {

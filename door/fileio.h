@@ -17,3 +17,30 @@ bool write_whole(int fd, std::string_view bytes);
 // one that ended there by asking for a byte more). False on a read error,
 // with errno set.
 bool read_to_end(int fd, std::string& out, size_t limit = SIZE_MAX);
+
+// Files made in the game folder belong to whoever the folder's files
+// belong to: a tool run as root (sudo torval --maintenance) would otherwise
+// leave root's 0644 files in the BBS user's folder, and every visit after
+// it would be refused. `fd` is the file `name` (in the game folder) that
+// this process has just made, or opened with O_CREAT. With `was`, the stat
+// of the file it replaces, it takes that file's owner, group and mode;
+// without, a file that root made takes the owner and group of the game
+// folder, and a file that was there keeps its own. Only root can give a
+// file away, so for anybody else only the mode is kept. Nothing is changed
+// unless `name` is `fd`'s file itself, with no other link: a link another
+// user put in the folder never gives that user a file of root's. Failures
+// are ignored: the file still works for this process, and --check names
+// any file the folder's owner cannot use.
+struct stat;
+void keep_owner(int fd, const char* name, const struct stat* was = nullptr);
+// The same for a new file in the folder `dirfd` rather than the game
+// folder (the league's netmail, in the tosser's folder).
+void keep_owner_in(int dirfd, int fd, const char* name);
+// The same for a file the door does not hold open itself (SQLite's
+// torval.db), by its name in the game folder, never through a link.
+void keep_owner(const char* name);
+// "bbs:bbs": a user and a group by name, or by number when unnamed.
+std::string owner_name(unsigned uid, unsigned gid);
+// "files kept owned by bbs:bbs" when this process runs as root in a game
+// folder that belongs to another user, else "": a tool says it once.
+std::string ownership_note();

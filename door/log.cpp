@@ -12,6 +12,7 @@
 #include <ctime>
 #include <string>
 
+#include "door/charset.h"
 #include "door/fileio.h"
 #include "door/od.h"
 
@@ -41,8 +42,11 @@ bool rotate_logs(const char* name, int keep) {
 int lock_log(const char* name, size_t adding, int fd) {
   const off_t limit = static_cast<off_t>(od_control.log_max_kb > 0 ? od_control.log_max_kb : 1024) * 1024;
   for (int attempt = 0; attempt < 8; ++attempt) {
-    if (fd < 0) fd = ::open(name, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0664);
-    if (fd < 0) return -1;
+    if (fd < 0) {
+      fd = ::open(name, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0664);
+      if (fd < 0) return -1;
+      keep_owner(fd, name);  // a new log, after a move to .1 too
+    }
     int r;
     do {
       r = ::flock(fd, LOCK_EX);
@@ -79,6 +83,10 @@ void od_log(const std::string& line) {
   std::string text = line;
   for (char& c : text)
     if (c == '\n' || c == '\r') c = ' ';
+  // Players' names are CP437; the sysop reads and greps the log in UTF-8
+  // ("grep José torval.log"). A line that is UTF-8 already (a folder's
+  // name from the system) stays as it is.
+  if (!is_utf8_text(text)) text = cp437_to_utf8(text);
   std::string entry = std::string(stamp) + " node " + std::to_string(od_control.od_node) + ": " + text + "\n";
   int fd = lock_log(name, entry.size(), keeping ? kept_fd : -1);
   if (keeping) kept_fd = fd;

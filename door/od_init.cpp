@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr const char* kDefaultBbsName = "Torval BBS";
 constexpr int kDefaultMinutes = 60;
 
 [[noreturn]] void fail(const std::string& message) {
@@ -186,7 +185,7 @@ void od_init() {
   }
 
   std::string bbs = drop && !drop->bbs_name.empty() ? drop->bbs_name : clean_name(o.bbs_name.value_or(""));
-  if (bbs.empty()) bbs = kDefaultBbsName;
+  if (bbs.empty()) bbs = OD_DEFAULT_BBS_NAME;
   copy_name(od_control.system_name, sizeof od_control.system_name, bbs);
 
   od_control.time_limit_minutes = o.time_minutes ? *o.time_minutes : drop ? drop->minutes_left : kDefaultMinutes;

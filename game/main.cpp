@@ -25,12 +25,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--league") == 0) return run_league(std::cout);
     if (std::strcmp(argv[i], "--league-key") == 0) return run_league_key(argv[i + 1], std::cin, std::cout);
     if (std::strcmp(argv[i], "--league-reset") == 0) return run_league_reset(argv[i + 1], std::cout);
-    if (std::strcmp(argv[i], "--bulletin") == 0) {
-      std::string error;
-      if (write_bulletins(error)) return 0;
-      std::cerr << "torval: " << error << "\n";
-      return 1;
-    }
+    if (std::strcmp(argv[i], "--bulletin") == 0) return run_bulletin(argc, argv);
   }
   if (tool_requested(argc, argv)) return run_tool(argc, argv);
   init(argc, argv);

@@ -116,7 +116,9 @@ void new_day() {
       text("0838");
       plyr.insurance = 0;
     } else {
+      float before = plyr.funds;
       plyr.funds = static_cast<float>(plyr.funds - 1.0);
+      log_money("insurance: the day's premium", before);
       text("0836");
       plyr.insurance = static_cast<int16_t>(plyr.insurance - 1);
       if (plyr.insurance < 3) text("0837");

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "door/fileio.h"
 #include "door/od.h"
 #include "board/bank.h"
 #include "sysop/bulletin.h"
@@ -27,6 +28,7 @@
 #include "social/hall.h"
 #include "social/news.h"
 #include "world/apd.h"
+#include "world/datafile.h"
 #include "players/standings.h"
 #include "board/store.h"
 #include "sysop/sysop.h"
@@ -63,7 +65,23 @@ void banner() {
 
 namespace {
 
+// A setting that would give every player a day of no actions (or of some
+// wrapped number) closes the game until the sysop mends it, as a bad
+// torval.cfg does.
+void check_settings() {
+  auto apd = load_text_file("apd.dat");
+  std::string why = apd ? apd_problem(*apd) : "";
+  if (why.empty()) return;
+  nl();
+  od_printf("The game is closed for maintenance. Please try again later.");
+  nl();
+  od_log("error: " + why + "; the game is closed until it is mended (torval --check lists it)");
+  paws();
+  od_exit(OD_EXIT_GAME_ERROR, false);
+}
+
 void load_counts() {
+  check_settings();
   CONFIG_ACTIONS_PER_DAY = readapd();
   actcount = count_actions();
   vtxtcount = count_vtext();
@@ -182,7 +200,13 @@ void init(int argc, char** argv) {
   od_clr_scr();
 
   if (sysop_switch_given()) {
-    od_log("sysop menu");
+    // Run with sudo: said once, as the other tools say it.
+    const std::string note = ownership_note();
+    od_log(note.empty() ? std::string("sysop menu") : "sysop menu (run as root: " + note + ")");
+    if (!note.empty()) {
+      runmci("%s", ("Run as root: " + note + ".").c_str());
+      nl();
+    }
     sysopmenu();
     text("0011");
     paws();

@@ -5,6 +5,7 @@
 
 #include "door/cfgfile.h"
 #include "door/cmdline.h"
+#include "door/charset.h"
 #include "league/listfile.h"
 
 namespace {
@@ -88,7 +89,9 @@ bool parse_league_config(std::string_view cfg_bytes, std::string_view file_name,
 bool parse_members(std::string_view bytes, std::string_view file_name, std::vector<MemberLine>& members,
                    std::string& why) {
   members.clear();
-  return parse_list_lines(bytes, file_name, [&](std::string_view line) -> std::string {
+  // The sysop's file, saved in CP437 or UTF-8 as torval.cfg may be.
+  const std::string text = file_to_cp437(bytes);
+  return parse_list_lines(text, file_name, [&](std::string_view line) -> std::string {
     size_t blank = line.find_first_of(" \t");
     std::optional<FtnAddress> a = parse_address(line.substr(0, blank));
     if (!a) return "'" + std::string(line.substr(0, blank)) + "' is not an address";

@@ -142,6 +142,9 @@ bool write_msg(int dirfd, const std::string& bytes, uint32_t& next, std::string&
     why = tmp + ": " + errno_text();
     return false;
   }
+  // Run with sudo, a message the tosser may not delete would go out again
+  // and again.
+  keep_owner_in(dirfd, fd, tmp.c_str());
   bool ok = write_whole(fd, bytes) && ::fsync(fd) == 0;
   if (!ok) why = tmp + ": " + errno_text();
   ::close(fd);
@@ -210,6 +213,8 @@ bool save_state(const LeagueState& s, std::string& why) {
     why = tmp + ": " + errno_text();
     return false;
   }
+  struct stat was {};
+  keep_owner(fd, tmp.c_str(), ::lstat(LEAGUE_FILE, &was) == 0 && S_ISREG(was.st_mode) ? &was : nullptr);
   bool ok = write_whole(fd, encode_state(s)) && ::fsync(fd) == 0;
   int saved = errno;
   ok = ::close(fd) == 0 && ok;

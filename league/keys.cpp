@@ -119,6 +119,14 @@ bool store_key(const std::string& path, const FtnAddress& address, const LeagueK
     return false;
   }
   std::string bytes = encode_keys(keys);
+  // The BBS's user reads the keys at every exchange; only ever mode 0600.
+  struct stat was {};
+  if (::lstat(path.c_str(), &was) == 0 && S_ISREG(was.st_mode)) {
+    was.st_mode = 0600;
+    keep_owner(fd, tmp.c_str(), &was);
+  } else {
+    keep_owner(fd, tmp.c_str());
+  }
   bool ok = ::fchmod(fd, 0600) == 0 && write_whole(fd, bytes) && ::fsync(fd) == 0;
   int saved = errno;
   ok = ::close(fd) == 0 && ok;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "door/fileio.h"
 #include "door/od.h"
 #include "world/globals.h"
 #include "records/record.h"
@@ -269,6 +270,7 @@ void record_league_final(const LeagueConfig& c, const LeagueFinal& last,
 }  // namespace
 
 int run_league(std::ostream& out) {
+  if (std::string note = ownership_note(); !note.empty()) out << "torval: " << note << "\n";
   auto log = league_log(out);
   LeagueRunInput in;
   std::string why;

@@ -7,6 +7,8 @@
 
 #include <cerrno>
 
+#include "door/fileio.h"
+
 bool lock_range(int fd, short type, off_t start, off_t len, bool wait) {
   struct flock fl {};
   fl.l_type = type;
@@ -56,4 +58,8 @@ uint32_t get_le(const unsigned char* p, size_t n) {
 }
 
 
-int open_lock_file() { return ::open(kLockFile, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0664); }
+int open_lock_file() {
+  int fd = ::open(kLockFile, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0664);
+  if (fd >= 0) keep_owner(fd, kLockFile);
+  return fd;
+}

@@ -122,10 +122,9 @@ PackResult pack_users(std::string& error, int16_t& kept) {
     error = failure("create", kPackFile, err);
     return PackResult::failed;
   }
-  // The new file takes the old one's permissions; failing that, it keeps
-  // the default ones, which is no reason to stop.
-  if (::fchmod(out, st.st_mode & 07777) != 0) {
-  }
+  // The new file takes the old one's owner and permissions; failing that,
+  // it keeps the default ones, which is no reason to stop.
+  keep_owner(out, kPackFile, &st);
   const char* step = nullptr;
   if (!write_whole(out, packed))
     step = "write";

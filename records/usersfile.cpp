@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 
+#include "door/fileio.h"
 #include "records/io.h"
 #include "records/nodemarks.h"
 
@@ -60,6 +61,7 @@ std::string creatable(const char* name, int flags) {
     return std::string(name) + " cannot be created in the game folder " + cwd() + ": " + std::strerror(errno);
   struct stat st {};
   bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (regular) keep_owner(fd, name);
   ::close(fd);
   return regular ? "" : std::string(name) + " in " + cwd() + " is not a regular file";
 }
@@ -76,6 +78,7 @@ int open_users_locked(int flags, short type, off_t start, off_t len) {
       errno = err;
       return -1;
     }
+    if (flags & O_CREAT) keep_owner(fd, USERS_FILE);
     if (!lock_range(fd, type, start, len)) {
       int err = errno;
       ::close(fd);
@@ -289,7 +292,12 @@ std::string game_files_problem(const char* log_name) {
     } else if (err == EISDIR || (::lstat(USERS_FILE, &st) == 0 && !S_ISREG(st.st_mode))) {
       return std::string(USERS_FILE) + " is not a regular file";
     } else {
-      return std::string(USERS_FILE) + " cannot be opened for reading and writing: " + std::strerror(err);
+      // Most often a tool run with sudo before owners were kept.
+      std::string whose = err == EACCES && ::stat(USERS_FILE, &st) == 0
+                              ? " (owned by " + owner_name(st.st_uid, st.st_gid) +
+                                    "; torval --check gives the command that mends it)"
+                              : "";
+      return std::string(USERS_FILE) + " cannot be opened for reading and writing: " + std::strerror(err) + whose;
     }
   } else {
     struct stat st {};

@@ -216,12 +216,22 @@ void forget_players(const std::vector<tUserRecord>& gone) {
   }
 }
 
-std::string trim_news_and_mail(const dt& day, int news_days, int mail_days) {
-  if (!gamedb_open()) return "netmail and news out of order";
+std::string trim_news_and_mail(const dt& day, int news_days, int mail_days, bool* failed) {
+  if (!gamedb_open()) {
+    if (failed) *failed = true;
+    return "netmail and news out of order (" + gamedb_problem() + ")";
+  }
   int news_gone = purge_news_before(day_of(day) - news_days + 1);
   // The remarks on the news go with it.
   int wall_gone = purge_wall_before(day_of(day) - news_days + 1);
   int mail_gone = mail_days > 0 ? purge_mail_before(gamedb_now() - int64_t{mail_days} * 86400) : 0;
+  if (news_gone < 0 || mail_gone < 0) {
+    if (failed) *failed = true;
+    std::string what = news_gone < 0 ? "news" : "netmail";
+    if (news_gone < 0 && mail_gone < 0) what = "news and netmail";
+    return "old " + what + " not removed (" +
+           (gamedb_problem().empty() ? std::string(GAMEDB_FILE) + " refused the change" : gamedb_problem()) + ")";
+  }
   std::string what = "removed " + std::to_string(std::max(news_gone, 0)) + " news item(s) past " +
                      std::to_string(news_days) + " days and " + std::to_string(std::max(mail_gone, 0)) +
                      " netmail message(s)";

@@ -22,8 +22,9 @@ void forget_players(const std::vector<tUserRecord>& gone);
 
 // The nightly run's part: the news before the last `news_days` days up to
 // `day` and the netmail older than `mail_days` days (0: none) deleted. Says
-// what it did, for the run's log line.
-std::string trim_news_and_mail(const dt& day, int news_days, int mail_days);
+// what it did, for the run's log line; with the store out of order, or a
+// deletion that failed, says so and sets `*failed` (when given).
+std::string trim_news_and_mail(const dt& day, int news_days, int mail_days, bool* failed = nullptr);
 // A new game's part: the store copied beside the old game's players
 // (`kept_users` users-DATE.dat gives torval-DATE.db) and emptied. Gives
 // what to add to the log line ("" when there was no store); a failure is

@@ -160,6 +160,30 @@ bool write_new_file(const fs::path& path, const std::string& bytes, std::string&
   return ok;
 }
 
+// Run with sudo, --init leaves root's folder, which the BBS's user can
+// neither write nor make users.dat in. The user it should go to is the one
+// who owns the folder above (/bbs/doors of /bbs/doors/torval), when that
+// is not root.
+std::string root_folder_advice(const fs::path& dir) {
+  struct stat st {}, up {};
+  std::error_code ec;
+  fs::path full = fs::absolute(dir, ec).lexically_normal();
+  if (ec) full = dir;
+  std::string d = full.string();
+  while (d.size() > 1 && d.back() == '/') d.pop_back();
+  if (::geteuid() != 0 || ::stat(d.c_str(), &st) != 0 || st.st_uid != 0) return "";
+  std::string owner = "bbs:bbs";
+  bool guessed = false;
+  if (::stat(fs::path(d).parent_path().c_str(), &up) == 0 && up.st_uid != 0) {
+    owner = owner_name(up.st_uid, up.st_gid);
+    guessed = true;
+  }
+  return "The folder and its files belong to root, and the BBS's doors cannot write them. Give them to\n"
+         "the user your BBS runs doors as" +
+         std::string(guessed ? "" : " (bbs:bbs here stands for that user and group)") + ":\n  chown -R " + owner +
+         " " + d + "\n";
+}
+
 void next_steps(std::ostream& out, const fs::path& dir, const GameFiles& files, const std::string& program) {
   // A BBS starts the door from its own folder: the recipes name the game
   // folder in full.
@@ -231,6 +255,7 @@ int run_init(const std::string& dir_name, const GameFiles& files, const std::str
     }
   }
   out << "Files that were there already are kept as they are; users.dat is made by the first caller.\n";
+  out << root_folder_advice(dir);
   if (failed) {
     err << "torval: some files could not be put into " << dir_name << " (see above)\n";
     return 1;
@@ -380,8 +405,13 @@ int run_maintenance(int purge_days, const dt& day, std::ostream& out, std::ostre
     err << "torval: " << why << "\n";
     failed = true;
   }
-  line += "; " + trim_news_and_mail(day, news_days, mail_days);
+  bool store_failed = false;
+  line += "; " + trim_news_and_mail(day, news_days, mail_days, &store_failed);
   report(line);
+  if (store_failed) {
+    err << "torval: torval.db could not be trimmed; torval --check tells what is wrong with it\n";
+    failed = true;
+  }
   // The season's end is a new game: its lock against logins, the old
   // players and store kept beside the new ones. Refused (a caller came
   // online meanwhile), it is due again at the next run.
@@ -404,15 +434,16 @@ int run_maintenance(int purge_days, const dt& day, std::ostream& out, std::ostre
 namespace {
 
 // Writes `bytes` to `name`, which must not exist yet (O_EXCL), and flushes
-// it to disk; on failure nothing of it is left.
-bool write_flushed(const std::string& name, const std::string& bytes, mode_t mode, int flags, std::string& why) {
+// it to disk; on failure nothing of it is left. It takes the owner and mode
+// of `like` (users.dat), or the folder's owner when there is none.
+bool write_flushed(const std::string& name, const std::string& bytes, const struct stat* like, int flags,
+                   std::string& why) {
   int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0664);
   if (fd < 0) {
     why = name + ": " + std::strerror(errno);
     return false;
   }
-  if (::fchmod(fd, mode) != 0) {
-  }
+  keep_owner(fd, name.c_str(), like);
   bool ok = write_whole(fd, bytes) && ::fsync(fd) == 0;
   int err = errno;
   ok = ::close(fd) == 0 && ok;
@@ -496,7 +527,7 @@ int run_new_game(bool yes, std::time_t now, std::istream& in, std::ostream& out,
   players = static_cast<int>(bytes.size() / RECORD_SIZE);
   std::string why;
   // O_EXCL: an older game kept under the same name is never written over.
-  if (have_file && !write_flushed(kept.c_str(), bytes, st.st_mode & 07777, O_EXCL, why)) {
+  if (have_file && !write_flushed(kept.c_str(), bytes, &st, O_EXCL, why)) {
     ::close(held);
     err << "torval: " << why << "; nothing is changed\n";
     od_log("new game failed: " + why);
@@ -504,7 +535,7 @@ int run_new_game(bool yes, std::time_t now, std::istream& in, std::ostream& out,
   }
   const std::string fresh = std::string(USERS_FILE) + ".new";
   ::unlink(fresh.c_str());
-  bool ok = write_flushed(fresh, "", have_file ? (st.st_mode & 07777) : 0664, O_EXCL, why);
+  bool ok = write_flushed(fresh, "", have_file ? &st : nullptr, O_EXCL, why);
   if (ok && pack_ops.rename(fresh.c_str(), USERS_FILE) != 0) {
     why = std::string(USERS_FILE) + ": " + std::strerror(errno);
     ::unlink(fresh.c_str());
@@ -619,6 +650,8 @@ int run_tool(int argc, char** argv) {
               << " in the game folder, or lay one out with --init\n";
     return 1;
   }
+  // Said once: sudo is how many sysops run their tools.
+  if (std::string note = ownership_note(); !note.empty()) std::cout << "torval: " << note << "\n";
   if (tool == Tool::maintenance) {
     dt day;
     finddate(&day);

@@ -19,6 +19,7 @@
 #include "door/od.h"
 #include "social/hall.h"
 #include "social/news.h"
+#include "world/identity.h"
 #include "records/usersfile.h"
 #include "records/nodemarks.h"
 #include "world/season.h"
@@ -90,6 +91,8 @@ bool write_atomically(const std::string& name, const std::string& bytes, std::st
     error = tmp + ": " + std::strerror(errno);
     return false;
   }
+  struct stat was {};
+  keep_owner(fd, tmp.c_str(), ::lstat(name.c_str(), &was) == 0 && S_ISREG(was.st_mode) ? &was : nullptr);
   bool ok = write_whole(fd, bytes);
   // No flush to disk before the rename: a bulletin is made again from
   // users.dat by every visit that moves the standings, so a crash costs at
@@ -163,7 +166,8 @@ std::vector<Row> ranked_rows(const std::vector<tUserRecord>& players) {
 
 // scores.asc is plain 7-bit ASCII, for any terminal and any web page that
 // shows it as text; the line art of code page 437 is what scores.ans is for.
-std::string render(const std::vector<Row>& rows, bool ansi, const std::string& season = "") {
+std::string render(const std::vector<Row>& rows, bool ansi, const std::string& bbs_name, std::time_t written,
+                   const std::string& season = "") {
   const char* title = ansi ? "\x1b[0;1;37m" : "";
   const char* rule = ansi ? "\x1b[0;34m" : "";
   const char* figure = ansi ? "\x1b[1;36m" : "";
@@ -171,9 +175,19 @@ std::string render(const std::vector<Row>& rows, bool ansi, const std::string& s
   const char* reset = ansi ? "\x1b[0m" : "";
   std::string out;
   out.reserve(200 + rows.size() * 100);
-  out += std::string(title) + "Torval III -- the boards of this BBS, best score first\r\n";
+  std::string whose;
+  for (char c : bbs_name.empty() ? std::string("this BBS") : bbs_name)
+    whose += (static_cast<unsigned char>(c) < 32 || c == 127) ? ' ' : c;
+  out += std::string(title) + "Torval III -- the boards of " + whose + "\r\n";
   if (!season.empty()) out += std::string(plain) + season + "\r\n";
   out += std::string(rule) + kRule + "\r\n";
+  if (written) {
+    std::tm tm{};
+    localtime_r(&written, &tm);
+    char when[32];
+    std::strftime(when, sizeof when, "%Y-%m-%d", &tm);
+    out += std::string(plain) + "Best score first, as of " + when + "\r\n\r\n";
+  }
   char line[200];
   std::snprintf(line, sizeof line, "%s%-5s %-30s %-22s %10s %6s\r\n", plain, "Place", "Board", "Sysop", "Score",
                 "Users");
@@ -268,11 +282,14 @@ std::string scores_html(const std::vector<tUserRecord>& players, const std::stri
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
       "<title>Torval III: the boards of " + whose + "</title>\n<style>\n"
-      "body{background:#000;color:#aaa;font-family:monospace;margin:2em auto;max-width:60em;padding:0 1em}\n"
+      "body{background:#000;color:#aaa;font-family:monospace;margin:2em auto;max-width:60em;padding:0 1em;"
+      "overflow-wrap:anywhere}\n"
       "h1{color:#fff;font-size:1.4em}h2{color:#5ff;font-size:1.1em;margin-top:2em}\n"
       "table{border-collapse:collapse;width:100%}th{color:#55f;text-align:left;border-bottom:1px solid #55f}\n"
-      "td,th{padding:.2em .6em}td{color:#5f5}.n{text-align:right}td.n{color:#5ff}\n"
-      "p{color:#888}\n</style>\n</head>\n<body>\n<h1>Torval III: the boards of " + whose + "</h1>\n";
+      "td,th{padding:.2em .6em;overflow-wrap:anywhere}td{color:#5f5}.n{text-align:right;white-space:nowrap}"
+      "td.n{color:#5ff}\n"
+      "p{color:#888}\n"
+      "@media (max-width:40em){body{margin:1em auto;padding:0 .5em}td,th{padding:.2em .25em}}\n</style>\n</head>\n<body>\n<h1>Torval III: the boards of " + whose + "</h1>\n";
   if (written) {
     std::tm tm{};
     localtime_r(&written, &tm);
@@ -335,31 +352,76 @@ std::string season_title() {
   return t + std::to_string(s.days_left) + " days left (it ends on " + iso_day(s.end_day - 1) + ")";
 }
 
-std::string bulletin_text(const std::vector<tUserRecord>& players, bool ansi) {
-  return render(ranked_rows(players), ansi);
+std::string bulletin_text(const std::vector<tUserRecord>& players, bool ansi, const std::string& bbs_name,
+                          std::time_t written) {
+  return render(ranked_rows(players), ansi, bbs_name, written);
+}
+
+std::string bulletin_bbs_name() {
+  if (std::string set = od_kit_options().bbs_name.value_or(""); !set.empty()) return set;
+  if (od_control.system_name[0]) return od_control.system_name;
+  return OD_DEFAULT_BBS_NAME;
 }
 
 bool write_bulletins(std::string& error, bool* rewritten) { return write_bulletins(scan_players(), error, rewritten); }
 
 bool write_bulletins(const PlayerScan& pass, std::string& error, bool* rewritten) {
   std::vector<Row> rows = ranked_rows(pass.records);
-  // The drop file's BBS name in a visit; torval.cfg's (or none) in a tool.
-  std::string bbs = od_control.system_name;
-  if (bbs.empty()) bbs = od_kit_options().bbs_name.value_or("");
+  std::string bbs = bulletin_bbs_name();
+  // One day for the three; the page has the time as well.
+  const std::time_t now = std::time(nullptr);
   bool any = false;
   // Nodes that end visits at once take turns: each one's temporary file is
   // its own until it is renamed into place.
   int turn = lock_bulletin_writers();
   // One file's text at a time.
   std::string season = season_title();
-  bool ok = write_atomically("scores.asc", render(rows, false, season), error, any);
-  if (ok) ok = write_atomically("scores.ans", render(rows, true, season), error, any);
+  bool ok = write_atomically("scores.asc", render(rows, false, bbs, now, season), error, any);
+  if (ok) ok = write_atomically("scores.ans", render(rows, true, bbs, now, season), error, any);
   if (ok)
     ok = write_atomically("scores.html",
-                          scores_html(pass.records, bbs, std::time(nullptr), last_days_news(), season,
-                                      hall_seasons(hall_of_fame(3))),
+                          scores_html(pass.records, bbs, now, last_days_news(), season, hall_seasons(hall_of_fame(3))),
                           error, any, true);
   if (turn >= 0) ::close(turn);
   if (rewritten) *rewritten = any;
   return ok;
+}
+
+int run_bulletin(int argc, char** argv) {
+  char here[4096];
+  std::string folder = ::getcwd(here, sizeof here) ? here : ".";
+  // Run from the wrong folder, a bulletin of nobody would be written there,
+  // with a store and a lock file beside it.
+  struct stat st {};
+  if (::lstat(USERS_FILE, &st) != 0 || !S_ISREG(st.st_mode)) {
+    std::fprintf(stderr,
+                 "torval: %s is no game folder (no %s): run --bulletin in the game folder, after the first "
+                 "visit\n",
+                 folder.c_str(), USERS_FILE);
+    return 1;
+  }
+  std::vector<char*> rest;
+  for (int i = 0; i < argc; ++i)
+    if (std::strcmp(argv[i], "--bulletin") != 0) rest.push_back(argv[i]);
+  rest.push_back(nullptr);
+  program_names();
+  od_parse_cmd_line(static_cast<int>(rest.size()) - 1, rest.data());
+  if (std::string note = ownership_note(); !note.empty()) std::printf("torval: %s\n", note.c_str());
+  PlayerScan pass = scan_players();
+  std::string error;
+  bool rewritten = false;
+  if (!write_bulletins(pass, error, &rewritten)) {
+    std::fprintf(stderr, "torval: %s\n", error.c_str());
+    od_log("score bulletin not written: " + error);
+    return 1;
+  }
+  long boards = std::count_if(pass.records.begin(), pass.records.end(), counts_as_player);
+  std::printf(rewritten ? "torval: wrote scores.asc, scores.ans and scores.html in %s (%ld board%s of %s)\n"
+                        : "torval: scores.asc, scores.ans and scores.html in %s hold these standings already "
+                          "(%ld board%s of %s)\n",
+              folder.c_str(), boards, boards == 1 ? "" : "s", cp437_to_utf8(bulletin_bbs_name()).c_str());
+  // A visit names the BBS as its drop file does; a tool has no drop file.
+  if (!od_kit_options().bbs_name)
+    std::printf("torval: set bbs-name in torval.cfg so that the tools name your BBS as the drop file does\n");
+  return 0;
 }

@@ -11,8 +11,16 @@
 #include "records/usersfile.h"
 #include "world/gamedb.h"
 
-// The two bulletins' text for these records, best score first.
-std::string bulletin_text(const std::vector<tUserRecord>& players, bool ansi);
+// The two bulletins' text for these records, best score first, naming
+// `bbs_name` (or "this BBS") and, unless `written` is 0, the day of the
+// standings.
+std::string bulletin_text(const std::vector<tUserRecord>& players, bool ansi, const std::string& bbs_name = "",
+                          std::time_t written = 0);
+
+// The BBS the bulletins name, the same whoever writes them: torval.cfg's
+// (or the command line's) bbs-name, else the drop file's name in a visit,
+// else the kit's "Torval BBS".
+std::string bulletin_bbs_name();
 
 // The web page for these records: every board, best score first, with the
 // top ten apart when there are more than ten, in UTF-8, with its style
@@ -38,3 +46,10 @@ std::string season_title();
 bool write_bulletins(std::string& error, bool* rewritten = nullptr);
 // The same from `pass`, a pass of the players file just taken.
 bool write_bulletins(const PlayerScan& pass, std::string& error, bool* rewritten = nullptr);
+
+// torval --bulletin: in the game folder (one with users.dat; anywhere else
+// nothing is made and 1 is returned), with torval.cfg read as a visit
+// reads it (a bad line stops it with the kit's exit code 2), writes the
+// three bulletins and says which files it wrote. 0 on success, 1 when a
+// bulletin could not be written.
+int run_bulletin(int argc, char** argv);

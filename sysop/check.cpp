@@ -10,6 +10,7 @@
 
 #include "world/datafile.h"
 #include "world/gamedb.h"
+#include "sysop/admin.h"
 #include "sysop/textkeys.h"
 #include "text/builtin_texts.h"
 #include "text/text.h"
@@ -209,13 +210,17 @@ void check_text_dat(std::string_view bytes, CheckReport& report) {
       widths[key].line(file, n, body, key, report);
     }
   }
+  // The shipped text.dat where this door finds it: /usr/share/torval's
+  // when installed, the source tree's data/ in a build.
+  const std::string shipped_dir = find_game_files().data;
+  const std::string shipped = shipped_dir.empty() ? "data/text.dat" : shipped_dir + "/text.dat";
   for (const std::string& key : shown_text_keys()) {
     if (present.count(key)) continue;
     if (builtin_text(key.c_str()).empty())
       report.add(file, 0, "key " + key + " is missing");
     else
       report.add(file, 0, "key " + key + " is missing: the door shows its built-in English; copy the key's "
-                          "lines from data/text.dat to change them");
+                          "lines from " + shipped + " to change them");
   }
 }
 
@@ -300,6 +305,9 @@ int run_check(std::ostream& out) {
   if (auto bytes = load_file("torval.cfg")) check_torval_cfg(*bytes, report);  // optional
   // The netmail and news store: read-only, so a check never changes it.
   if (std::string db = gamedb_quick_check(GAMEDB_FILE); !db.empty()) report.problems.push_back(db);
+  std::vector<std::string> notes;
+  check_folder_files(report, notes);
+  for (const std::string& n : notes) out << n << "\n";
   for (const std::string& p : report.problems) out << p << "\n";
   out << (report.problems.empty() ? "torval --check: no problems found\n"
                                   : "torval --check: " + std::to_string(report.problems.size()) + " problem(s)\n");

@@ -22,6 +22,7 @@
 #include "world/catalog.h"
 #include "world/globals.h"
 #include "players/players.h"
+#include "players/ranking.h"
 #include "records/pack.h"
 #include "records/record.h"
 #include "text/text.h"
@@ -72,19 +73,52 @@ void add_player() {
     tell("~CR~CRThe players file is full (%d players): nobody is added.", MAX_PLAYERS);
     return;
   }
+  // The caller is found by the real name the BBS gives: a second record of
+  // one name could never be played.
+  nl();
+  runmci("~CR~CRReal name of the new player, as the BBS knows the caller: ");
+  char name[36];
+  od_input_str(name, 35, 32, 127);
+  std::string realname = name;
+  while (!realname.empty() && realname.back() == ' ') realname.pop_back();
+  while (!realname.empty() && realname.front() == ' ') realname.erase(0, 1);
+  if (realname.empty()) {
+    tell("~CR~CRNo name given: nobody is added.");
+    return;
+  }
+  PlayerScan pass = scan_players();
+  for (int slot = 0; slot < pass.count(); ++slot) {
+    const tUserRecord& r = pass.records[slot];
+    if (r.status != STATUS_DELETED && std::strncmp(r.realname, realname.c_str(), sizeof r.realname) == 0) {
+      tell("~CR~CR%s is player %d already: nobody is added.", realname.c_str(), slot + 1);
+      return;
+    }
+  }
   // plyr is no caller's record in the sysop run, so it is the scratch that
   // new_user fills.
   plyr = tUserRecord{};
   new_user();
-  // The slot is taken under the append lock, so a caller joining on a node
-  // at the same moment gets a different one.
-  int slot = append_player(plyr);
+  set_record_string(plyr.realname, realname);
+  set_record_string(plyr.bbsname, realname.substr(0, 30) + "s BBS");
+  // The slot is taken and marked under the append lock, so a caller joining
+  // on a node at the same moment gets a different one; the names are then
+  // asked as a new caller's are (a dropped line leaves them to the
+  // player's first visit).
+  mark_naming(plyr, true);
+  int slot = append_player(plyr, od_control.od_node);
   if (slot < 0) {
     tell("~CR~CRThe player could not be added to %s.", USERS_FILE);
     return;
   }
   plyrcnt = static_cast<int16_t>(slot + 1);
-  od_log("sysop add: player " + std::to_string(slot + 1) + " '" + plyr.realname + "'");
+  change_title();
+  change_handle();
+  mark_naming(plyr, false);
+  bool saved = saveplyr(&plyr, slot) == 1;
+  unmark_slot();
+  if (!saved) tell("~CR~CRThe names could not be saved to %s: %s.", USERS_FILE, std::strerror(record_errno()));
+  od_log("sysop add: player " + std::to_string(slot + 1) + " '" + plyr.realname + "', board '" + plyr.bbsname +
+         "', handle '" + plyr.sysopname + "'");
 }
 
 void delete_player() {

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "door/charset.h"
 #include "text/builtin_texts.h"
 #include "world/datafile.h"
 #include "text/text.h"
@@ -56,6 +57,11 @@ class TextFile {
         if (!(view_[i] == '\r' && i + 1 < got && view_[i + 1] == '\n')) text_mode_ += view_[i];
       view_ = text_mode_;
     }
+    // A text.dat saved by a UTF-8 editor shows what its CP437 twin shows.
+    if (is_utf8_text(view_)) {
+      converted_ = utf8_to_cp437(view_);
+      view_ = converted_;
+    }
     return true;
   }
   std::string_view bytes() const { return view_; }
@@ -63,6 +69,7 @@ class TextFile {
  private:
   std::unique_ptr<char[]> raw_;
   std::string text_mode_;
+  std::string converted_;
   std::string_view view_;
 };
 

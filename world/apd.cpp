@@ -1,6 +1,7 @@
 // apd.dat: the actions a player gets each day.
 #include "world/apd.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <string>
@@ -37,6 +38,21 @@ int16_t parse_apd(std::string_view bytes) {
   size_t end = bytes.find('\n');
   std::string_view line = bytes.substr(0, end == std::string_view::npos ? bytes.size() : end + 1);
   return atol_low16(line.substr(0, kApdLineChars));
+}
+
+std::string apd_problem(std::string_view bytes) {
+  bytes = before_ctrl_z(bytes);
+  if (bytes.empty()) return "";
+  std::string_view line = bytes.substr(0, bytes.find('\n'));
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+  while (!line.empty() && blank(line.front())) line.remove_prefix(1);
+  while (!line.empty() && blank(line.back())) line.remove_suffix(1);
+  bool digits = !line.empty() && line.size() <= 5 &&
+                std::all_of(line.begin(), line.end(), [](char c) { return c >= '0' && c <= '9'; });
+  long value = digits ? std::stol(std::string(line)) : 0;
+  if (digits && value >= 1 && value <= 32767) return "";
+  std::string shown(line.substr(0, 40));
+  return "apd.dat line 1: '" + shown + "' is no whole number of actions from 1 to 32767";
 }
 
 int16_t readapd() {

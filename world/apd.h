@@ -10,3 +10,9 @@
 int16_t readapd();
 // The parsing half of readapd, on the file's bytes.
 int16_t parse_apd(std::string_view bytes);
+// What is wrong with apd.dat's bytes for the door ("apd.dat line 1: 'lots'
+// is no whole number of actions from 1 to 32767"), or "" when the first
+// line holds such a number (blanks around it allowed) or the file is empty
+// (the usual 100). A number the 16-bit read would wrap, 0 or less would
+// give every player a day of no actions, or of some other number.
+std::string apd_problem(std::string_view bytes);

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "door/charset.h"
+
 bool PieceReader::next(std::string_view& piece, bool* ended) {
   if (pos_ >= bytes_.size()) return false;
   if (ended) *ended = false;
@@ -103,6 +105,10 @@ std::optional<std::string> load_file(const char* name) {
 
 std::optional<std::string> load_text_file(const char* name) {
   std::optional<std::string> bytes = load_file(name);
-  if (bytes) bytes->resize(before_ctrl_z(*bytes).size());
+  if (bytes) {
+    bytes->resize(before_ctrl_z(*bytes).size());
+    // A file saved by a UTF-8 editor means what its CP437 twin means.
+    if (is_utf8_text(*bytes)) *bytes = utf8_to_cp437(*bytes);
+  }
   return bytes;
 }

@@ -71,5 +71,6 @@ std::optional<std::string> load_file(const char* name);
 std::string_view before_ctrl_z(std::string_view bytes);
 // The file `name` in the current folder read as text, up to its first
 // Ctrl-Z: the one reader of text.dat's checks, the event files, virus.dat,
-// cpu.dat and apd.dat. Nothing when it cannot be opened.
+// cpu.dat and apd.dat. A file saved as UTF-8 comes in CP437 (file_to_cp437).
+// Nothing when it cannot be opened.
 std::optional<std::string> load_text_file(const char* name);

@@ -16,6 +16,7 @@
 
 #include "door/cmdline.h"
 #include "door/dropfile.h"
+#include "door/fileio.h"
 #include "door/od.h"
 #include "records/record.h"
 #include "records/usersfile.h"
@@ -274,6 +275,9 @@ bool gamedb_open() {
     fail(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
     return false;
   }
+  // SQLite gives its -wal and -shm the owner of torval.db when run as
+  // root; torval.db itself is ours to give.
+  keep_owner(GAMEDB_FILE);
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, kBusyMs);
   int version = -1;
@@ -717,6 +721,7 @@ bool gamedb_keep_and_empty(const std::string& kept_path, std::string& why) {
       return false;
     }
   }
+  keep_owner(kept_path.c_str());
   bool ok = transaction("starting a new game", [] {
     return exec("DELETE FROM mail") && exec("DELETE FROM news") && exec("DELETE FROM away") &&
            exec("DELETE FROM wall") && exec("DELETE FROM mail_block");

@@ -142,10 +142,9 @@ TEST_F(EventLogTest, SysopEditsAddsAndDeletesAreLoggedWithOldAndNewValues) {
   plyredit(1);
   EXPECT_EQ(log(), before);
 
-  std::snprintf(od_control.user_name, sizeof od_control.user_name, "Dee");
-  keys("AD2\rYQ");
+  keys("ADee\rDee's Den\rD\rD2\rYQ");
   pickplyr();
-  EXPECT_TRUE(logged("sysop add: player 4 'Dee'\n")) << log();
+  EXPECT_TRUE(logged("sysop add: player 4 'Dee', board 'Dee's Den', handle 'D'\n")) << log();
   EXPECT_TRUE(logged("sysop delete: player 2 'Bob' (Bobs BBS)\n")) << log();
   EXPECT_TRUE(logged("pack: 1 deleted record(s) dropped, 3 kept\n")) << log();
 }

@@ -13,7 +13,7 @@ root="$tmp/root/opt/torval"
 for f in bin/torval share/torval/text.dat share/torval/msgsa.dat share/torval/msgsv.dat share/torval/msgsr.dat \
          share/torval/virus.dat share/torval/mainmenu.ans share/torval/mainmenu.asc share/torval/torval.doc \
          share/torval/examples/apd.dat share/torval/examples/cpu.dat \
-         share/doc/torval/README.md share/doc/torval/SYSOP.md share/doc/torval/TEXTS.md share/man/man6/torval.6; do
+         share/doc/torval/README share/doc/torval/SYSOP.md share/doc/torval/TEXTS.md share/man/man6/torval.6; do
   [ -f "$root/$f" ] || fail "$f is not installed"
 done
 [ -x "$root/bin/torval" ] || fail "bin/torval is not executable"

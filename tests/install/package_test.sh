@@ -57,7 +57,7 @@ done
 
 dpkg-deb -c "$deb" | awk '{print $6}' >"$tmp/files"
 for f in ./usr/games/torval ./usr/share/torval/text.dat ./usr/share/torval/examples/apd.dat \
-         ./usr/share/doc/torval/SYSOP.md ./usr/share/man/man6/torval.6; do
+         ./usr/share/doc/torval/SYSOP.md ./usr/share/man/man6/torval.6.gz; do
   grep -qx -- "$f" "$tmp/files" || fail "$f is not in the package"
 done
 ! grep -q '^./usr/bin/' "$tmp/files" || fail "the package has /usr/bin"
@@ -78,11 +78,25 @@ if [ -n "$system" ]; then
   /usr/games/torval --init "$tmp/game" >/dev/null || fail "torval --init from the package"
   cmp -s /usr/share/torval/text.dat "$tmp/game/text.dat" || fail "--init did not use /usr/share/torval"
   # (dpkg may be set to leave manual pages out, as in container images.)
-  if command -v man >/dev/null && [ -f /usr/share/man/man6/torval.6 ]; then
+  if command -v man >/dev/null && [ -f /usr/share/man/man6/torval.6.gz ]; then
     man -w torval >/dev/null 2>&1 || fail "man torval finds no page"
   fi
   dpkg_wait dpkg -r torval || { cat "$tmp/dpkg.log"; fail "dpkg -r"; }
   installed=
   [ ! -e /usr/games/torval ] || fail "/usr/games/torval is left after dpkg -r"
+fi
+# What Debian asks of every package: the sysops' README (not the
+# developers'), the copyright file in the machine-readable form, the
+# changelog, and no error from lintian (a warning is shown, not failed).
+for f in ./usr/share/doc/torval/README ./usr/share/doc/torval/copyright ./usr/share/doc/torval/changelog.gz; do
+  grep -qx -- "$f" "$tmp/files" || fail "$f is not in the package"
+done
+! grep -qx -- ./usr/share/doc/torval/README.md "$tmp/files" || fail "the developers' README.md is in the package"
+if command -v lintian >/dev/null; then
+  lintian --tag-display-limit 0 "$deb" >"$tmp/lintian.log" 2>&1 || true
+  grep -v '^running with root' "$tmp/lintian.log" || true
+  ! grep -q '^E: ' "$tmp/lintian.log" || fail "lintian reports errors"
+else
+  echo "no lintian here: the package's lintian check is skipped"
 fi
 echo "package ok"

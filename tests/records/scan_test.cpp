@@ -20,6 +20,18 @@
 
 namespace {
 
+// A bulletin without its day's line, which a test that runs past midnight
+// would see change.
+std::string undated(std::string b) {
+  size_t at = b.find("Best score first, as of ");
+  if (at == std::string::npos) return b;
+  size_t end = b.find("\r\n\r\n", at) + 4;
+  // In the .ans, the line's colour goes with it.
+  if (at >= 7 && b.compare(at - 7, 7, "\x1b[0;32m") == 0) at -= 7;
+  b.erase(at, end - at);
+  return b;
+}
+
 // Players with scores that tie often, some money waiting, boards to search.
 std::string players_bytes(int n) {
   std::string bytes;
@@ -203,7 +215,7 @@ TEST_F(ScanTest, EveryWalkGivesWhatRecordByRecordReadsGive) {
     // The bulletins rank the same records.
     std::string error;
     ASSERT_TRUE(write_bulletins(error)) << error;
-    EXPECT_EQ(read_file("scores.asc"), bulletin_text(walk(), false));
+    EXPECT_EQ(undated(read_file("scores.asc")), bulletin_text(walk(), false, bulletin_bbs_name()));
   }
 }
 
@@ -272,8 +284,8 @@ TEST_F(ScanTest, LeavingWritesTheBulletinsFromTheTopTensPass) {
   EXPECT_EQ(run_until_exit([] { q2bbs(); }), 0);
   ASSERT_EQ(at_the_list.size(), 4u);
   EXPECT_EQ(at_the_list[1].skore_now, 99u);
-  EXPECT_EQ(read_file("scores.asc"), bulletin_text(at_the_list, false));
-  EXPECT_EQ(read_file("scores.ans"), bulletin_text(at_the_list, true));
+  EXPECT_EQ(undated(read_file("scores.asc")), bulletin_text(at_the_list, false, bulletin_bbs_name()));
+  EXPECT_EQ(undated(read_file("scores.ans")), bulletin_text(at_the_list, true, bulletin_bbs_name()));
 }
 
 // --------------------------------------------------- beside another process

@@ -61,7 +61,8 @@ TEST_F(CheckTest, FindsEachKindOfProblemInTextDat) {
   // A key the door added shows its built-in English; the sysop is told
   // where to find the line to edit.
   EXPECT_TRUE(reports(missing, "key 0940 is missing: the door shows its built-in English; copy the key's lines "
-                               "from data/text.dat"));
+                               "from "));
+  EXPECT_TRUE(reports(missing, "text.dat to change them"));
   EXPECT_FALSE(reports(missing, "key 0050 is missing: the door"));
 }
 

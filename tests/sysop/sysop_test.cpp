@@ -120,14 +120,16 @@ TEST_F(SysopTest, ListRowCutsNamesAndShowsTheWholeScore) {
 TEST_F(SysopTest, AddAfterStartUpAppendsBehindTheLastRecord) {
   write_players(numbered(3));
   const std::string before = read_file(USERS_FILE);
-  keys("AAQQ");
+  keys("AATest Caller\r\r\rQQ");
   sysopmenu();
   const std::string after = read_file(USERS_FILE);
   ASSERT_EQ(after.size(), 4 * RECORD_SIZE);
   EXPECT_EQ(after.substr(0, before.size()), before);
   tUserRecord r = rec(3);
   EXPECT_STREQ(r.realname, "Test Caller");
-  EXPECT_STREQ(r.bbsname, "Test Callers BBS");
+  EXPECT_STREQ(r.bbsname, "Test Caller's BBS");
+  EXPECT_STREQ(r.sysopname, "Test Caller");
+  EXPECT_FALSE(naming_unfinished(r));
   EXPECT_EQ(r.plyrnum, 3);
   EXPECT_EQ(r.status, STATUS_LIVE);
   EXPECT_EQ(r.funds, 100.0f);
@@ -139,27 +141,48 @@ TEST_F(SysopTest, AddAfterStartUpAppendsBehindTheLastRecord) {
 
 TEST_F(SysopTest, AddGivesTheProgramsActionsNotApdDats) {
   write_file("apd.dat", "250\n");
-  keys("AAQQ");
+  keys("AATest Caller\r\r\rQQ");
   sysopmenu();
   EXPECT_EQ(rec(0).actions, 100);
 }
 
-// The record of an add has no handle, as any new record before its naming;
-// its caller is let in all the same, with the names the sysop gave.
+// The sysop names the player as the game names a new caller; the caller
+// is let straight in, with the names the sysop gave.
 TEST_F(SysopTest, APlayerTheSysopAddedIsLetStraightIn) {
-  keys("AAQQ");
+  keys("AATest Caller\rThe Sysop's Pick\rPicked\rQQ");
   sysopmenu();
-  tUserRecord added = rec(0);
-  set_record_string(added.bbsname, "The Sysop's Pick");
-  write_players({added});
   keys("");
   clear_output();
   ASSERT_EQ(ReadOrAddCurrentUser(), 1);
   EXPECT_FALSE(showed("0005")) << output();
   EXPECT_EQ(shown_keys(), std::vector<std::string>{});
   EXPECT_STREQ(plyr.bbsname, "The Sysop's Pick");
-  EXPECT_STREQ(plyr.sysopname, "");
-  EXPECT_STREQ(rec(0).bbsname, "The Sysop's Pick");
+  EXPECT_STREQ(plyr.sysopname, "Picked");
+}
+
+// A second record of one real name could never be played; the names a
+// player holds are refused as they are to a new caller; no name, no add.
+TEST_F(SysopTest, AddRefusesATakenRealNameAndAsksAgainForATakenBoard) {
+  write_players({make_player("Ann Able", "Ann Board", "Ann")});
+  keys("AAAnn Able\r QQ");
+  sysopmenu();
+  EXPECT_EQ(read_file(USERS_FILE).size(), RECORD_SIZE);
+  EXPECT_NE(output().find("Ann Able is player 1 already: nobody is added."), std::string::npos) << output();
+
+  keys("AA\r QQ");
+  sysopmenu();
+  EXPECT_EQ(read_file(USERS_FILE).size(), RECORD_SIZE);
+  EXPECT_NE(output().find("No name given"), std::string::npos);
+
+  clear_output();
+  keys("AABob Baker\rAnn Board\rBob's Board\rAnn\rBob\rQQ");
+  sysopmenu();
+  ASSERT_EQ(read_file(USERS_FILE).size(), 2 * RECORD_SIZE);
+  EXPECT_TRUE(showed("0402"));
+  EXPECT_TRUE(showed("0405"));
+  EXPECT_STREQ(rec(1).realname, "Bob Baker");
+  EXPECT_STREQ(rec(1).bbsname, "Bob's Board");
+  EXPECT_STREQ(rec(1).sysopname, "Bob");
 }
 
 TEST_F(SysopTest, AddWithTwoHundredFiftyFivePlayersAddsNothing) {

@@ -42,7 +42,6 @@ const BuiltinText kRows[] = {
     {"1104", "~CR\x1b[1;31mNetmail and news are out of order today. The sysop has been told.~CR"},
     {"1105", "somebody"},
     {"1106", "~CR\x1b[1;33mWhile you were away:~CR"},
-    {"1107", "\x1b[0;32m  and \x1b[1;36m~IN\x1b[0;32m more: D shows them all.~CR"},
     {"1108", "~CR\x1b[1;33mYou have \x1b[1;36m~IN\x1b[1;33m new netmail message(s). N reads them.~CR"},
     {"1109", "~CR\x1b[1;33mNew netmail has just arrived for you. N reads it.~CR"},
     {"1110", "\x1b[0;32m  \x1b[1;37m@A\x1b[0;32m opened its doors, run by @B."},
@@ -81,6 +80,24 @@ const BuiltinText kRows[] = {
     // Netmail to a player of another BBS of the league.
     {"1151", "~CR\x1b[1;31mNo BBS of the league has that name (the standings name them).~CR"},
     {"1152", "~CR\x1b[1;31mThe letter cannot go to the other BBS now; the sysop finds why in the log.~CR"},
+    // News: attempts told to their victims, thieves caught, the standings, D's digest.
+    {"1200", "\x1b[0;32m  \x1b[1;37m@A\x1b[0;32m held off a hacker."},
+    {"1201", "\x1b[0;32m  \x1b[1;37m@A\x1b[0;32m held off a burglar."},
+    {"1202", "\x1b[0;32m  A burglar got into \x1b[1;37m@A\x1b[0;32m and left empty-handed."},
+    {"1203", "\x1b[0;32m  Caught shoplifting: \x1b[1;31m@B\x1b[0;32m of \x1b[1;37m@A\x1b[0;32m."},
+    {"1204", "\x1b[0;32m  Caught robbing the bank: \x1b[1;31m@B\x1b[0;32m of \x1b[1;37m@A\x1b[0;32m."},
+    {"1205", "\x1b[0;32m  \x1b[1;37m@A\x1b[0;32m entered the top ten at number \x1b[1;36m@N\x1b[0;32m."},
+    {"1206", "\x1b[0;32m  \x1b[1;37m@A\x1b[0;32m dropped out of the top ten (it was number @N)."},
+    {"1207", "\x1b[0;32m  \x1b[1;37m@A\x1b[0;32m rose from number @N to number \x1b[1;36m@M\x1b[0;32m."},
+    {"1208", "\x1b[0;32m  \x1b[1;37m@A\x1b[0;32m fell from number @N to number \x1b[1;36m@M\x1b[0;32m."},
+    {"1209", "\x1b[0;32m  New best score of the BBS: \x1b[1;37m@A\x1b[0;32m, \x1b[1;36m@N\x1b[0;32m."},
+    {"1210", "\x1b[0;32m  \x1b[1;37m@A\x1b[0;32m now has \x1b[1;36m@N\x1b[0;32m users."},
+    {"1211", "\x1b[0;32m  \x1b[1;37m@A\x1b[0;32m reached a score of \x1b[1;36m@N\x1b[0;32m."},
+    {"1212", "\x1b[0;32m  A virus cost \x1b[1;37m@A\x1b[0;32m \x1b[1;31m@N\x1b[0;32m user(s)."},
+    {"1213", "\x1b[1;36mYesterday: @N caller(s), top mover \x1b[1;37m@A\x1b[1;36m +@M."},
+    {"1214", "\x1b[1;36mYesterday: @N caller(s)."},
+    {"1215", "\x1b[1;36mYesterday: nobody called."},
+    {"1216", "\x1b[0;32m  A hacker got into \x1b[1;37m@A\x1b[0;32m but changed nothing."},
 };
 
 #undef RULE78

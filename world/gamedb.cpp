@@ -47,6 +47,15 @@ const char* const kMigrations[] = {
     " kind INTEGER NOT NULL, a BLOB NOT NULL, b BLOB NOT NULL, c BLOB NOT NULL, n INTEGER NOT NULL,"
     " n2 INTEGER NOT NULL);"
     "CREATE INDEX away_to ON away(to_name);",
+    // What the news remembers from one look at the standings to the next,
+    // and each day's callers.
+    "CREATE TABLE standings(place INTEGER PRIMARY KEY, name BLOB NOT NULL, board BLOB NOT NULL,"
+    " score INTEGER NOT NULL, users INTEGER NOT NULL);"
+    "CREATE TABLE news_marks(key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
+    "CREATE TABLE milestones(name BLOB PRIMARY KEY, users INTEGER NOT NULL, score INTEGER NOT NULL,"
+    " day INTEGER NOT NULL);"
+    "CREATE TABLE visits(day INTEGER NOT NULL, name BLOB NOT NULL, board BLOB NOT NULL,"
+    " first_score INTEGER NOT NULL, last_score INTEGER NOT NULL, PRIMARY KEY(day, name));",
 };
 static_assert(std::size(kMigrations) == GAMEDB_SCHEMA);
 
@@ -464,7 +473,9 @@ int purge_news_before(int first_day_kept) {
     Stmt s("DELETE FROM news WHERE day<?");
     s.bind(1, int64_t{first_day_kept});
     changed = changed_rows(s.step() == SQLITE_DONE);
-    return changed >= 0;
+    Stmt v("DELETE FROM visits WHERE day<?");
+    v.bind(1, int64_t{first_day_kept});
+    return changed >= 0 && v.step() == SQLITE_DONE;
   });
   return ok ? changed : -1;
 }
@@ -503,6 +514,104 @@ std::vector<NewsItem> take_away(std::string_view name, bool clear) {
   return out;
 }
 
+bool forget_away(std::string_view name, int64_t id) {
+  int changed = 0;
+  transaction("forgetting a told event", [&] {
+    Stmt d("DELETE FROM away WHERE to_name=? AND id=?");
+    d.bind(1, name).bind(2, id);
+    changed = changed_rows(d.step() == SQLITE_DONE);
+    return changed >= 0;
+  });
+  return changed > 0;
+}
+
+namespace {
+
+bool read_memory(StandingsMemory& m) {
+  Stmt t("SELECT name, board, score, users FROM standings ORDER BY place");
+  int rc;
+  while ((rc = t.step()) == SQLITE_ROW)
+    m.top.push_back({t.blob(0), t.blob(1), t.integer(2), static_cast<int>(t.integer(3))});
+  if (rc != SQLITE_DONE) return false;
+  Stmt k("SELECT key, value FROM news_marks");
+  while ((rc = k.step()) == SQLITE_ROW) {
+    std::string key = k.blob(0);
+    if (key == "best") {
+      m.best = k.integer(1);
+      m.has_best = true;
+    } else if (key == "top") {
+      m.has_top = true;
+    }
+  }
+  if (rc != SQLITE_DONE) return false;
+  Stmt ms("SELECT name, users, score, day FROM milestones");
+  while ((rc = ms.step()) == SQLITE_ROW)
+    m.milestones.push_back({ms.blob(0), {static_cast<int>(ms.integer(1)), ms.integer(2), static_cast<int>(ms.integer(3))}});
+  return rc == SQLITE_DONE;
+}
+
+bool write_change(const StandingsChange& c) {
+  if (!exec("DELETE FROM standings")) return false;
+  for (size_t i = 0; i < c.top.size(); ++i) {
+    Stmt s("INSERT INTO standings(place, name, board, score, users) VALUES(?,?,?,?,?)");
+    s.bind(1, static_cast<int64_t>(i)).bind(2, c.top[i].name).bind(3, c.top[i].board);
+    s.bind(4, c.top[i].score).bind(5, int64_t{c.top[i].users});
+    if (s.step() != SQLITE_DONE) return false;
+  }
+  Stmt b("INSERT OR REPLACE INTO news_marks(key, value) VALUES('best', ?), ('top', 1)");
+  b.bind(1, c.best);
+  if (b.step() != SQLITE_DONE) return false;
+  for (const auto& [name, m] : c.milestones) {
+    Stmt s("INSERT OR REPLACE INTO milestones(name, users, score, day) VALUES(?,?,?,?)");
+    s.bind(1, name).bind(2, int64_t{m.users}).bind(3, m.score).bind(4, int64_t{m.day});
+    if (s.step() != SQLITE_DONE) return false;
+  }
+  for (const NewsItem& it : c.news) {
+    Stmt s("INSERT INTO news(day, at, kind, a, b, c, n, n2) VALUES(?,?,?,?,?,?,?,?)");
+    s.bind(1, int64_t{it.day}).bind(2, it.when ? it.when : gamedb_now()).bind(3, int64_t{static_cast<int>(it.kind)});
+    s.bind(4, it.a).bind(5, it.b).bind(6, it.c).bind(7, int64_t{it.n}).bind(8, int64_t{it.n2});
+    if (s.step() != SQLITE_DONE) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool remember_standings(const std::function<StandingsChange(const StandingsMemory& before)>& decide) {
+  return transaction("remembering the standings", [&] {
+    StandingsMemory before;
+    if (!read_memory(before)) return false;
+    return write_change(decide(before));
+  });
+}
+
+bool record_visit(int day, std::string_view name, std::string_view board, int64_t score) {
+  return transaction("counting a visit", [&] {
+    Stmt s(
+        "INSERT INTO visits(day, name, board, first_score, last_score) VALUES(?,?,?,?,?)"
+        " ON CONFLICT(day, name) DO UPDATE SET board=excluded.board, last_score=excluded.last_score");
+    s.bind(1, int64_t{day}).bind(2, name).bind(3, board).bind(4, score).bind(5, score);
+    return s.step() == SQLITE_DONE;
+  });
+}
+
+DayDigest day_digest(int day) {
+  DayDigest d;
+  if (!gamedb_open()) return d;
+  Stmt c("SELECT count(*) FROM visits WHERE day=?");
+  c.bind(1, int64_t{day});
+  if (c.step() == SQLITE_ROW) d.callers = static_cast<int>(c.integer(0));
+  Stmt m(
+      "SELECT board, last_score-first_score AS gain FROM visits WHERE day=? AND last_score>first_score"
+      " ORDER BY gain DESC, rowid LIMIT 1");
+  m.bind(1, int64_t{day});
+  if (m.step() == SQLITE_ROW) {
+    d.mover = m.blob(0);
+    d.gain = m.integer(1);
+  }
+  return d;
+}
+
 bool gamedb_keep_and_empty(const std::string& kept_path, std::string& why) {
   struct stat st;
   if (lstat(GAMEDB_FILE, &st) != 0 && errno == ENOENT) return true;
@@ -523,7 +632,9 @@ bool gamedb_keep_and_empty(const std::string& kept_path, std::string& why) {
     }
   }
   bool ok = transaction("starting a new game", [] {
-    return exec("DELETE FROM mail") && exec("DELETE FROM news") && exec("DELETE FROM away");
+    return exec("DELETE FROM mail") && exec("DELETE FROM news") && exec("DELETE FROM away") &&
+           exec("DELETE FROM standings") && exec("DELETE FROM news_marks") && exec("DELETE FROM milestones") &&
+           exec("DELETE FROM visits");
   });
   if (!ok) why = std::string(GAMEDB_FILE) + ": " + sqlite3_errmsg(db);
   return ok;

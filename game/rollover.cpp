@@ -179,6 +179,7 @@ void welcome_report() {
   if (paging) away_report();
   paging = false;
   netmail_login_notice();
-  count_visit();
-  news_of_the_standings(scan_players());
+  // The standings' news waits for Q (or the next caller's): one look a
+  // visit at 255 boards is enough.
+  visit_begins();
 }

@@ -68,32 +68,39 @@ void top_ten_moves(const std::vector<BoardStanding>& all, const std::vector<Boar
   }
 }
 
-void milestones(const std::vector<BoardStanding>& all, const StandingsMemory& before, StandingsChange& c) {
+// Users and score of the caller's board when the visit began.
+struct Start {
+  std::string name;
+  int users = 0;
+  int64_t score = 0;
+};
+Start start;
+
+// A milestone the caller's board passed during this visit, when none was
+// told of it today and it is above every one told before.
+void milestones(const PlayerScan& pass, const StandingsMemory& before, StandingsChange& c) {
+  if (start.name.empty() || start.name != plyr.realname) return;
+  const tUserRecord* now = pass.at(plyr.plyrnum);
+  if (!now || now->realname != start.name) return;
+  Milestones m = before.milestones.empty() ? Milestones{} : before.milestones.front().second;
   int day = game_day();
-  for (const BoardStanding& b : all) {
-    int users = reached(USER_MILESTONES, b.users);
-    int64_t score = reached(SCORE_MILESTONES, b.score);
-    auto row = std::find_if(before.milestones.begin(), before.milestones.end(),
-                            [&](const auto& m) { return m.first == b.name; });
-    if (row == before.milestones.end()) {
-      // A board seen for the first time: what it has already is no news.
-      c.milestones.push_back({b.name, {users, score, 0}});
-      continue;
-    }
-    Milestones m = row->second;
-    if (m.day == day) continue;  // one milestone a board a day: the next waits
-    if (users > m.users) {
-      c.news.push_back(item(NewsKind::users_milestone, b.board, users));
-      m.users = users;
-    } else if (score > m.score) {
-      c.news.push_back(item(NewsKind::score_milestone, b.board, score));
-      m.score = score;
-    } else {
-      continue;
-    }
-    m.day = day;
-    c.milestones.push_back({b.name, m});
+  if (m.day == day) return;
+  // What the board had at the start is no news, told or not.
+  m.users = std::max(m.users, reached(USER_MILESTONES, start.users));
+  m.score = std::max<int64_t>(m.score, reached(SCORE_MILESTONES, start.score));
+  int users = reached(USER_MILESTONES, now->users_f + now->users_p);
+  int64_t score = reached(SCORE_MILESTONES, static_cast<int64_t>(now->skore_now));
+  if (users > m.users) {
+    c.news.push_back(item(NewsKind::users_milestone, now->bbsname, users));
+    m.users = users;
+  } else if (score > m.score) {
+    c.news.push_back(item(NewsKind::score_milestone, now->bbsname, score));
+    m.score = score;
+  } else {
+    return;
   }
+  m.day = day;
+  c.milestones.push_back({start.name, m});
 }
 
 }  // namespace
@@ -101,7 +108,7 @@ void milestones(const std::vector<BoardStanding>& all, const StandingsMemory& be
 void news_of_the_standings(const PlayerScan& pass) {
   std::vector<BoardStanding> all = standings_of(pass);
   std::vector<BoardStanding> top(all.begin(), all.begin() + static_cast<long>(std::min(all.size(), kTopTen)));
-  remember_standings([&](const StandingsMemory& before) {
+  remember_standings(plyr.realname, [&](const StandingsMemory& before) {
     StandingsChange c;
     c.top = top;
     if (before.has_top) top_ten_moves(all, top, before, c);
@@ -109,9 +116,14 @@ void news_of_the_standings(const PlayerScan& pass) {
     c.best = before.has_best ? std::max(before.best, high) : high;
     if (before.has_best && high > before.best && high > 0)
       c.news.push_back(item(NewsKind::best_score, all.front().board, high));
-    milestones(all, before, c);
+    milestones(pass, before, c);
     return c;
   });
+}
+
+void visit_begins() {
+  start = {plyr.realname, plyr.users_f + plyr.users_p, static_cast<int64_t>(plyr.skore_now)};
+  count_visit();
 }
 
 void count_visit() { record_visit(game_day(), plyr.realname, plyr.bbsname, plyr.skore_now); }

@@ -90,6 +90,11 @@ class Stmt {
   }
   // SQLITE_ROW, SQLITE_DONE or an error.
   int step() { return s_ ? sqlite3_step(s_) : SQLITE_ERROR; }
+  // Ready to run again with new values (a statement prepared once for many
+  // rows).
+  void again() {
+    if (s_) sqlite3_reset(s_);
+  }
   int64_t integer(int col) { return sqlite3_column_int64(s_, col); }
   std::string blob(int col) {
     const void* p = sqlite3_column_blob(s_, col);
@@ -527,7 +532,7 @@ bool forget_away(std::string_view name, int64_t id) {
 
 namespace {
 
-bool read_memory(StandingsMemory& m) {
+bool read_memory(std::string_view name, StandingsMemory& m) {
   Stmt t("SELECT name, board, score, users FROM standings ORDER BY place");
   int rc;
   while ((rc = t.step()) == SQLITE_ROW)
@@ -544,43 +549,68 @@ bool read_memory(StandingsMemory& m) {
     }
   }
   if (rc != SQLITE_DONE) return false;
-  Stmt ms("SELECT name, users, score, day FROM milestones");
+  Stmt ms("SELECT name, users, score, day FROM milestones WHERE name=?");
+  ms.bind(1, name);
   while ((rc = ms.step()) == SQLITE_ROW)
     m.milestones.push_back({ms.blob(0), {static_cast<int>(ms.integer(1)), ms.integer(2), static_cast<int>(ms.integer(3))}});
   return rc == SQLITE_DONE;
 }
 
+bool same_top(const std::vector<BoardStanding>& a, const std::vector<BoardStanding>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const BoardStanding& x, const BoardStanding& y) {
+    return x.name == y.name && x.board == y.board && x.score == y.score && x.users == y.users;
+  });
+}
+
+// Nothing to write: most looks at the standings see no change.
+bool nothing_changed(const StandingsMemory& before, const StandingsChange& c) {
+  return before.has_top && before.has_best && c.best == before.best && c.news.empty() && c.milestones.empty() &&
+         same_top(before.top, c.top);
+}
+
 bool write_change(const StandingsChange& c) {
   if (!exec("DELETE FROM standings")) return false;
+  // Each statement prepared once for all its rows.
+  Stmt top("INSERT INTO standings(place, name, board, score, users) VALUES(?,?,?,?,?)");
   for (size_t i = 0; i < c.top.size(); ++i) {
-    Stmt s("INSERT INTO standings(place, name, board, score, users) VALUES(?,?,?,?,?)");
-    s.bind(1, static_cast<int64_t>(i)).bind(2, c.top[i].name).bind(3, c.top[i].board);
-    s.bind(4, c.top[i].score).bind(5, int64_t{c.top[i].users});
-    if (s.step() != SQLITE_DONE) return false;
+    top.again();
+    top.bind(1, static_cast<int64_t>(i)).bind(2, c.top[i].name).bind(3, c.top[i].board);
+    top.bind(4, c.top[i].score).bind(5, int64_t{c.top[i].users});
+    if (top.step() != SQLITE_DONE) return false;
   }
   Stmt b("INSERT OR REPLACE INTO news_marks(key, value) VALUES('best', ?), ('top', 1)");
   b.bind(1, c.best);
   if (b.step() != SQLITE_DONE) return false;
+  Stmt ms("INSERT OR REPLACE INTO milestones(name, users, score, day) VALUES(?,?,?,?)");
   for (const auto& [name, m] : c.milestones) {
-    Stmt s("INSERT OR REPLACE INTO milestones(name, users, score, day) VALUES(?,?,?,?)");
-    s.bind(1, name).bind(2, int64_t{m.users}).bind(3, m.score).bind(4, int64_t{m.day});
-    if (s.step() != SQLITE_DONE) return false;
+    ms.again();
+    ms.bind(1, name).bind(2, int64_t{m.users}).bind(3, m.score).bind(4, int64_t{m.day});
+    if (ms.step() != SQLITE_DONE) return false;
   }
+  Stmt n("INSERT INTO news(day, at, kind, a, b, c, n, n2) VALUES(?,?,?,?,?,?,?,?)");
   for (const NewsItem& it : c.news) {
-    Stmt s("INSERT INTO news(day, at, kind, a, b, c, n, n2) VALUES(?,?,?,?,?,?,?,?)");
-    s.bind(1, int64_t{it.day}).bind(2, it.when ? it.when : gamedb_now()).bind(3, int64_t{static_cast<int>(it.kind)});
-    s.bind(4, it.a).bind(5, it.b).bind(6, it.c).bind(7, int64_t{it.n}).bind(8, int64_t{it.n2});
-    if (s.step() != SQLITE_DONE) return false;
+    n.again();
+    n.bind(1, int64_t{it.day}).bind(2, it.when ? it.when : gamedb_now()).bind(3, int64_t{static_cast<int>(it.kind)});
+    n.bind(4, it.a).bind(5, it.b).bind(6, it.c).bind(7, int64_t{it.n}).bind(8, int64_t{it.n2});
+    if (n.step() != SQLITE_DONE) return false;
   }
   return true;
 }
 
 }  // namespace
 
-bool remember_standings(const std::function<StandingsChange(const StandingsMemory& before)>& decide) {
+bool remember_standings(std::string_view name,
+                        const std::function<StandingsChange(const StandingsMemory& before)>& decide) {
+  if (!gamedb_open()) return false;
+  {
+    // A look without a write first: when it finds nothing changed, no
+    // node waits for this one.
+    StandingsMemory before;
+    if (read_memory(name, before) && nothing_changed(before, decide(before))) return true;
+  }
   return transaction("remembering the standings", [&] {
     StandingsMemory before;
-    if (!read_memory(before)) return false;
+    if (!read_memory(name, before)) return false;
     return write_change(decide(before));
   });
 }

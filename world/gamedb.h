@@ -210,7 +210,8 @@ struct Milestones {
 };
 
 // What the news last saw: the top ten in order, the BBS's best score
-// (`has_best` false before anything was seen), and each board's milestones.
+// (`has_best` false before anything was seen), and the milestones told of
+// the board asked for (none when none were told yet).
 struct StandingsMemory {
   std::vector<BoardStanding> top;
   bool has_top = false;
@@ -227,11 +228,13 @@ struct StandingsChange {
   std::vector<NewsItem> news;
 };
 
-// Reads what the news remembers, lets `decide` say what changed, and writes
-// that and its news in the same transaction, so that a move seen by two
-// nodes at once is told once. False, with nothing written, when the store
-// fails.
-bool remember_standings(const std::function<StandingsChange(const StandingsMemory& before)>& decide);
+// Reads what the news remembers (with the milestones of player `name`),
+// lets `decide` say what changed, and writes that and its news in the same
+// transaction, so that a move seen by two nodes at once is told once. A
+// look that changes nothing writes nothing. False, with nothing written,
+// when the store fails.
+bool remember_standings(std::string_view name,
+                        const std::function<StandingsChange(const StandingsMemory& before)>& decide);
 
 // A visit of player `name` on day `day`: the first call of a day keeps
 // `score` as the day's first score, every call the latest one.

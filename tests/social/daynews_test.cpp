@@ -98,26 +98,40 @@ TEST_F(DayNewsTest, EveryMoveOfTheTopTenIsToldOnce) {
   EXPECT_EQ(fresh(), (Items{{K::top_entered, "B10", 10, 0}, {K::top_left, "B9", 10, 0}}));
 }
 
-TEST_F(DayNewsTest, OneMilestoneABoardADay) {
-  boards({90, 5});
-  set(0, 90, 300);
+// A milestone is one the board passed during a visit of its own: what it
+// had at the start is no news, one a day is told, none twice.
+TEST_F(DayNewsTest, AMilestonePassedInAVisitIsToldOnceOneABoardADay) {
+  boards({5000, 90});
+  set(1, 90, 300);
   look();
-  EXPECT_TRUE(fresh().empty()) << "what a board had when first seen is no news";
-  set(0, 260, 520);
-  look();
-  EXPECT_EQ(fresh(), (Items{{K::best_score, "B0", 260, 0}, {K::users_milestone, "B0", 500, 0}}));
-  set(0, 260, 1200);
-  look();
-  EXPECT_TRUE(fresh().empty()) << "one milestone a day";
-  today = date_of(kDay1 + 1);
-  look();
-  EXPECT_EQ(fresh(), (Items{{K::users_milestone, "B0", 1000, 0}}));
-  today = date_of(kDay1 + 2);
-  look();
-  EXPECT_EQ(fresh(), (Items{{K::score_milestone, "B0", 250, 0}}));
-  today = date_of(kDay1 + 3);
-  look();
-  EXPECT_TRUE(fresh().empty());
+  auto visit = [&](int day, uint32_t score, int16_t users) {
+    set_game_day_for_tests(kDay1 + day);
+    finddate(&today);
+    ASSERT_EQ(readplyr(&plyr, 1), 1);
+    visit_begins();
+    plyr.skore_now = score;
+    plyr.users_f = users;
+    ASSERT_EQ(saveplyr(&plyr, 1), 1);
+    look();
+  };
+  const struct {
+    int day;
+    uint32_t score;
+    int16_t users;
+    Items told;
+  } visits[] = {
+      {0, 95, 310, {}},                                         // 250 users were passed before
+      {0, 260, 520, {{K::users_milestone, "B1", 500, 0}}},      // users first; score 250 not told
+      {0, 270, 1200, {}},                                       // one a day
+      {1, 1000, 1200, {{K::score_milestone, "B1", 1000, 0}}},   // the next day
+      {2, 990, 1200, {}},
+      {3, 1000, 1200, {}},                                      // never twice
+  };
+  for (const auto& v : visits) {
+    SCOPED_TRACE(std::to_string(v.day) + ": " + std::to_string(v.score) + ", " + std::to_string(v.users));
+    visit(v.day, v.score, v.users);
+    EXPECT_EQ(fresh(), v.told);
+  }
 }
 
 TEST_F(DayNewsTest, DigestTellsYesterdaysCallersAndTheBiggestMover) {
@@ -179,6 +193,10 @@ TEST_F(DayNewsTest, SixScriptedDaysWithThreeCallersHaveNewsOnEveryDayWithACaller
   }
   write_players({a, b, c});
   plyrcnt = livecnt = 3;
+  // The boards played before these days: the standings are known.
+  set_game_day_for_tests(kDay1 - 1);
+  finddate(&today);
+  look();
   // What each caller's visit does between the welcome and Q: score and
   // users gained, or a crime.
   struct Call {

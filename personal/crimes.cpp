@@ -415,9 +415,7 @@ void hacking() {
           damage = "security lowered from " + std::to_string(was) + " to " + std::to_string(othr.security);
         break;
       }
-      case 'D':
-        damage = "a rude ANSI left on the logon screen";
-        break;
+      case 'D': damage = "a rude ANSI left on the logon screen"; break;
       default:
         break;
     }

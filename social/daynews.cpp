@@ -64,7 +64,8 @@ void top_ten_moves(const std::vector<BoardStanding>& all, const std::vector<Boar
     if (place_in(top, before.top[j].name) >= 0) continue;
     // A board deleted since makes its own news; one still playing fell out.
     int p = place_in(all, before.top[j].name);
-    if (p >= 0) c.news.push_back(item(NewsKind::top_left, all[static_cast<size_t>(p)].board, static_cast<int>(j) + 1));
+    if (p >= 0)
+      c.news.push_back(item(NewsKind::top_left, all[static_cast<size_t>(p)].board, static_cast<int>(j) + 1));
   }
 }
 

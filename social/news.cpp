@@ -154,7 +154,9 @@ std::string fill_text(const char* key, const std::vector<std::pair<char, std::st
   return fill_template(screen_template(key).c_str(), fields);
 }
 
-std::string news_text(const NewsItem& item) { return item_line(screen_template(key_of(item)).c_str(), who(""), item); }
+std::string news_text(const NewsItem& item) {
+  return item_line(screen_template(key_of(item)).c_str(), who(""), item);
+}
 
 std::string news_plain(const NewsItem& item) { return strip_ansi(news_text(item)); }
 

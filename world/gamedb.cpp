@@ -552,20 +552,22 @@ bool read_memory(std::string_view name, StandingsMemory& m) {
   Stmt ms("SELECT name, users, score, day FROM milestones WHERE name=?");
   ms.bind(1, name);
   while ((rc = ms.step()) == SQLITE_ROW)
-    m.milestones.push_back({ms.blob(0), {static_cast<int>(ms.integer(1)), ms.integer(2), static_cast<int>(ms.integer(3))}});
+    m.milestones.push_back(
+        {ms.blob(0), {static_cast<int>(ms.integer(1)), ms.integer(2), static_cast<int>(ms.integer(3))}});
   return rc == SQLITE_DONE;
 }
 
 bool same_top(const std::vector<BoardStanding>& a, const std::vector<BoardStanding>& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const BoardStanding& x, const BoardStanding& y) {
-    return x.name == y.name && x.board == y.board && x.score == y.score && x.users == y.users;
-  });
+  return std::equal(
+      a.begin(), a.end(), b.begin(), b.end(), [](const BoardStanding& x, const BoardStanding& y) {
+        return x.name == y.name && x.board == y.board && x.score == y.score && x.users == y.users;
+      });
 }
 
 // Nothing to write: most looks at the standings see no change.
 bool nothing_changed(const StandingsMemory& before, const StandingsChange& c) {
-  return before.has_top && before.has_best && c.best == before.best && c.news.empty() && c.milestones.empty() &&
-         same_top(before.top, c.top);
+  return before.has_top && before.has_best && c.best == before.best && c.news.empty() &&
+         c.milestones.empty() && same_top(before.top, c.top);
 }
 
 bool write_change(const StandingsChange& c) {
@@ -590,7 +592,9 @@ bool write_change(const StandingsChange& c) {
   Stmt n("INSERT INTO news(day, at, kind, a, b, c, n, n2) VALUES(?,?,?,?,?,?,?,?)");
   for (const NewsItem& it : c.news) {
     n.again();
-    n.bind(1, int64_t{it.day}).bind(2, it.when ? it.when : gamedb_now()).bind(3, int64_t{static_cast<int>(it.kind)});
+    n.bind(1, int64_t{it.day})
+        .bind(2, it.when ? it.when : gamedb_now())
+        .bind(3, int64_t{static_cast<int>(it.kind)});
     n.bind(4, it.a).bind(5, it.b).bind(6, it.c).bind(7, int64_t{it.n}).bind(8, int64_t{it.n2});
     if (n.step() != SQLITE_DONE) return false;
   }
@@ -663,8 +667,8 @@ bool gamedb_keep_and_empty(const std::string& kept_path, std::string& why) {
   }
   bool ok = transaction("starting a new game", [] {
     return exec("DELETE FROM mail") && exec("DELETE FROM news") && exec("DELETE FROM away") &&
-           exec("DELETE FROM standings") && exec("DELETE FROM news_marks") && exec("DELETE FROM milestones") &&
-           exec("DELETE FROM visits");
+           exec("DELETE FROM standings") && exec("DELETE FROM news_marks") &&
+           exec("DELETE FROM milestones") && exec("DELETE FROM visits");
   });
   if (!ok) why = std::string(GAMEDB_FILE) + ": " + sqlite3_errmsg(db);
   return ok;

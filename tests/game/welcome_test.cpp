@@ -51,8 +51,7 @@ TEST_F(WelcomeTest, WelcomeAndAwayReportPageAtTwentyThreeLines) {
     from = more + 5;
   }
   ASSERT_GE(pages.size(), 2u);
-  for (const std::string& p : pages)
-    EXPECT_LE(std::count(p.begin(), p.end(), '\n'), 23) << p;
+  for (const std::string& p : pages) EXPECT_LE(std::count(p.begin(), p.end(), '\n'), 23) << p;
   EXPECT_NE(pages[0].find("Break-ins"), std::string::npos) << "the heading on the first screen";
   for (int i = 0; i < 30; ++i)
     EXPECT_NE(out.find("event number " + std::to_string(i) + " of thirty"), std::string::npos) << i;

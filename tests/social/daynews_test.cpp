@@ -29,7 +29,8 @@ namespace {
 dt date_of(int day) {
   using namespace std::chrono;
   year_month_day ymd{sys_days{days{day}}};
-  return dt{static_cast<int16_t>(static_cast<int>(ymd.year())), static_cast<int16_t>(static_cast<unsigned>(ymd.month())),
+  return dt{static_cast<int16_t>(static_cast<int>(ymd.year())),
+            static_cast<int16_t>(static_cast<unsigned>(ymd.month())),
             static_cast<int16_t>(static_cast<unsigned>(ymd.day()))};
 }
 
@@ -120,12 +121,12 @@ TEST_F(DayNewsTest, AMilestonePassedInAVisitIsToldOnceOneABoardADay) {
     int16_t users;
     Items told;
   } visits[] = {
-      {0, 95, 310, {}},                                         // 250 users were passed before
-      {0, 260, 520, {{K::users_milestone, "B1", 500, 0}}},      // users first; score 250 not told
-      {0, 270, 1200, {}},                                       // one a day
-      {1, 1000, 1200, {{K::score_milestone, "B1", 1000, 0}}},   // the next day
+      {0, 95, 310, {}},                                        // 250 users were passed before
+      {0, 260, 520, {{K::users_milestone, "B1", 500, 0}}},     // users first; score 250 not told
+      {0, 270, 1200, {}},                                      // one a day
+      {1, 1000, 1200, {{K::score_milestone, "B1", 1000, 0}}},  // the next day
       {2, 990, 1200, {}},
-      {3, 1000, 1200, {}},                                      // never twice
+      {3, 1000, 1200, {}},  // never twice
   };
   for (const auto& v : visits) {
     SCOPED_TRACE(std::to_string(v.day) + ": " + std::to_string(v.score) + ", " + std::to_string(v.users));
@@ -143,7 +144,8 @@ TEST_F(DayNewsTest, DigestTellsYesterdaysCallersAndTheBiggestMover) {
   record_visit(kDay1, "Carol", "Carols", 0);
   keys("");
   show_news();
-  EXPECT_TRUE(contains("Yesterday: 2 caller(s), top mover \x1b[1;37mAlices Arcade\x1b[1;36m +30.")) << output();
+  EXPECT_TRUE(contains("Yesterday: 2 caller(s), top mover \x1b[1;37mAlices Arcade\x1b[1;36m +30."))
+      << output();
 
   today = date_of(kDay1 + 1);
   clear_output();
@@ -177,7 +179,8 @@ TEST_F(DayNewsTest, TwoNodesSeeingOneMoveTellItOnce) {
   }
   ASSERT_EQ(write(go[1], "gg", 2), 2);
   for (pid_t pid : nodes) EXPECT_EQ(exit_code_of(pid), 0);
-  EXPECT_EQ(fresh(), (Items{{K::top_moved, "B1", 2, 1}, {K::top_moved, "B0", 1, 2}, {K::best_score, "B1", 50, 0}}));
+  EXPECT_EQ(fresh(),
+            (Items{{K::top_moved, "B1", 2, 1}, {K::top_moved, "B0", 1, 2}, {K::best_score, "B1", 50, 0}}));
 }
 
 // Three callers over six days, one of them without a caller: every day
@@ -205,11 +208,11 @@ TEST_F(DayNewsTest, SixScriptedDaysWithThreeCallersHaveNewsOnEveryDayWithACaller
     const char* crime;
   };
   const Call calls[] = {
-      {1, 0, 30, 5, nullptr}, {1, 1, 20, 4, nullptr},     {1, 2, 10, 2, nullptr},
-      {2, 1, 40, 3, nullptr},                                                 // Bob passes Alice
-      {4, 2, 95, 8, nullptr},                                                 // Carol to the top: score 105
-      {5, 0, 0, 0, "shoplift"},                                               // Alice caught
-      {6, 0, 300, 20, nullptr}, {6, 1, 5, 1, nullptr},                        // Alice's best and 50 users
+      {1, 0, 30, 5, nullptr},   {1, 1, 20, 4, nullptr},
+      {1, 2, 10, 2, nullptr},   {2, 1, 40, 3, nullptr},  // Bob passes Alice
+      {4, 2, 95, 8, nullptr},                            // Carol to the top: score 105
+      {5, 0, 0, 0, "shoplift"},                          // Alice caught
+      {6, 0, 300, 20, nullptr}, {6, 1, 5, 1, nullptr},   // Alice's best and 50 users
   };
   std::set<int> days_with_a_caller;
   for (const Call& call : calls) {
@@ -236,12 +239,14 @@ TEST_F(DayNewsTest, SixScriptedDaysWithThreeCallersHaveNewsOnEveryDayWithACaller
     std::vector<NewsItem> items = news_between(kDay1 + d - 1, kDay1 + d - 1);
     EXPECT_EQ(!items.empty(), days_with_a_caller.count(d) == 1) << "day " << d;
     for (const NewsItem& it : items)
-      EXPECT_TRUE(told.insert({it.day, it.kind, it.a, it.n, it.n2}).second) << "told twice: " << news_plain(it);
+      EXPECT_TRUE(told.insert({it.day, it.kind, it.a, it.n, it.n2}).second)
+          << "told twice: " << news_plain(it);
   }
   today = date_of(kDay1 + 4);
   keys("");
   show_news();
-  EXPECT_TRUE(contains("Yesterday: 1 caller(s), top mover \x1b[1;37mCarols Corner\x1b[1;36m +95.")) << output();
+  EXPECT_TRUE(contains("Yesterday: 1 caller(s), top mover \x1b[1;37mCarols Corner\x1b[1;36m +95."))
+      << output();
   today = date_of(kDay1 + 3);
   clear_output();
   show_news();

@@ -30,7 +30,12 @@ TEST_F(PlainTest, APlainValueStartsNoCodeAndAnOrdinaryOneStillDoes) {
 // The bytes that once stood in for a plain value's '~' and '|' are
 // ordinary bytes of a text or a name.
 TEST_F(PlainTest, ControlBytesOfATextStayWhatTheyAre) {
-  EXPECT_STREQ(mci("a\x1c" "b\x1d" "c"), "a\x1c" "b\x1d" "c");
+  EXPECT_STREQ(mci("a\x1c"
+                   "b\x1d"
+                   "c"),
+               "a\x1c"
+               "b\x1d"
+               "c");
   set_TS_plain("x\x1dy");
   EXPECT_STREQ(mci("~TS"), "x\x1dy");
 }

@@ -49,9 +49,9 @@ void say(const char* key) {
 // hackin[1] below 0 marks a rude ANSI on the logon screen (the old game's
 // records hold -1 for it too); above 0 it is an older version's count of
 // damaging hacks. hackin[2] counts burglaries, hackin[3] the other hacks
-// that did damage.
+// that did damage (a count below 0, which no break-in leaves, is none).
 void report_breakins() {
-  if (plyr.hackin[1] == 0 && plyr.hackin[2] == 0 && plyr.hackin[3] == 0) {
+  if (plyr.hackin[1] == 0 && plyr.hackin[2] <= 0 && plyr.hackin[3] <= 0) {
     say("0811");
     return;
   }

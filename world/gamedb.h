@@ -124,8 +124,9 @@ bool mark_mail_read(int64_t id);
 // Deletes message `id` when it belongs to `owner` (any owner when `owner`
 // is empty: the sysop). False when nothing was deleted.
 bool delete_mail(int64_t id, std::string_view owner);
-// Deletes every message to `name` and every event waiting for them (a
-// deleted or purged player). Returns how many messages went, -1 on failure.
+// Deletes every message to `name`, every event waiting for them and the
+// milestones told of their board (a deleted or purged player). Returns how
+// many messages went, -1 on failure.
 int delete_player_mail(std::string_view name);
 // Deletes mail sent before `before` (seconds since 1970). Returns how many,
 // -1 on failure.

@@ -436,9 +436,9 @@ int delete_player_mail(std::string_view name) {
     changed = changed_rows(m.step() == SQLITE_DONE);
     Stmt a("DELETE FROM away WHERE to_name=?");
     a.bind(1, name);
-    Stmt m("DELETE FROM milestones WHERE name=?");
-    m.bind(1, name);
-    return changed >= 0 && a.step() == SQLITE_DONE && m.step() == SQLITE_DONE;
+    Stmt told("DELETE FROM milestones WHERE name=?");
+    told.bind(1, name);
+    return changed >= 0 && a.step() == SQLITE_DONE && told.step() == SQLITE_DONE;
   });
   return ok ? changed : -1;
 }

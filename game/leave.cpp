@@ -30,6 +30,7 @@ void q2bbs() {
     write_visit_bulletins(pass);
     count_visit();
     news_of_the_standings(pass);
+    standings_told = true;
   }  // od_exit does not return: the pass goes here
   paws();
   text("0011");

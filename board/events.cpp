@@ -12,6 +12,7 @@
 #include "world/globals.h"
 #include "world/money.h"
 #include "world/rng.h"
+#include "social/news.h"
 #include "text/text.h"
 
 namespace {
@@ -98,7 +99,11 @@ void actions() {
 
 void virus_det() {
   text("0870");
+  int users_before = plyr.users_f + plyr.users_p;
   read_vtext(random(vtxtcount) + 1);
+  // An outbreak that cost the board users is the board's news.
+  int lost = users_before - (plyr.users_f + plyr.users_p);
+  if (lost > 0) news(NewsKind::virus, plyr.bbsname, "", "", lost);
   text("0871");
   virusscan = 0;
 }

@@ -6,25 +6,11 @@
 
 #include "door/od.h"
 #include "world/globals.h"
-#include "social/news.h"
+#include "social/daynews.h"
 #include "players/ranking.h"
 #include "game/startup.h"
 #include "text/text.h"
 #include "records/usersfile.h"
-
-namespace {
-// The board just below the caller in the top ten, when this visit's score
-// took the caller past it, makes the news.
-void passed_in_top_ten(const PlayerScan& pass) {
-  int p = rankplyr(plyr.plyrnum);
-  if (p < 0 || p >= 9 || p + 1 >= ranked_count()) return;
-  const tUserIdx& below = UsersIdx[p + 1];
-  int64_t theirs = below.skore;
-  if (theirs <= int64_t{plyr.skore_before} || theirs >= int64_t{plyr.skore_now}) return;
-  if (const tUserRecord* r = pass.at(below.recno))
-    news(NewsKind::passed, plyr.bbsname, r->bbsname, "", p + 1);
-}
-}  // namespace
 
 void q2bbs() {
   text("0009");
@@ -42,7 +28,9 @@ void q2bbs() {
     PlayerScan pass = show_topten();
     od_flush();
     write_visit_bulletins(pass);
-    passed_in_top_ten(pass);
+    count_visit();
+    news_of_the_standings(pass);
+    standings_told = true;
   }  // od_exit does not return: the pass goes here
   paws();
   text("0011");
@@ -68,6 +56,9 @@ PlayerScan show_topten() {
   text("0298");
   // The lines show the records as the ranking read them: one pass.
   PlayerScan pass = ranked_pass();
+  // Boards that joined during the visit, the caller's own among them, are
+  // in the list: the file is counted again.
+  plyrcnt = static_cast<int16_t>(pass.count());
   for (int i = 0; i < 10 && i < ranked_count(); ++i) {
     inum2 = static_cast<int16_t>(i + 1);
     // An unreadable record gives no line; its place is not given to the next.

@@ -9,6 +9,8 @@
 #include <ctime>
 #include <string>
 
+#include "door/od.h"
+#include "social/daynews.h"
 #include "social/visitnews.h"
 #include "social/hall.h"
 #include "social/news.h"
@@ -37,40 +39,51 @@ int64_t day_number(const dt& d) {
 
 bool same_day(const dt& a, const dt& b) { return a.yr == b.yr && a.mn == b.mn && a.dy == b.dy; }
 
+// The welcome pages with the kit's pager, so that its heading never
+// scrolls away unread; a caller who stops at a pause sees the rest unpaged
+// (the report still has its work to do). Only the welcome pages.
+bool paging = false;
+void say(const char* key) {
+  if (paging && !od_more()) paging = false;
+  text(key);
+}
+
+// hackin[1] below 0 marks a rude ANSI on the logon screen (the old game's
+// records hold -1 for it too); above 0 it is an older version's count of
+// damaging hacks. hackin[2] counts burglaries, hackin[3] the other hacks
+// that did damage (a count below 0, which no break-in leaves, is none).
 void report_breakins() {
-  if (plyr.hackin[1] == 0 && plyr.hackin[2] == 0) {
-    text("0811");
+  if (plyr.hackin[1] == 0 && plyr.hackin[2] <= 0 && plyr.hackin[3] <= 0) {
+    say("0811");
     return;
   }
-  text("0812");
+  say("0812");
   if (plyr.insurance > 0) {
-    text("0813");
-    text("0814");
+    say("0813");
+    say("0814");
     float before = plyr.funds;
     plyr.funds = static_cast<float>(plyr.funds + 200.0);
     plyr.insurance = 0;
     log_money("insurance: pay-out for a break-in", before);
   }
-  text("0815");
-  // hackin[1] counts the hacks that did damage since the last visit (a
-  // record of the old game holds -1 for one), hackin[2] the burglaries.
-  if (plyr.hackin[1] != 0) text("0816");
+  say("0815");
+  if (plyr.hackin[1] < 0) say("0816");
   // Told once: the merging save keeps a break-in that lands after this.
-  plyr.hackin[1] = plyr.hackin[2] = 0;
+  plyr.hackin[1] = plyr.hackin[2] = plyr.hackin[3] = 0;
 }
 
 void report_board() {
-  text("0810");
+  say("0810");
   report_breakins();
-  text("0817");
-  text(plyr.cpu >= 0 && plyr.cpu <= 10 ? "0818" : "0819");
-  text("0820");
-  text(plyr.security < 1 ? "0821" : "0823");
-  text("0824");
-  text(plyr.callid < 1 ? "0826" : "0828");
-  text("0829");
-  text(plyr.pacbell_broke != 0 ? "0830" : "0831");
-  if (plyr.pacbell_installed < 1) text("0833");
+  say("0817");
+  say(plyr.cpu >= 0 && plyr.cpu <= 10 ? "0818" : "0819");
+  say("0820");
+  say(plyr.security < 1 ? "0821" : "0823");
+  say("0824");
+  say(plyr.callid < 1 ? "0826" : "0828");
+  say("0829");
+  say(plyr.pacbell_broke != 0 ? "0830" : "0831");
+  if (plyr.pacbell_installed < 1) say("0833");
 }
 
 // A bill every seventh start-up; the bill is an int, as the counts are.
@@ -83,7 +96,7 @@ void phone_bill() {
   if (plyr.callid != 0) bill += 9;
   bill += 4;
   inum = static_cast<int16_t>(bill);
-  text("0834");
+  say("0834");
   float before = plyr.funds;
   plyr.funds = plyr.funds - static_cast<float>(inum);
   log_money("phone bill for " + std::to_string(plyr.pacbell_installed) + " line(s)", before);
@@ -113,20 +126,20 @@ void new_day() {
   plyr.laston = today;
   if (plyr.insurance > 0) {
     if (plyr.funds < 1.0) {
-      text("0838");
+      say("0838");
       plyr.insurance = 0;
     } else {
       float before = plyr.funds;
       plyr.funds = static_cast<float>(plyr.funds - 1.0);
       log_money("insurance: the day's premium", before);
-      text("0836");
+      say("0836");
       plyr.insurance = static_cast<int16_t>(plyr.insurance - 1);
-      if (plyr.insurance < 3) text("0837");
+      if (plyr.insurance < 3) say("0837");
     }
   }
   plyr.hacktoday = 0;
   if (plyr.education[0] > 0 || plyr.education[1] > 0) {
-    text("0839");
+    say("0839");
     plyr.education[0] = faded(plyr.education[0]);
     plyr.education[1] = faded(plyr.education[1]);
     // The one write of the roll-over; other changes wait for the next save.
@@ -142,30 +155,37 @@ void get_time_diff() {
   // record from the distant past shows the most an int holds.
   int64_t days = day_number(today) - day_number(plyr.laston);
   inum = static_cast<int16_t>(std::clamp<int64_t>(days, INT16_MIN, INT16_MAX));
-  if (inum > 1) text("0800");
+  if (inum > 1) say("0800");
 }
 
 void welcome_report() {
+  od_more_start();
+  paging = true;
   finddate(&today);
   get_time_diff();
   if (plyr.pacbell_ordered > 0) {
-    text("0801");
+    say("0801");
     plyr.pacbell_installed = static_cast<int16_t>(plyr.pacbell_installed + plyr.pacbell_ordered);
     plyr.pacbell_ordered = 0;
   }
   // A deleted record is gone for the game at once, also while its pack waits.
   inum = livecnt;
-  text("0802");
+  say("0802");
   plyr.skore_before = plyr.skore_now;
   report_board();
   phone_bill();
   if (!same_day(plyr.laston, today)) new_day();
   int16_t apd = CONFIG_ACTIONS_PER_DAY;
   chatstat = static_cast<int16_t>(-(random(apd / 3) + apd / 6));
-  if (plyr.msgs_waiting != 0) text("0840");
-  text("0841");
-  text("0842");
+  if (plyr.msgs_waiting != 0) say("0840");
+  say("0841");
+  say("0842");
+  if (paging && !od_more()) paging = false;
   season_welcome(day_of(today));
-  away_report();
+  if (paging) away_report();
+  paging = false;
   netmail_login_notice();
+  // The standings' news waits for Q (or the next caller's): one look a
+  // visit at 255 boards is enough.
+  visit_begins();
 }

@@ -24,6 +24,7 @@
 #include "world/rng.h"
 #include "game/netmail.h"
 #include "game/rollover.h"
+#include "social/daynews.h"
 #include "social/visitnews.h"
 #include "social/hall.h"
 #include "social/news.h"
@@ -36,6 +37,7 @@
 #include "records/usersfile.h"
 
 bool plyr_loaded = false;
+bool standings_told = false;
 
 namespace {
 
@@ -157,6 +159,12 @@ void save_on_exit() {
   // every session of the sysop menu.
   std::string error;
   if (!bulletins_written && !write_bulletins(error)) log_bulletin_error(error);
+  // A visit that ended without Q (a hang-up, the time limit) is counted
+  // and its moves told here; after Q they were.
+  if (plyr_loaded && !standings_told) {
+    count_visit();
+    news_of_the_standings(scan_players());
+  }
 }
 
 void write_visit_bulletins(const PlayerScan& pass) {

@@ -42,3 +42,6 @@ void write_visit_bulletins(const PlayerScan& pass);
 extern bool plyr_loaded;
 // Whether this visit has written its bulletins (the hook then writes none).
 extern bool bulletins_written;
+// Whether this visit's moves in the standings were told (at Q; otherwise
+// the hook tells them).
+extern bool standings_told;

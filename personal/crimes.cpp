@@ -99,19 +99,20 @@ char take_menu() {
 }
 
 // Shows the take menu until `take` (given the key) says the visit is over.
+// True when something was taken.
 template <typename Take>
-void take_loop(Take take, const char* crime, const tUserRecord* victim) {
+bool take_loop(Take take, const char* crime, const tUserRecord* victim) {
   runmci("~CR~CRCongratulations!  You made it in!");
   for (;;) {
     char key = take_menu();
     if (key == 'Q') {
       nothing_of_value();
       crime_log(crime, victim, "got in and took nothing");
-      return;
+      return false;
     }
     if (take(key)) {
       crime_log(crime, victim, "took " + now_holding(key));
-      return;
+      return true;
     }
     better_already();
   }
@@ -153,14 +154,35 @@ bool shoplift_take(char key) {
   }
 }
 
-// A break-in that took something: the victim's record counts it (hackin[2]
-// burglaries, hackin[1] hacks that did damage, told and cleared by the
-// victim's next welcome report), the victim is told what went at the next
-// visit, and the board's news has it. The thief got away: unnamed.
+// A crime against the thief's own board takes from the thief's own record:
+// it marks no break-in, pays no insurance and is nobody's news.
+bool own_board() { return othr.plyrnum == plyr.plyrnum; }
+
+// An attempt that reached the victim's system: the victim hears of it at
+// the next visit and the board's news has it. `thief` is the handle of a
+// thief who was caught, "" for one who got away.
+void tell_attempt(NewsKind kind, const std::string& thief, const std::string& what = "") {
+  if (own_board()) return;
+  tell_player(othr, kind, othr.bbsname, thief, what);
+  news(kind, othr.bbsname, thief, what);
+}
+
+// A break-in that did damage: the victim's record counts it (hackin[2]
+// burglaries, hackin[3] hacks, told and cleared by the victim's next
+// welcome report), and it is told as every attempt is. The thief got away:
+// unnamed.
 void mark_break_in(int16_t& counter, NewsKind kind, const std::string& what) {
+  if (own_board()) return;
   counter = add16(counter, 1);
-  tell_player(othr, kind, othr.bbsname, "", what);
-  news(kind, othr.bbsname, "", what);
+  tell_attempt(kind, "", what);
+}
+
+// The rude ANSI of a hack: hackin[1] holds -1 until the victim's welcome
+// has told it (the mark the old game's records hold as well).
+void mark_rude_ansi(const std::string& what) {
+  if (own_board()) return;
+  othr.hackin[1] = -1;
+  tell_attempt(NewsKind::hacked, "", what);
 }
 
 // Moves up to the thief's free lines of one modem class from the victim:
@@ -269,6 +291,7 @@ void shoplift() {
     plyr.funds = half_lost(plyr.funds);
     crime_log("shoplifting", nullptr,
               "caught, " + std::to_string(cost) + " actions and " + money_change(before, plyr.funds));
+    news(NewsKind::shoplift_caught, plyr.bbsname, plyr.sysopname);
     paws();
   } else {
     take_loop(shoplift_take, "shoplifting", nullptr);
@@ -282,6 +305,7 @@ void robbank() {
   if (noyes() == 'Y') {
     plyr.actions = static_cast<int16_t>(-CONFIG_ACTIONS_PER_DAY);
     crime_log("bank robbery", nullptr, "caught, actions set to " + std::to_string(plyr.actions));
+    news(NewsKind::robbery_caught, plyr.bbsname, plyr.sysopname);
     text("0521");
     paws();
   } else {
@@ -302,7 +326,7 @@ void hack() {
               "caught without an education, " + std::to_string(mul16(plyr.rapsheet, 50)) + " actions and " +
                   money_change(before, plyr.funds));
     TFloat = static_cast<float>(static_cast<ext>(plyr.funds) / static_cast<ext>(2.0f));
-    news(NewsKind::hack_failed, othr.bbsname, plyr.sysopname);
+    tell_attempt(NewsKind::hack_failed, plyr.sysopname);
     text("0531");
     paws();
     return;
@@ -313,7 +337,7 @@ void hack() {
     hacking();
   } else {
     crime_log("hacking", &othr, "failed against the board's security");
-    news(NewsKind::hack_failed, othr.bbsname);
+    tell_attempt(NewsKind::hack_failed, "");
     runmci("~CR~CRSorry.  You failed to hack into this BBS.~CR");
     runmci("Their security is just to good for your~CR");
     runmci("level of education.~CR~CR");
@@ -354,7 +378,7 @@ void hacking() {
   text("0580");
   if (static_cast<ext>(othr.security) >= static_cast<ext>(plyr.education[0]) + static_cast<ext>(plyr.education[1])) {
     crime_log("hacking", &othr, "could not get past security " + std::to_string(othr.security));
-    news(NewsKind::hack_failed, othr.bbsname);
+    tell_attempt(NewsKind::hack_failed, "");
     return;
   }
   text("0581");
@@ -367,7 +391,8 @@ void hacking() {
   int16_t r = static_cast<int16_t>(random(add16(whole(plyr.education[0]), whole(plyr.education[1]))));
   std::string done = "choice " + std::string(1, key) + " failed";
   std::string damage;  // what the victim lost, when anything
-  if (r > othr.security) {
+  bool worked = r > othr.security;
+  if (worked) {
     text("0587");
     plyr.actions = static_cast<int16_t>(plyr.actions - 95);
     done = "choice " + std::string(1, key) + " worked, 95 actions";
@@ -390,16 +415,21 @@ void hacking() {
           damage = "security lowered from " + std::to_string(was) + " to " + std::to_string(othr.security);
         break;
       }
+      case 'D': damage = "a rude ANSI left on the logon screen"; break;
       default:
         break;
     }
   } else {
     text("0588");
   }
-  if (damage.empty())
-    news(NewsKind::hack_failed, othr.bbsname);
+  if (!worked)
+    tell_attempt(NewsKind::hack_failed, "");
+  else if (damage.empty())
+    tell_attempt(NewsKind::hack_nothing, "");
+  else if (key == 'D')
+    mark_rude_ansi(damage);
   else
-    mark_break_in(othr.hackin[1], NewsKind::hacked, damage);
+    mark_break_in(othr.hackin[3], NewsKind::hacked, damage);
   crime_log("hacking", &othr, done + ", score +" + std::to_string(mul16(2, r)));
   upskore(mul16(2, r));
   saveplyr(&plyr, plyr.plyrnum);
@@ -418,11 +448,11 @@ void burgle() {
     float before = plyr.funds;
     plyr.funds = static_cast<float>(static_cast<ext>(plyr.funds) - static_cast<ext>(180.0f));
     crime_log("burglary", &othr, "caught, 75 actions and " + money_change(before, plyr.funds));
-    news(NewsKind::burgle_failed, othr.bbsname, plyr.sysopname);
+    tell_attempt(NewsKind::burgle_failed, plyr.sysopname);
     text("0536");
     return;
   }
-  take_loop(burgle_take, "burglary", &othr);
+  if (!take_loop(burgle_take, "burglary", &othr)) tell_attempt(NewsKind::burgle_nothing, "");
 }
 
 void inspect() {

@@ -34,12 +34,13 @@ std::string read_config() {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// The field as wide as the table's column, a longer name cut to it: a
-// row stays within the screen whatever the other BBSes are called.
+// The field as wide as the table's column, a longer name cut to it (a
+// row stays within the screen whatever the other BBSes are called), shown
+// as it stands: a name from another BBS never starts a code.
 void set_TS_padded(const std::string& s, size_t width) {
   std::string f = s.substr(0, std::min<size_t>(80, width));
   if (f.size() < width) f.resize(width, ' ');
-  set_TS(f.c_str());
+  set_TS_plain(f);
 }
 
 // The BBS's best boards, best first; equal scores keep the file's order.
@@ -107,9 +108,9 @@ void league_standings() {
     inum2 = static_cast<int16_t>(row.rank);
     text("0971");
     // Names from other BBSes show as they stand: a code in them is text.
-    set_TS_padded(plain_value(row.board), 30);
+    set_TS_padded(row.board, 30);
     text("0972");
-    set_TS_padded(plain_value(row.bbs_name), 20);
+    set_TS_padded(row.bbs_name, 20);
     text("0973");
     char score[16];
     std::snprintf(score, sizeof score, "%10lu", static_cast<unsigned long>(row.score));

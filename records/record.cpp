@@ -58,7 +58,8 @@ constexpr FieldCodec kCodecs[] = {
     FIELD(net_lev, 394, 2, Kind::i16),
     FIELD(charge_lev, 396, 2, Kind::i16),
     FIELD(hacktoday, 398, 2, Kind::i16),
-    FIELD(hackin, 400, 10, Kind::i16, Merge::count),
+    // An amount, not a count: hackin[1] holds -1, the mark of a rude ANSI.
+    FIELD(hackin, 400, 10, Kind::i16, Merge::amount),
     FIELD(breakincnt, 410, 2, Kind::i16),
     FIELD(damagedby, 412, 2, Kind::i16),
     FIELD(employee_actions, 414, 2, Kind::i16, Merge::amount),

@@ -12,15 +12,17 @@
 
 namespace {
 
-// The text of each kind, by NewsKind's number.
-const char* key_of(NewsKind k) {
-  switch (k) {
+// The text of an item: by its kind, and for an attempt held off by
+// whether the thief was caught (named) or not.
+const char* key_of(const NewsItem& it) {
+  bool named = !it.b.empty();
+  switch (it.kind) {
     case NewsKind::new_board: return "1110";
     case NewsKind::renamed: return "1111";
     case NewsKind::hacked: return "1112";
-    case NewsKind::hack_failed: return "1113";
+    case NewsKind::hack_failed: return named ? "1113" : "1200";
     case NewsKind::burgled: return "1114";
-    case NewsKind::burgle_failed: return "1115";
+    case NewsKind::burgle_failed: return named ? "1115" : "1201";
     case NewsKind::passed: return "1116";
     case NewsKind::purchase: return "1117";
     case NewsKind::deleted: return "1118";
@@ -29,6 +31,17 @@ const char* key_of(NewsKind k) {
     case NewsKind::sysop_edit: return "1121";
     case NewsKind::season_won: return "1311";
     case NewsKind::season_place: return "1312";
+    case NewsKind::burgle_nothing: return "1202";
+    case NewsKind::shoplift_caught: return "1203";
+    case NewsKind::robbery_caught: return "1204";
+    case NewsKind::top_entered: return "1205";
+    case NewsKind::top_left: return "1206";
+    case NewsKind::top_moved: return it.n2 < it.n ? "1207" : "1208";
+    case NewsKind::best_score: return "1209";
+    case NewsKind::users_milestone: return "1210";
+    case NewsKind::score_milestone: return "1211";
+    case NewsKind::virus: return "1212";
+    case NewsKind::hack_nothing: return "1216";
   }
   return "1119";
 }
@@ -143,7 +156,9 @@ std::string fill_text(const char* key, const std::vector<std::pair<char, std::st
   return fill_template(screen_template(key).c_str(), fields);
 }
 
-std::string news_text(const NewsItem& item) { return item_line(screen_template(key_of(item.kind)).c_str(), who(""), item); }
+std::string news_text(const NewsItem& item) {
+  return item_line(screen_template(key_of(item)).c_str(), who(""), item);
+}
 
 std::string news_plain(const NewsItem& item) { return strip_ansi(news_text(item)); }
 
@@ -153,7 +168,7 @@ std::vector<std::string> news_plain_lines(const std::vector<NewsItem>& items) {
   std::string somebody = who("");
   std::vector<std::string> out;
   for (const NewsItem& it : items) {
-    const char* key = key_of(it.kind);
+    const char* key = key_of(it);
     auto t = templates.find(key);
     if (t == templates.end()) {
       t = templates.emplace(key, screen_template(key)).first;
@@ -163,8 +178,24 @@ std::vector<std::string> news_plain_lines(const std::vector<NewsItem>& items) {
   return out;
 }
 
-void show_news_item(const NewsItem& item) {
-  od_disp_emu(wrap_screen(news_text(item)).c_str(), true);
-  od_disp_emu("\x1b[0m", true);
-  nl();
+namespace {
+// A colour carries over the break, as it would on one long line.
+void show_lines(const std::vector<std::string>& lines) {
+  for (size_t i = 0; i < lines.size(); ++i) {
+    od_disp_emu(lines[i].c_str(), true);
+    if (i + 1 == lines.size()) od_disp_emu("\x1b[0m", true);
+    nl();
+  }
 }
+}  // namespace
+
+void show_news_item(const NewsItem& item) { show_lines(wrap_lines(news_text(item))); }
+
+bool show_news_paged(const NewsItem& item) {
+  std::vector<std::string> lines = wrap_lines(news_text(item));
+  if (!od_more(static_cast<int>(lines.size()))) return false;
+  show_lines(lines);
+  return true;
+}
+
+void show_news_line(const std::string& line) { show_lines(wrap_lines(line)); }

@@ -42,5 +42,12 @@ std::string news_text(const NewsItem& item);
 std::string news_plain(const NewsItem& item);
 // news_plain of each item, text.dat read once a kind.
 std::vector<std::string> news_plain_lines(const std::vector<NewsItem>& items);
-// Shows one item's line and a line break.
+// Shows one item's line and a line break, wrapped at a word within the
+// screen's 79 columns (a two-blank indent for the rest).
 void show_news_item(const NewsItem& item);
+// The same as a step of a paged list: the kit's pager pauses first when the
+// item's lines do not fit the screen. False when the caller stopped there
+// (nothing shown).
+bool show_news_paged(const NewsItem& item);
+// A line of the news's kind that is no item (D's digest), shown as an item is.
+void show_news_line(const std::string& line);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "door/od.h"
+#include "social/daynews.h"
 #include "social/news.h"
 #include "social/wall.h"
 #include "text/text.h"
@@ -14,23 +15,18 @@ namespace {
 // The newest unread message the caller has been told of.
 int64_t told_up_to = 0;
 bool told_known = false;
-
-// Lines of a screen left for the list after its heading and the prompt.
-int screen_lines() { return std::max(5, od_control.user_screen_rows - 4); }
 }  // namespace
 
 void away_report() {
-  std::vector<NewsItem> events = take_away(plyr.realname);
+  std::vector<NewsItem> events = take_away(plyr.realname, false);
   if (events.empty()) return;
+  if (!od_more(2)) return;
   text("1106");
-  int room = screen_lines();
-  size_t shown = events.size() <= static_cast<size_t>(room) ? events.size() : static_cast<size_t>(room - 1);
-  // The newest are the ones that matter: the older ones are in D.
-  size_t first = events.size() - shown;
-  for (size_t i = first; i < events.size(); ++i) show_news_item(events[i]);
-  if (first > 0) {
-    inum = static_cast<int16_t>(std::min<size_t>(first, 32767));
-    text("1107");
+  for (const NewsItem& e : events) {
+    // Stopped at a pause, or the line dropped: what was not shown waits
+    // for the next visit.
+    if (!show_news_paged(e)) return;
+    forget_away(plyr.realname, e.id);
   }
 }
 
@@ -76,6 +72,7 @@ void show_news() {
   // Pages as every long list does: the kit's pause at each screenful.
   od_more_start();
   text("1100");
+  show_digest();
   if (items.empty()) {
     text("1103");
     offer_the_wall();
@@ -88,8 +85,7 @@ void show_news() {
       heading_day = it.day;
       text(it.day == day ? "1101" : "1102");
     }
-    if (!od_more()) return;
-    show_news_item(it);
+    if (!show_news_paged(it)) return;
   }
   offer_the_wall();
 }

@@ -6,13 +6,16 @@
 // notices are left out and D says so (text 1104); the store logs why.
 #pragma once
 
-// The events left for the caller since the last visit, oldest first, at
-// most a screen of them; each is told once. Nothing when nothing happened.
+// The events left for the caller since the last visit, oldest first, all
+// of them, paged with the kit's pager from wherever the caller's page
+// began; each is removed once shown, so a caller who stops at a pause (or
+// hangs up) hears the rest next time. Nothing when nothing happened.
 void away_report();
 // "You have N new netmail message(s)" when there are any.
 void netmail_login_notice();
 // Called before each main-menu prompt: tells the caller once of mail that
 // arrived since the last check. One counter read when nothing changed.
 void netmail_arrival_check();
-// Command D: today's and yesterday's news, newest first, paged.
+// Command D: the digest of yesterday, then today's and yesterday's news,
+// newest first, paged.
 void show_news();

@@ -2,6 +2,8 @@
 // text parameters or the BBS; every caret shows as a blank.
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "door/od.h"
 #include "world/catalog.h"
@@ -40,6 +42,8 @@ struct Code {
   const char* code;
   Value value;
 };
+
+void ts_value(char* d) { put_str(d, TS); }
 
 // Figures longer than 40 characters are cut there; only an absurd
 // education figure is ever that long.
@@ -120,7 +124,7 @@ const Code kCodes[68] = {
     {"~SY", [](char* d) { put_str(d, od_control.system_name); }},
     {"~TF", [](char* d) { put(d, "%1.0f", static_cast<double>(TFloat)); }},
     {"~TL", [](char* d) { TLong < 1 ? put_str(d, "0") : put(d, "%1.0ld", static_cast<long>(TLong)); }},
-    {"~TS", [](char* d) { put_str(d, TS); }},
+    {"~TS", ts_value},
     {"~UF", [](char* d) { put(d, "%d", plyr.users_f); }},
     {"~UP", [](char* d) { put(d, "%d", plyr.users_p); }},
 };
@@ -136,12 +140,36 @@ unsigned room_from(const char* ttxt, const char* at) {
 // after each inserted value (a value holding its own code is not expanded
 // again) and after a refused replacement (which stays as typed), so the
 // expansion always ends.
-void replace_all(char* ttxt, const char* code, Value value) {
+// Parts of the text that a plain value put in: no code is looked for
+// there. Offsets into the text, kept true as replacements move it.
+struct Span {
+  size_t at, len;
+};
+
+bool in_span(const std::vector<Span>& spans, size_t at, size_t len) {
+  for (const Span& s : spans)
+    if (at < s.at + s.len && s.at < at + len) return true;
+  return false;
+}
+
+void replace_all(char* ttxt, const char* code, Value value, std::vector<Span>& spans, bool plain) {
   char* from = ttxt;
   char dump[kValue];
+  size_t code_len = std::strlen(code);
   while (char* at = std::strstr(from, code)) {
+    size_t off = static_cast<size_t>(at - ttxt);
+    if (in_span(spans, off, code_len)) {
+      from = at + 1;
+      continue;
+    }
     value(dump);
     char* after = strrepl(at, room_from(ttxt, at), code, dump);
+    if (after) {
+      size_t new_len = static_cast<size_t>(after - at);
+      for (Span& sp : spans)
+        if (sp.at >= off + code_len) sp.at = sp.at + new_len - code_len;
+      if (plain) spans.push_back({off, new_len});
+    }
     // Money is written "$~AU" in the texts: a debt reads "-$130", never
     // "$-130".
     if (after && dump[0] == '-' && at > ttxt && at[-1] == '$') {
@@ -175,14 +203,21 @@ char* strrepl(char* Str, unsigned BufSiz, const char* OldStr, const char* NewStr
   return at + new_len;
 }
 
-// Stand-ins for a plain value's '~' and '|': control bytes that no text
-// holds and no name from outside may carry (the league cleans them out).
-constexpr char kPlainTilde = '\x1d', kPlainBar = '\x1c';
+namespace {
 
-std::string plain_value(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = c == '~' ? kPlainTilde : c == '|' ? kPlainBar : c;
-  return out;
+// The value set_TS_plain put into TS; it counts only while TS still holds
+// exactly it.
+std::string plain_ts;
+bool plain_ts_set = false;
+
+bool ts_is_plain() { return plain_ts_set && plain_ts == TS; }
+
+}  // namespace
+
+void set_TS_plain(std::string_view s) {
+  set_TS(std::string(s).c_str());
+  plain_ts = TS;
+  plain_ts_set = true;
 }
 
 const char* mci(const char* strng) {
@@ -194,12 +229,12 @@ const char* mci(const char* strng) {
     from = after ? after : from + 1;
   }
   bool bars = std::strchr(ttxt, '|') != nullptr;
+  std::vector<Span> spans;
   for (const Code& c : kCodes) {
     if (c.code[0] == '|' && !bars) continue;
     // A tilde can only appear through a value inserted earlier or the text.
     if (c.code[0] == '~' && !std::strchr(ttxt, '~')) break;
-    replace_all(ttxt, c.code, c.value);
+    replace_all(ttxt, c.code, c.value, spans, c.value == ts_value && ts_is_plain());
   }
-  for (char* p = ttxt; (p = std::strpbrk(p, "\x1c\x1d")); ++p) *p = *p == kPlainTilde ? '~' : '|';
   return ttxt;
 }

@@ -40,10 +40,11 @@ void paws();
 char yesno();
 char noyes();
 
-// A value from outside (another BBS's board name, a letter) that the
-// display path shows as it stands: its '~' and '|' never start a code. Put
-// it where a code's value goes (TS, ...); mci gives the characters back.
-std::string plain_value(std::string_view s);
+// Puts a value from outside (another BBS's board name) into TS so that the
+// display path shows it as it stands: where ~TS puts it in, no code is
+// looked for inside it. A later set_TS (or any other change of TS) makes
+// TS an ordinary value again.
+void set_TS_plain(std::string_view s);
 
 // Expands the carets and the 68 substitution codes of `strng` (at most 511
 // characters). The result lives in a buffer of mci's own and stays valid

@@ -126,6 +126,12 @@ std::string wrap_screen(std::string_view s, int width) {
   return out;
 }
 
+std::vector<std::string> wrap_lines(std::string_view s, int width) {
+  std::vector<std::string> out;
+  for (std::string_view line : split_lines(wrap_screen(s, width))) out.emplace_back(line);
+  return out;
+}
+
 int screen_width_of(std::string_view s) {
   int widest = 0;
   for (std::string_view line : split_lines(s)) widest = std::max(widest, columns(line));

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The widest line any screen of the game may show: one column short of 80,
 // so that a terminal that wraps at the last column never does.
@@ -17,6 +18,8 @@ constexpr int SCREEN_WIDTH = 79;
 // one (CP437), a control byte none; they are kept where they stand, so
 // colours carry over the break. Line breaks in `s` ("\n" or "\r\n") stay, as "\r\n".
 std::string wrap_screen(std::string_view s, int width = SCREEN_WIDTH);
+// The same, one screen line an element, for a caller that pages them.
+std::vector<std::string> wrap_lines(std::string_view s, int width = SCREEN_WIDTH);
 
 // The columns of the widest line of `s` as a terminal shows it: ANSI
 // sequences take none, a carriage return goes back to the first column, a

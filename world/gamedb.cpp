@@ -71,6 +71,15 @@ const char* const kMigrations[] = {
     "CREATE INDEX hall_season ON hall(league, season);"
     "CREATE TABLE season(id INTEGER PRIMARY KEY CHECK(id=1), first_seen INTEGER NOT NULL,"
     " last_ended INTEGER NOT NULL, last_end_day INTEGER NOT NULL);",
+    // What the news remembers from one look at the standings to the next,
+    // and each day's callers.
+    "CREATE TABLE standings(place INTEGER PRIMARY KEY, name BLOB NOT NULL, board BLOB NOT NULL,"
+    " score INTEGER NOT NULL, users INTEGER NOT NULL);"
+    "CREATE TABLE news_marks(key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
+    "CREATE TABLE milestones(name BLOB PRIMARY KEY, users INTEGER NOT NULL, score INTEGER NOT NULL,"
+    " day INTEGER NOT NULL);"
+    "CREATE TABLE visits(day INTEGER NOT NULL, name BLOB NOT NULL, board BLOB NOT NULL,"
+    " first_score INTEGER NOT NULL, last_score INTEGER NOT NULL, PRIMARY KEY(day, name));",
 };
 static_assert(std::size(kMigrations) == GAMEDB_SCHEMA);
 
@@ -105,6 +114,11 @@ class Stmt {
   }
   // SQLITE_ROW, SQLITE_DONE or an error.
   int step() { return s_ ? sqlite3_step(s_) : SQLITE_ERROR; }
+  // Ready to run again with new values (a statement prepared once for many
+  // rows).
+  void again() {
+    if (s_) sqlite3_reset(s_);
+  }
   int64_t integer(int col) { return sqlite3_column_int64(s_, col); }
   std::string blob(int col) {
     const void* p = sqlite3_column_blob(s_, col);
@@ -550,7 +564,9 @@ int delete_player_mail(std::string_view name) {
     a.bind(1, name);
     Stmt b("DELETE FROM mail_block WHERE owner=?");
     b.bind(1, name);
-    return changed >= 0 && a.step() == SQLITE_DONE && b.step() == SQLITE_DONE;
+    Stmt told("DELETE FROM milestones WHERE name=?");
+    told.bind(1, name);
+    return changed >= 0 && a.step() == SQLITE_DONE && b.step() == SQLITE_DONE && told.step() == SQLITE_DONE;
   });
   return ok ? changed : -1;
 }
@@ -592,7 +608,9 @@ int purge_news_before(int first_day_kept) {
     Stmt s("DELETE FROM news WHERE day<?");
     s.bind(1, int64_t{first_day_kept});
     changed = changed_rows(s.step() == SQLITE_DONE);
-    return changed >= 0;
+    Stmt v("DELETE FROM visits WHERE day<?");
+    v.bind(1, int64_t{first_day_kept});
+    return changed >= 0 && v.step() == SQLITE_DONE;
   });
   return ok ? changed : -1;
 }
@@ -702,6 +720,133 @@ int purge_wall_before(int first_day_kept) {
   return ok ? changed : -1;
 }
 
+bool forget_away(std::string_view name, int64_t id) {
+  int changed = 0;
+  transaction("forgetting a told event", [&] {
+    Stmt d("DELETE FROM away WHERE to_name=? AND id=?");
+    d.bind(1, name).bind(2, id);
+    changed = changed_rows(d.step() == SQLITE_DONE);
+    return changed >= 0;
+  });
+  return changed > 0;
+}
+
+namespace {
+
+bool read_memory(std::string_view name, StandingsMemory& m) {
+  Stmt t("SELECT name, board, score, users FROM standings ORDER BY place");
+  int rc;
+  while ((rc = t.step()) == SQLITE_ROW)
+    m.top.push_back({t.blob(0), t.blob(1), t.integer(2), static_cast<int>(t.integer(3))});
+  if (rc != SQLITE_DONE) return false;
+  Stmt k("SELECT key, value FROM news_marks");
+  while ((rc = k.step()) == SQLITE_ROW) {
+    std::string key = k.blob(0);
+    if (key == "best") {
+      m.best = k.integer(1);
+      m.has_best = true;
+    } else if (key == "top") {
+      m.has_top = true;
+    }
+  }
+  if (rc != SQLITE_DONE) return false;
+  Stmt ms("SELECT name, users, score, day FROM milestones WHERE name=?");
+  ms.bind(1, name);
+  while ((rc = ms.step()) == SQLITE_ROW)
+    m.milestones.push_back(
+        {ms.blob(0), {static_cast<int>(ms.integer(1)), ms.integer(2), static_cast<int>(ms.integer(3))}});
+  return rc == SQLITE_DONE;
+}
+
+bool same_top(const std::vector<BoardStanding>& a, const std::vector<BoardStanding>& b) {
+  return std::equal(
+      a.begin(), a.end(), b.begin(), b.end(), [](const BoardStanding& x, const BoardStanding& y) {
+        return x.name == y.name && x.board == y.board && x.score == y.score && x.users == y.users;
+      });
+}
+
+// Nothing to write: most looks at the standings see no change.
+bool nothing_changed(const StandingsMemory& before, const StandingsChange& c) {
+  return before.has_top && before.has_best && c.best == before.best && c.news.empty() &&
+         c.milestones.empty() && same_top(before.top, c.top);
+}
+
+bool write_change(const StandingsChange& c) {
+  if (!exec("DELETE FROM standings")) return false;
+  // Each statement prepared once for all its rows.
+  Stmt top("INSERT INTO standings(place, name, board, score, users) VALUES(?,?,?,?,?)");
+  for (size_t i = 0; i < c.top.size(); ++i) {
+    top.again();
+    top.bind(1, static_cast<int64_t>(i)).bind(2, c.top[i].name).bind(3, c.top[i].board);
+    top.bind(4, c.top[i].score).bind(5, int64_t{c.top[i].users});
+    if (top.step() != SQLITE_DONE) return false;
+  }
+  Stmt b("INSERT OR REPLACE INTO news_marks(key, value) VALUES('best', ?), ('top', 1)");
+  b.bind(1, c.best);
+  if (b.step() != SQLITE_DONE) return false;
+  Stmt ms("INSERT OR REPLACE INTO milestones(name, users, score, day) VALUES(?,?,?,?)");
+  for (const auto& [name, m] : c.milestones) {
+    ms.again();
+    ms.bind(1, name).bind(2, int64_t{m.users}).bind(3, m.score).bind(4, int64_t{m.day});
+    if (ms.step() != SQLITE_DONE) return false;
+  }
+  Stmt n("INSERT INTO news(day, at, kind, a, b, c, n, n2) VALUES(?,?,?,?,?,?,?,?)");
+  for (const NewsItem& it : c.news) {
+    n.again();
+    n.bind(1, int64_t{it.day})
+        .bind(2, it.when ? it.when : gamedb_now())
+        .bind(3, int64_t{static_cast<int>(it.kind)});
+    n.bind(4, it.a).bind(5, it.b).bind(6, it.c).bind(7, int64_t{it.n}).bind(8, int64_t{it.n2});
+    if (n.step() != SQLITE_DONE) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool remember_standings(std::string_view name,
+                        const std::function<StandingsChange(const StandingsMemory& before)>& decide) {
+  if (!gamedb_open()) return false;
+  {
+    // A look without a write first: when it finds nothing changed, no
+    // node waits for this one.
+    StandingsMemory before;
+    if (read_memory(name, before) && nothing_changed(before, decide(before))) return true;
+  }
+  return transaction("remembering the standings", [&] {
+    StandingsMemory before;
+    if (!read_memory(name, before)) return false;
+    return write_change(decide(before));
+  });
+}
+
+bool record_visit(int day, std::string_view name, std::string_view board, int64_t score) {
+  return transaction("counting a visit", [&] {
+    Stmt s(
+        "INSERT INTO visits(day, name, board, first_score, last_score) VALUES(?,?,?,?,?)"
+        " ON CONFLICT(day, name) DO UPDATE SET board=excluded.board, last_score=excluded.last_score");
+    s.bind(1, int64_t{day}).bind(2, name).bind(3, board).bind(4, score).bind(5, score);
+    return s.step() == SQLITE_DONE;
+  });
+}
+
+DayDigest day_digest(int day) {
+  DayDigest d;
+  if (!gamedb_open()) return d;
+  Stmt c("SELECT count(*) FROM visits WHERE day=?");
+  c.bind(1, int64_t{day});
+  if (c.step() == SQLITE_ROW) d.callers = static_cast<int>(c.integer(0));
+  Stmt m(
+      "SELECT board, last_score-first_score AS gain FROM visits WHERE day=? AND last_score>first_score"
+      " ORDER BY gain DESC, rowid LIMIT 1");
+  m.bind(1, int64_t{day});
+  if (m.step() == SQLITE_ROW) {
+    d.mover = m.blob(0);
+    d.gain = m.integer(1);
+  }
+  return d;
+}
+
 bool gamedb_keep_and_empty(const std::string& kept_path, std::string& why) {
   struct stat st;
   if (lstat(GAMEDB_FILE, &st) != 0 && errno == ENOENT) return true;
@@ -724,7 +869,8 @@ bool gamedb_keep_and_empty(const std::string& kept_path, std::string& why) {
   keep_owner(kept_path.c_str());
   bool ok = transaction("starting a new game", [] {
     return exec("DELETE FROM mail") && exec("DELETE FROM news") && exec("DELETE FROM away") &&
-           exec("DELETE FROM wall") && exec("DELETE FROM mail_block");
+           exec("DELETE FROM wall") && exec("DELETE FROM mail_block") && exec("DELETE FROM standings") &&
+           exec("DELETE FROM news_marks") && exec("DELETE FROM milestones") && exec("DELETE FROM visits");
   });
   if (!ok) why = std::string(GAMEDB_FILE) + ": " + sqlite3_errmsg(db);
   return ok;

@@ -12,8 +12,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // The database's file name ("torval.db" in the current folder).
@@ -21,7 +23,7 @@ extern const char* GAMEDB_FILE;
 
 // The schema this program writes (PRAGMA user_version); older ones are
 // brought up to it when opened, newer ones are refused.
-constexpr int GAMEDB_SCHEMA = 3;
+constexpr int GAMEDB_SCHEMA = 4;
 
 // Limits of what a player may write; longer input is cut to them.
 constexpr int MAIL_SUBJECT_MAX = 40;
@@ -151,8 +153,9 @@ bool mail_blocked(std::string_view owner, const MailSender& from);
 // `name` holds a player of this BBS's real name, for set_mail_block only:
 // never shown to players). Empty when none or the store fails.
 std::vector<MailSender> mail_blocks(std::string_view owner);
-// Deletes every message to `name`, their blocks and every event waiting
-// for them (a deleted or purged player). Returns how many messages went, -1 on failure.
+// Deletes every message to `name`, their blocks, every event waiting for
+// them and the milestones told of their board (a deleted or purged player).
+// Returns how many messages went, -1 on failure.
 int delete_player_mail(std::string_view name);
 // Deletes mail sent before `before` (seconds since 1970). Returns how many,
 // -1 on failure.
@@ -175,8 +178,19 @@ enum class NewsKind : int {
   announcement = 10,  // a: the sysop's text
   league = 11,        // a: board, n: old place, n2: new place
   sysop_edit = 12,    // a: field, b: old value, c: new value
-  season_won = 13,    // a: winner's board, b: winner's handle, c: score, n: season
-  season_place = 14,  // a: winner's board, b: winner's handle, c: your score, n: season, n2: your place
+  burgle_nothing = 13,   // a: victim board (a burglar got in and took nothing)
+  shoplift_caught = 14,  // a: thief's board, b: thief's handle
+  robbery_caught = 15,   // a: thief's board, b: thief's handle
+  top_entered = 16,      // a: board, n: place (1 = first)
+  top_left = 17,         // a: board, n: the place it had
+  top_moved = 18,        // a: board, n: old place, n2: new place
+  best_score = 19,       // a: board, n: the score
+  users_milestone = 20,  // a: board, n: users
+  score_milestone = 21,  // a: board, n: score
+  virus = 22,            // a: board, n: users lost
+  hack_nothing = 23,     // a: victim board (a hacker got in and changed nothing)
+  season_won = 24,    // a: winner's board, b: winner's handle, c: score, n: season
+  season_place = 25,  // a: winner's board, b: winner's handle, c: your score, n: season, n2: your place
 };
 
 struct NewsItem {
@@ -204,6 +218,67 @@ bool post_away_all(const std::vector<std::string>& names, const NewsItem& item);
 // The events waiting for `name`, oldest first; `clear` deletes them in the
 // same transaction (they are told once).
 std::vector<NewsItem> take_away(std::string_view name, bool clear = true);
+// Deletes the event `id` of `name` once it has been told. False when
+// nothing was deleted.
+bool forget_away(std::string_view name, int64_t id);
+
+// ---- what the news remembers ------------------------------------------
+
+// A board as the standings remember it: `name` (the player's real name)
+// tells who it is, whatever the board is called today.
+struct BoardStanding {
+  std::string name;
+  std::string board;
+  int64_t score = 0;
+  int users = 0;
+};
+
+// The highest milestones of one board already told, and the day of the
+// last one.
+struct Milestones {
+  int users = 0;
+  int64_t score = 0;
+  int day = 0;
+};
+
+// What the news last saw: the top ten in order, the BBS's best score
+// (`has_best` false before anything was seen), and the milestones told of
+// the board asked for (none when none were told yet).
+struct StandingsMemory {
+  std::vector<BoardStanding> top;
+  bool has_top = false;
+  int64_t best = 0;
+  bool has_best = false;
+  std::vector<std::pair<std::string, Milestones>> milestones;
+};
+
+// What to remember now and what to tell.
+struct StandingsChange {
+  std::vector<BoardStanding> top;
+  int64_t best = 0;
+  std::vector<std::pair<std::string, Milestones>> milestones;  // rows to write
+  std::vector<NewsItem> news;
+};
+
+// Reads what the news remembers (with the milestones of player `name`),
+// lets `decide` say what changed, and writes that and its news in the same
+// transaction, so that a move seen by two nodes at once is told once. A
+// look that changes nothing writes nothing. False, with nothing written,
+// when the store fails.
+bool remember_standings(std::string_view name,
+                        const std::function<StandingsChange(const StandingsMemory& before)>& decide);
+
+// A visit of player `name` on day `day`: the first call of a day keeps
+// `score` as the day's first score, every call the latest one.
+bool record_visit(int day, std::string_view name, std::string_view board, int64_t score);
+// The callers of day `day` and the one whose score rose most that day
+// (`mover` empty when nobody's rose).
+struct DayDigest {
+  int callers = 0;
+  std::string mover;
+  int64_t gain = 0;
+};
+DayDigest day_digest(int day);
 
 // ---- the wall: players' one-line remarks on the news -------------------
 

@@ -1,5 +1,6 @@
 #include "world/globals.h"
 
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 
@@ -28,12 +29,17 @@ int32_t TLong = 0;
 
 void set_TS(const char* s) { std::snprintf(TS, sizeof TS, "%s", s ? s : ""); }
 
+namespace {
+int fixed_day = -1;
+}  // namespace
+
 void reset_globals() {
   plyr = tUserRecord{};
   othr = tUserRecord{};
   plyrcnt = 0;
   livecnt = 0;
   today = dt{};
+  fixed_day = -1;
   CONFIG_ACTIONS_PER_DAY = 100;
   actcount = vtxtcount = msgsrcount = vlcnt = 0;
   virusscan = 0;
@@ -46,7 +52,17 @@ void reset_globals() {
   TLong = 0;
 }
 
+void set_game_day_for_tests(int day) { fixed_day = day; }
+
 void finddate(dt* tday) {
+  if (fixed_day >= 0) {
+    using namespace std::chrono;
+    year_month_day ymd{sys_days{days{fixed_day}}};
+    tday->yr = static_cast<int16_t>(static_cast<int>(ymd.year()));
+    tday->mn = static_cast<int16_t>(static_cast<unsigned>(ymd.month()));
+    tday->dy = static_cast<int16_t>(static_cast<unsigned>(ymd.day()));
+    return;
+  }
   std::time_t now = std::time(nullptr);
   std::tm tm{};
   localtime_r(&now, &tm);

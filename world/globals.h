@@ -36,6 +36,9 @@ extern int32_t TLong;
 
 // Today's date from the system clock (local time).
 void finddate(dt* tday);
+// Tests fix the date finddate gives (a day number, days since 1970); a
+// negative one gives the system's date again. reset_globals clears it.
+void set_game_day_for_tests(int day);
 
 // Sets TS from `s`, cut to its 80 characters.
 void set_TS(const char* s);

@@ -90,11 +90,13 @@ TEST_F(LeaveTest, TopTenStopsAtTen) {
   EXPECT_EQ(l.back(), "10 4 Board 2");
 }
 
-TEST_F(LeaveTest, TopTenStopsAtThePlayerCount) {
+// A board that joined on another node during the visit is in the list.
+TEST_F(LeaveTest, TopTenCountsThePlayersFileAgain) {
   players(4, 0);
   plyrcnt = 3;
   topten();
-  EXPECT_EQ(lines().size(), 3u);
+  EXPECT_EQ(lines().size(), 4u);
+  EXPECT_EQ(plyrcnt, 4);
 }
 
 TEST_F(LeaveTest, UnreadableRecordGivesNoLineAndKeepsItsPlace) {

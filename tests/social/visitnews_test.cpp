@@ -60,6 +60,12 @@ class VisitNewsTest : public GameTest {
     clear_output();
     welcome_report();
   }
+  int count_in_output(const std::string& s) const {
+    std::string out = output();
+    int n = 0;
+    for (size_t p = out.find(s); p != std::string::npos; p = out.find(s, p + 1)) ++n;
+    return n;
+  }
   bool shown_in_order(const Keys& want) const {
     Keys got = shown();
     auto it = got.begin();
@@ -138,28 +144,69 @@ TEST_F(VisitNewsTest, BreakInOnAnOnlineVictimSurvivesTheVictimsSave) {
   EXPECT_FLOAT_EQ(plyr.funds, 305.0f);
 }
 
-TEST_F(VisitNewsTest, DamagingHackShowsTheRudeAnsi) {
-  tUserRecord v = slot(1);
-  v.hackin[1] = 1;
-  ASSERT_EQ(saveplyr(&v, 1), 1);
-  keys("");
-  bobs_welcome();
-  EXPECT_TRUE(shown_in_order({"0812", "0813", "0814", "0815", "0816"}));
-  EXPECT_EQ(plyr.hackin[1], 0);
+// hackin[1] -1 is the rude ANSI's mark (an old record's too); a count of
+// damaging hacks, in hackin[3] or an older version's hackin[1], is a
+// break-in without one.
+TEST_F(VisitNewsTest, OnlyTheRudeAnsiMarkShowsTheRudeAnsi) {
+  const struct {
+    int16_t h1, h3;
+    bool rude;
+  } cases[] = {{-1, 0, true}, {-1, 2, true}, {0, 1, false}, {1, 0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.h1) + "," + std::to_string(c.h3));
+    tUserRecord v = slot(1);
+    v.hackin[1] = c.h1;
+    v.hackin[3] = c.h3;
+    v.insurance = 5;
+    ASSERT_EQ(saveplyr(&v, 1), 1);
+    keys("");
+    bobs_welcome();
+    EXPECT_TRUE(shown_in_order({"0812", "0813", "0814", "0815"}));
+    EXPECT_EQ(showed("0816"), c.rude);
+    EXPECT_EQ(plyr.hackin[1], 0);
+    EXPECT_EQ(plyr.hackin[3], 0);
+    ASSERT_EQ(saveplyr(&plyr, 1), 1);
+    EXPECT_EQ(slot(1).hackin[1], 0) << "told once";
+  }
 }
 
-TEST_F(VisitNewsTest, AwayReportFitsOneScreenAndSaysHowManyMore) {
+TEST_F(VisitNewsTest, AwayReportShowsEveryEventPagedAndEachOnce) {
   for (int i = 0; i < 30; ++i) post_away("Bob", item(NewsKind::announcement, game_day(), std::to_string(i)));
-  keys("");
+  keys(" ");
   plyr = slot(1);
+  od_more_start();
   away_report();
   Keys s = shown();
-  EXPECT_EQ(std::count(s.begin(), s.end(), "1119"), od_control.user_screen_rows - 5);
-  EXPECT_EQ(s.back(), "1107");
+  EXPECT_EQ(std::count(s.begin(), s.end(), "1119"), 30);
+  EXPECT_EQ(count_in_output("[More"), 1) << "one pause on a 24-line screen";
   EXPECT_TRUE(take_away("Bob").empty()) << "told once";
   clear_output();
   away_report();
   EXPECT_TRUE(shown().empty()) << "nothing when nothing happened";
+}
+
+// Stopped at the pause, or the line dropped there: what was not shown is
+// told at the next visit, and only that.
+TEST_F(VisitNewsTest, AwayEventsNotShownWaitForTheNextVisit) {
+  for (const char* script : {"Q", ""}) {
+    SCOPED_TRACE(*script ? "Q" : "hang-up");
+    take_away("Bob");
+    for (int i = 0; i < 30; ++i)
+      post_away("Bob", item(NewsKind::announcement, game_day(), "event " + std::to_string(i)));
+    keys(script);
+    plyr = slot(1);
+    od_more_start();
+    try {
+      away_report();
+    } catch (const DoorExit&) {
+    }
+    Keys s = shown();
+    size_t told = static_cast<size_t>(std::count(s.begin(), s.end(), "1119"));
+    EXPECT_GT(told, 0u);
+    std::vector<NewsItem> left = take_away("Bob", false);
+    ASSERT_EQ(left.size(), 30 - told);
+    EXPECT_EQ(left.front().a, "event " + std::to_string(told));
+  }
 }
 
 TEST_F(VisitNewsTest, NewsShowsTodayAndYesterdayNewestFirst) {
@@ -171,7 +218,7 @@ TEST_F(VisitNewsTest, NewsShowsTodayAndYesterdayNewestFirst) {
   write_file("text.dat", read_file("text.dat") + "");  // marker texts stay
   keys("\r");
   show_news();
-  EXPECT_EQ(shown(), (Keys{"1100", "1101", "1112", "1115", "1102", "1110", "1254"}));
+  EXPECT_EQ(shown(), (Keys{"1100", "1215", "1101", "1112", "1115", "1102", "1110", "1254"}));
 }
 
 TEST_F(VisitNewsTest, NewsPagesAtEveryScreenfulAndQStops) {

@@ -130,7 +130,7 @@ void GameTest::SetUp() {
   std::snprintf(od_control.user_name, sizeof od_control.user_name, "Test Caller");
   std::snprintf(od_control.system_name, sizeof od_control.system_name, "Test BBS");
   reset_globals();
-  plyr_loaded = bulletins_written = false;
+  plyr_loaded = bulletins_written = standings_told = false;
   reset_catalogs();
   rng_script({});
   keys("");

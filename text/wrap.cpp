@@ -128,7 +128,8 @@ std::string wrap_screen(std::string_view s, int width) {
 
 std::vector<std::string> wrap_lines(std::string_view s, int width) {
   std::vector<std::string> out;
-  for (std::string_view line : split_lines(wrap_screen(s, width))) out.emplace_back(line);
+  const std::string wrapped = wrap_screen(s, width);
+  for (std::string_view line : split_lines(wrapped)) out.emplace_back(line);
   return out;
 }
 

@@ -142,7 +142,7 @@ TEST_F(DayNewsTest, DigestTellsYesterdaysCallersAndTheBiggestMover) {
   record_visit(kDay1 - 1, "Alice", "Alices Arcade", 40);
   record_visit(kDay1 - 1, "Bob", "Bobs BBS", 25);
   record_visit(kDay1, "Carol", "Carols", 0);
-  keys("");
+  keys("    ");
   show_news();
   EXPECT_TRUE(contains("Yesterday: 2 caller(s), top mover \x1b[1;37mAlices Arcade\x1b[1;36m +30."))
       << output();
@@ -243,7 +243,7 @@ TEST_F(DayNewsTest, SixScriptedDaysWithThreeCallersHaveNewsOnEveryDayWithACaller
           << "told twice: " << news_plain(it);
   }
   today = date_of(kDay1 + 4);
-  keys("");
+  keys("    ");
   show_news();
   EXPECT_TRUE(contains("Yesterday: 1 caller(s), top mover \x1b[1;37mCarols Corner\x1b[1;36m +95."))
       << output();

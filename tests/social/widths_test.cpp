@@ -92,7 +92,7 @@ TEST_F(WidthsTest, EveryScreenFitsWithTheLongestNames) {
   MailSender far{"1:2/3 " + kBbs, "", kBoard, kHandle};
   MailSender near{"", "Other Real Name", kSolid, kSolid};
   std::vector<Screen> screens;
-  for (int k = 1; k <= static_cast<int>(NewsKind::sysop_edit); ++k) {
+  for (int k = 1; k <= static_cast<int>(NewsKind::season_place); ++k) {
     NewsKind kind = static_cast<NewsKind>(k);
     screens.push_back({"news item", "", [kind] {
                          show_news_item(longest(kind));
@@ -103,7 +103,7 @@ TEST_F(WidthsTest, EveryScreenFitsWithTheLongestNames) {
                          show_news_item(it);
                        }});
   }
-  screens.push_back({"away report", "", [] {
+  screens.push_back({"away report", "  ", [] {
                        post_away(kReal, longest(NewsKind::burgled));
                        post_away(kReal, longest(NewsKind::sysop_edit));
                        away_report();

@@ -81,6 +81,8 @@ const BuiltinText kRows[] = {
     // Netmail to a player of another BBS of the league.
     {"1151", "~CR\x1b[1;31mNo BBS of the league has that name (the standings name them).~CR"},
     {"1152", "~CR\x1b[1;31mThe letter cannot go to the other BBS now; the sysop finds why in the log.~CR"},
+    // The line editor ended the letter at its last line.
+    {"1450", "~CR\x1b[0;32mThat was line 40, the last a letter holds: it goes as it stands.~CR"},
 };
 
 #undef RULE78

@@ -111,45 +111,49 @@ void send_now(std::string_view bytes) {
   if (!k.exiting) od_exit(k.output_stop > 0 ? k.output_stop : OD_EXIT_CARRIER_LOST, false);
 }
 
-// Folds CR LF, CR NUL, bare CR and bare LF into one Enter ('\r').
 // A UTF-8 caller types the PC's characters as UTF-8: each whole one
 // becomes its CP437 byte (a character CP437 lacks, or a broken sequence,
 // becomes '?'), so what is typed is kept as the game keeps every text.
-// False while `c` leaves a character unfinished.
-bool utf8_key(KitState& k, char& c) {
+// Appends to `out` what byte `c` completes: nothing while a character is
+// unfinished; for a sequence that `c` breaks off, '?' and then whatever `c`
+// is on its own (a plain key, or the lead of the next character).
+void utf8_key(KitState& k, char c, std::string& out) {
   unsigned char u = static_cast<unsigned char>(c);
-  if (k.utf8_part.empty()) {
-    if (u < 0x80) return true;
-    if (u < 0xC2 || u > 0xEF) {  // a stray continuation, or beyond the BMP
-      c = '?';
-      return true;
+  if (!k.utf8_part.empty()) {
+    if ((u & 0xC0) == 0x80) {
+      k.utf8_part += c;
+      unsigned char lead = static_cast<unsigned char>(k.utf8_part[0]);
+      size_t need = lead >= 0xE0 ? 3 : 2;
+      if (k.utf8_part.size() < need) return;
+      uint32_t cp = need == 2 ? (lead & 0x1Fu) << 6 : (lead & 0x0Fu) << 12;
+      if (need == 3) cp |= (static_cast<unsigned char>(k.utf8_part[1]) & 0x3Fu) << 6;
+      cp |= u & 0x3Fu;
+      k.utf8_part.clear();
+      int byte = cp437_from_code_point(cp);
+      out += byte > 0 ? static_cast<char>(byte) : '?';
+      return;
     }
-    k.utf8_part = std::string(1, c);
-    return false;
-  }
-  if ((u & 0xC0) != 0x80) {  // the sequence broke off
     k.utf8_part.clear();
-    if (u < 0x80) return true;
-    c = '?';
-    return true;
+    out += '?';
   }
-  k.utf8_part += c;
-  unsigned char lead = static_cast<unsigned char>(k.utf8_part[0]);
-  size_t need = lead >= 0xE0 ? 3 : 2;
-  if (k.utf8_part.size() < need) return false;
-  uint32_t cp = need == 2 ? (lead & 0x1Fu) << 6 : (lead & 0x0Fu) << 12;
-  if (need == 3) cp |= (static_cast<unsigned char>(k.utf8_part[1]) & 0x3Fu) << 6;
-  cp |= static_cast<unsigned char>(k.utf8_part.back()) & 0x3Fu;
-  k.utf8_part.clear();
-  int byte = cp437_from_code_point(cp);
-  c = byte > 0 ? static_cast<char>(byte) : '?';
-  return true;
+  if (u < 0x80) {
+    out += c;
+  } else if (u < 0xC2 || u > 0xEF) {  // a stray continuation, or beyond the BMP
+    out += '?';
+  } else {
+    k.utf8_part = std::string(1, c);
+  }
 }
 
+// Folds CR LF, CR NUL, bare CR and bare LF into one Enter ('\r').
 void decode_keys(std::string_view raw) {
   KitState& k = kit();
+  std::string decoded;
+  if (od_control.charset == CharsetMode::utf8) {
+    for (char c : raw) utf8_key(k, c, decoded);
+    raw = decoded;
+  }
   for (char c : raw) {
-    if (od_control.charset == CharsetMode::utf8 && !utf8_key(k, c)) continue;
     if (k.after_cr && (c == '\n' || c == '\0')) {
       k.after_cr = false;
       continue;

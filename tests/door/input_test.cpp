@@ -32,8 +32,8 @@ TEST_F(KitInput, Utf8CallersTypeCp437) {
   // a, e acute, a full block, the euro sign, a broken e acute, z, a stray byte
   keys("a\xc3\xa9\xe2\x96\x88\xe2\x82\xac\xc3z\x80\r");
   std::string got;
-  for (int i = 0; i < 7; ++i) got += od_get_key(true);
-  EXPECT_EQ(got, "a\x82\xdb?z?\r");
+  for (int i = 0; i < 8; ++i) got += od_get_key(true);
+  EXPECT_EQ(got, "a\x82\xdb??z?\r");
   od_control.charset = CharsetMode::cp437;
   keys("\xc3\xa9\r");
   got.clear();

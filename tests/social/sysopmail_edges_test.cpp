@@ -70,6 +70,23 @@ TEST_F(SysopMailEdgesTest, PackKeepsTheMailOfALivePlayerOfTheDroppedName) {
   EXPECT_EQ(news[0].a, "Gone Board");
 }
 
+// mail-days counts whole days back from now: a message exactly that old is
+// kept, one a second older goes.
+TEST_F(SysopMailEdgesTest, MailExactlyMailDaysOldIsKept) {
+  static int64_t now = 0;
+  gamedb_set_clock([] { return now; });
+  const int64_t run_at = 170LL * 86400;
+  now = run_at - 60LL * 86400 - 1;
+  deliver_mail(ann, {-1, "Cy", ""}, "a second too old", {});
+  now = run_at - 60LL * 86400;
+  deliver_mail(ann, {-1, "Cy", ""}, "just old enough", {});
+  now = run_at;
+  ASSERT_EQ(run_maintenance(0, dt{2026, 3, 10}, out, err, 14, 60), 0) << err.str();
+  auto box = mailbox("Cy");
+  ASSERT_EQ(box.size(), 1u);
+  EXPECT_EQ(box[0].subject, "just old enough");
+}
+
 // The kept store carries the kept players file's stamp, "-2" and all when
 // two new games fall in one second, so each old game keeps its own mail.
 TEST_F(SysopMailEdgesTest, NewGameKeepsTheStoreUnderThePlayersFilesStamp) {

@@ -159,6 +159,31 @@ TEST_F(ExchangeTest, OutboxCarriesALetterToTheNextRunAndDropsWhatHasNoKey) {
   EXPECT_TRUE(state().outbox.empty());
 }
 
+// The hub's table holds the best LEAGUE_BOARDS_MAX boards of all it knows
+// (its own and every member's), best first, ranked 1 on; the rest are left
+// out, wherever they come from.
+TEST_F(ExchangeTest, HubTableKeepsTheBestHundredOfMoreBoards) {
+  write_members();
+  LeagueState s = state();
+  std::vector<ScoreLine> local;
+  for (uint32_t i = 0; i < LEAGUE_SCORES_MAX; ++i) local.push_back({3 * i, "Local " + std::to_string(i), "L"});
+  const FtnAddress members[] = {kMember, kOther};
+  for (uint32_t m = 0; m < 2; ++m) {
+    MemberScores ms{members[m], "2026-12-22", {}};
+    for (uint32_t i = 0; i < LEAGUE_SCORES_MAX; ++i)
+      ms.scores.push_back({3 * i + 1 + m, "Board " + std::to_string(m) + "-" + std::to_string(i), "H"});
+    s.members.push_back(ms);
+  }
+  ASSERT_TRUE(save_state(s, why_)) << why_;
+  ASSERT_TRUE(run(hub_config(), kDay, local)) << why_;
+  std::vector<LeagueRow> rows = table(hub_config());
+  ASSERT_EQ(rows.size(), LEAGUE_BOARDS_MAX);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i].rank, static_cast<int>(i + 1));
+    EXPECT_EQ(rows[i].score, 3 * LEAGUE_SCORES_MAX - 1 - i);  // 149 down to 50
+  }
+}
+
 // league.keys holds secrets: the exchange itself refuses a file group or
 // others may read or write, and one reached through a symlink, before it
 // reads or writes anything else.

@@ -129,6 +129,8 @@ const ShownKey kSingleKeys[] = {
     {"1138", 0}, {"1139", 0}, {"1140", 0},
     // N when the league cannot run.
     {"1150", 0}, {"1151", 0}, {"1152", 0},
+    // The netmail editor's last line.
+    {"1450", 0},
 };
 
 // Keys the code picks by number: the nine repair stories of a service

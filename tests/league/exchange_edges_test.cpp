@@ -3,6 +3,8 @@
 // outbox from one run to the next, and league.keys as the exchange itself
 // reads it (modes, a symlink, lines it refuses).
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -182,6 +184,42 @@ TEST_F(ExchangeTest, HubTableKeepsTheBestHundredOfMoreBoards) {
     EXPECT_EQ(rows[i].rank, static_cast<int>(i + 1));
     EXPECT_EQ(rows[i].score, 3 * LEAGUE_SCORES_MAX - 1 - i);  // 149 down to 50
   }
+}
+
+// The folder takes the first message of a run and fails on the next (a
+// file size limit stands for a full disk): the one written leaves the
+// outbox, the one refused stays with its number and goes at the next run.
+TEST_F(ExchangeTest, FolderThatFailsPartWayKeepsOnlyWhatWasNotWritten) {
+  {
+    FolderBlocked blocked;
+    ASSERT_TRUE(league_post(member_config(), post_to_third(), kDay, nullptr, why_)) << why_;
+  }
+  // SCORES of 50 long names: far larger than the letter.
+  std::vector<ScoreLine> local;
+  for (uint32_t i = 0; i < LEAGUE_SCORES_MAX; ++i)
+    local.push_back({4000000000u - i, std::string(LEAGUE_NAME_MAX - 2, 'B') + std::to_string(i), std::string(30, 'h')});
+  std::fflush(nullptr);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    rlimit small{2048, 2048};
+    ::signal(SIGXFSZ, SIG_IGN);
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    bool ok = run(member_config(), kDay, local);
+    ::_exit(!ok && why_.find("1 kept for the next run") != std::string::npos ? 0 : 1);
+  }
+  ASSERT_EQ(exit_code_of(pid), 0);
+  EXPECT_EQ(written("2.msg").kind, BodyKind::mail);
+  EXPECT_FALSE(exists("netmail/3.msg"));
+  LeagueState s = state();
+  ASSERT_EQ(s.outbox.size(), 1u);
+  EXPECT_EQ(s.outbox[0].kind, BodyKind::scores);
+  EXPECT_EQ(s.outbox[0].sequence, 2u);
+
+  log_.clear();
+  ASSERT_TRUE(run(member_config(), kDay, local)) << why_;
+  EXPECT_TRUE(logged("wrote 3.msg to 21:1/100: SCORES 2, 50 boards")) << log_;
+  EXPECT_FALSE(logged("MAIL")) << log_;
+  EXPECT_TRUE(state().outbox.empty());
 }
 
 // league.keys holds secrets: the exchange itself refuses a file group or

@@ -58,13 +58,13 @@ done
 if [ -n "$system" ]; then
   # The root's own dpkg database starts as a copy of this machine's list of
   # installed packages (without any torval), so that the Depends are
-  # checked against what is really here; no triggers are copied, so no
-  # other package's scripts run.
+  # checked against what is really here; no triggers are copied or run,
+  # so no other package's scripts run in it.
   root="$tmp/root" admin="$tmp/root/var/lib/dpkg"
   mkdir -p "$admin/info" "$admin/updates" "$admin/triggers"
   awk -v RS= -v ORS='\n\n' '$0 !~ /^Package: torval\n/' /var/lib/dpkg/status >"$admin/status"
   : >"$admin/available"
-  dpkg_root() { dpkg --root="$root" --log="$tmp/dpkg-root.log" "$@" >"$tmp/dpkg.log" 2>&1; }
+  dpkg_root() { dpkg --root="$root" --log="$tmp/dpkg-root.log" --no-triggers "$@" >"$tmp/dpkg.log" 2>&1; }
   dpkg_root -i "$deb" || { cat "$tmp/dpkg.log"; fail "dpkg -i"; }
   [ "$(dpkg-query --admindir="$admin" -W -f='${Status}' torval)" = "install ok installed" ] ||
     fail "dpkg does not list torval as installed"

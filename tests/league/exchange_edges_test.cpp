@@ -98,6 +98,23 @@ TEST_F(ExchangeTest, HubRefusesAMembersLetterCarryingAnOriginLine) {
   EXPECT_TRUE(delivered_.empty());
 }
 
+// A letter the hub cannot pass on for lack of the member's key goes back
+// to its sender as undelivered; nothing leaves unsigned.
+TEST_F(ExchangeTest, HubWithoutTheRecipientsKeyAnswersTheLetterUndelivered) {
+  write_members();
+  write_file(LEAGUE_KEYS_FILE, "21:1/101 " + key_hex(kKey) + "\n");
+  ::chmod(LEAGUE_KEYS_FILE, 0600);
+  write_file("netmail/2.msg", arrived(kMember, kHub, sign(letter(kMember, 1, kOther))));
+  ASSERT_TRUE(run(hub_config())) << why_;
+  EXPECT_TRUE(logged("no key for 21:1/102 in league.keys: no MAIL for it")) << log_;
+  NetMsg m;
+  LeagueBody n = written("3.msg", &m);
+  EXPECT_EQ((FtnAddress{m.dest_zone, m.dest_net, m.dest_node, m.dest_point}), kMember);
+  EXPECT_EQ(n.kind, BodyKind::mail);
+  EXPECT_EQ(n.subject, LEAGUE_NO_SUCH_PLAYER);
+  EXPECT_FALSE(exists("netmail/4.msg")) << log_;
+}
+
 // The outbox holds LEAGUE_OUTBOX_MAX messages and no more: a letter that
 // would pass it is refused, one arriving waits in the folder, and the state
 // at the cap reads back whole.

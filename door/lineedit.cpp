@@ -30,6 +30,7 @@ EditResult od_edit_lines(std::vector<std::string>& lines, int max_lines, int max
   max_cols = std::min(max_cols, kScreenColumns - kPromptColumns);
   lines.clear();
   std::string cur;
+  bool full = false;
   prompt(1);
   for (;;) {
     char c = od_get_key(true);
@@ -43,7 +44,10 @@ EditResult od_edit_lines(std::vector<std::string>& lines, int max_lines, int max
       if (cur == "/s") break;
       lines.push_back(cur);
       cur.clear();
-      if (static_cast<int>(lines.size()) >= max_lines) break;
+      if (static_cast<int>(lines.size()) >= max_lines) {
+        full = true;
+        break;
+      }
       prompt(static_cast<int>(lines.size()) + 1);
       continue;
     }
@@ -60,6 +64,12 @@ EditResult od_edit_lines(std::vector<std::string>& lines, int max_lines, int max
       od_disp_str(std::string(1, c).c_str());
       continue;
     }
+    // The last line wraps onto nothing: what passes its end is refused
+    // with a beep, not dropped unseen, and Enter sends the letter.
+    if (static_cast<int>(lines.size()) + 1 >= max_lines) {
+      od_disp_str("\a");
+      continue;
+    }
     // The line is full: the word being typed goes on to the next line (a
     // blank there just ends the line).
     size_t space = c == ' ' ? std::string::npos : cur.rfind(' ');
@@ -70,11 +80,11 @@ EditResult od_edit_lines(std::vector<std::string>& lines, int max_lines, int max
     }
     od_disp_str("\r\n");
     lines.push_back(cur);
-    if (static_cast<int>(lines.size()) >= max_lines) break;
     cur = c == ' ' ? carried : carried + c;
     prompt(static_cast<int>(lines.size()) + 1);
     od_disp_str(cur.c_str());
   }
   while (!lines.empty() && lines.back().empty()) lines.pop_back();
-  return lines.empty() ? EditResult::abort : EditResult::send;
+  if (lines.empty()) return EditResult::abort;
+  return full ? EditResult::full : EditResult::send;
 }

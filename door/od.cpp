@@ -211,6 +211,7 @@ void take_typed(KitState& k, char c) {
   }
 }
 
+// Folds CR LF, CR NUL, bare CR and bare LF into one Enter ('\r').
 void decode_keys(std::string_view raw) {
   KitState& k = kit();
   for (char c : raw) take_typed(k, c);

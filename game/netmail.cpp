@@ -80,10 +80,12 @@ void compose(const MailRecipient& to, const std::string& subject_given, const Le
   }
   text("1135");
   std::vector<std::string> body;
-  if (od_edit_lines(body, MAIL_LINES_MAX, MAIL_LINE_MAX) == EditResult::abort) {
+  EditResult edited = od_edit_lines(body, MAIL_LINES_MAX, MAIL_LINE_MAX);
+  if (edited == EditResult::abort) {
     text("1137");
     return;
   }
+  if (edited == EditResult::full) text("1450");
   if (far) {
     if (league_letter(*far, subject, body)) {
       UseActions(1);

@@ -224,12 +224,25 @@ class Run {
 
   // Numbers (with `sequence`, or the next one), signs and keeps a body for
   // `to`; a newer SCORES or STANDINGS for the same BBS takes the place of
-  // one still waiting.
+  // one still waiting. A full outbox takes nothing more (league.dat past
+  // the cap could not be read back): false, and the caller tries again at
+  // a later run.
   bool queue(const FtnAddress& to, const LeagueBody& b, uint32_t sequence = 0) {
     const LeagueKey* key = key_for(keys_, to);
     if (!key) {
       log(std::string("no key for ") + format_address(to) + " in " + LEAGUE_KEYS_FILE + ": no " + kind_name(b.kind) +
           " for it");
+      return false;
+    }
+    // A season's final round is never replaced: every member keeps it.
+    if (b.kind != BodyKind::mail)
+      std::erase_if(s_.outbox, [&](const PendingMsg& q) {
+        return q.to == to && q.kind == b.kind &&
+               !(q.kind == BodyKind::standings && q.sequence == s_.final_sequence);
+      });
+    if (outbox_full()) {
+      log(std::string("too many messages waiting to go out: no ") + kind_name(b.kind) + " for " + format_address(to) +
+          " this run");
       return false;
     }
     PendingMsg p{to, b.kind, sequence ? sequence : s_.next_sequence++, ""};
@@ -239,13 +252,7 @@ class Run {
       letter.from = c_.address;
       letter.sequence = p.sequence;
       p.body = write_body(letter, *key);
-    } else {  // written when it goes out: a round's STANDINGS is not copied for every member
-      // A season's final round is never replaced: every member keeps it.
-      std::erase_if(s_.outbox, [&](const PendingMsg& q) {
-        return q.to == to && q.kind == b.kind &&
-               !(q.kind == BodyKind::standings && q.sequence == s_.final_sequence);
-      });
-    }
+    }  // SCORES and STANDINGS are written when they go: a round's STANDINGS is not copied for every member
     s_.outbox.push_back(std::move(p));
     return true;
   }

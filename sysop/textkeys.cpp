@@ -144,6 +144,8 @@ const ShownKey kSingleKeys[] = {
     {"1200", 0}, {"1201", 0}, {"1202", 0}, {"1203", 0}, {"1204", 0}, {"1205", 0}, {"1206", 0},
     {"1207", 0}, {"1208", 0}, {"1209", 0}, {"1210", 0}, {"1211", 0}, {"1212", 0}, {"1213", 0},
     {"1214", 0}, {"1215", 0}, {"1216", 0},
+    // The netmail editor's last line.
+    {"1450", 0},
 };
 
 // Keys the code picks by number: the nine repair stories of a service

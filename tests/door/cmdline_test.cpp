@@ -45,6 +45,9 @@ TEST(CmdLine, EachOptionInEverySpelling) {
        [](const KitOptions& o) { EXPECT_EQ(*o.connect_host, "localhost"); EXPECT_EQ(*o.connect_port, 80); }},
       {{"--connect", "[::1]:65535"},
        [](const KitOptions& o) { EXPECT_EQ(*o.connect_host, "::1"); EXPECT_EQ(*o.connect_port, 65535); }},
+      // Without brackets the port is what follows the last colon.
+      {{"--connect", "::1:2323"},
+       [](const KitOptions& o) { EXPECT_EQ(*o.connect_host, "::1"); EXPECT_EQ(*o.connect_port, 2323); }},
       {{"--telnet", "--alias"}, [](const KitOptions& o) { EXPECT_TRUE(*o.telnet); EXPECT_TRUE(*o.alias); }},
       {{"--player-name", "Real"}, [](const KitOptions& o) { EXPECT_FALSE(*o.alias); }},
       {{"-h"}, [](const KitOptions& o) { EXPECT_TRUE(o.help); }},

@@ -1,5 +1,6 @@
-// The door's last screen on a BBS that stops reading the door's pty (or
-// link) the moment the door has exited (WWIV's STDIO pump, Envy): what it wrote
+// The door's last screen on a BBS that stops reading the door's pty, pipe
+// or socket (or link) the moment the door has exited (WWIV's STDIO pump,
+// Envy): what it wrote
 // must have been read by then, and a screen the BBS clears next must wait
 // for the caller.
 #include <gtest/gtest.h>
@@ -31,32 +32,13 @@ struct HostRun {
   std::string seen;    // what the BBS read before it stopped
 };
 
-// Starts the door on a new pty and plays the BBS's pump: reads at most
-// 256 bytes at a time, one read every 20 ms (the pump also feeds the
-// caller's line), answers each (marker, keys) in turn once the marker has
-// been read, and stops reading as soon as the door has exited.
-HostRun run_on_pty(const std::vector<std::string>& args, const std::vector<std::pair<std::string, std::string>>& answers) {
+// Plays the BBS's pump on the door `pid`: reads `from` at most 256 bytes
+// at a time, one read every 20 ms (the pump also feeds the caller's line),
+// answers each (marker, keys) in turn on `to` once the marker has been
+// read, and stops reading as soon as the door has exited.
+HostRun pump(pid_t pid, int from, int to, const std::vector<std::pair<std::string, std::string>>& answers) {
   HostRun run;
-  int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return run;
-  std::string slave_name = ::ptsname(master);
-  std::fflush(nullptr);
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::setsid();
-    int slave = ::open(slave_name.c_str(), O_RDWR);
-    int err = ::open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(slave, 0);
-    ::dup2(slave, 1);
-    ::dup2(err, 2);
-    ::close(master);
-    std::vector<char*> argv{const_cast<char*>(TORVAL_BINARY)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(TORVAL_BINARY, argv.data());
-    ::_exit(127);
-  }
-  size_t next = 0, from = 0;
+  size_t next = 0, seen_to = 0;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   int status = 0;
   for (;;) {
@@ -69,23 +51,91 @@ HostRun run_on_pty(const std::vector<std::string>& args, const std::vector<std::
       ::waitpid(pid, &status, 0);
       break;
     }
-    pollfd p{master, POLLIN, 0};
+    pollfd p{from, POLLIN, 0};
     if (::poll(&p, 1, 10) == 1) {
       char buf[256];
-      ssize_t n = ::read(master, buf, sizeof buf);
+      ssize_t n = ::read(from, buf, sizeof buf);
       if (n > 0) run.seen.append(buf, static_cast<size_t>(n));
       ::usleep(20000);
     }
     if (next < answers.size()) {
-      size_t at = run.seen.find(answers[next].first, from);
+      size_t at = run.seen.find(answers[next].first, seen_to);
       if (at != std::string::npos) {
-        from = at + answers[next].first.size();
+        seen_to = at + answers[next].first.size();
         const std::string& keys = answers[next++].second;
-        if (::write(master, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) break;
+        if (::write(to, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) break;
       }
     }
   }
+  return run;
+}
+
+// Starts the door with `in` as its stdin, `out` as its stdout and `fd3`
+// (when not -1) as its descriptor 3; stderr goes to err.txt.
+pid_t start_door(const std::vector<std::string>& args, int in, int out, int fd3 = -1) {
+  std::fflush(nullptr);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    int err = ::open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    if (fd3 == 3)
+      ::fcntl(3, F_SETFD, 0);  // dup2 onto itself would leave close-on-exec set
+    else if (fd3 >= 0)
+      ::dup2(fd3, 3);
+    std::vector<char*> argv{const_cast<char*>(TORVAL_BINARY)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(TORVAL_BINARY, argv.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+// The door on a new pty, read by the pump.
+HostRun run_on_pty(const std::vector<std::string>& args, const std::vector<std::pair<std::string, std::string>>& answers) {
+  int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return {};
+  std::string slave_name = ::ptsname(master);
+  std::fflush(nullptr);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setsid();
+    int slave = ::open(slave_name.c_str(), O_RDWR);
+    ::close(master);
+    start_door(args, slave, slave);  // in this new session, then waited for
+    int st = 0;
+    ::wait(&st);
+    ::_exit(WIFEXITED(st) ? WEXITSTATUS(st) : 126);
+  }
+  HostRun run = pump(pid, master, master, answers);
   ::close(master);
+  return run;
+}
+
+// The door on two pipes (the BBS's own stdio pump), or on a socket it
+// inherits as descriptor 3 (-S 3), read by the pump.
+HostRun run_on_link(std::vector<std::string> args, bool socket) {
+  int keys[2], shown[2];
+  if (socket) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, shown) != 0) return {};
+    args.insert(args.end(), {"--raw", "-S", "3"});
+    int null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    pid_t pid = start_door(args, null_fd, null_fd, shown[0]);
+    ::close(null_fd);
+    ::close(shown[0]);
+    HostRun run = pump(pid, shown[1], shown[1], {});
+    ::close(shown[1]);
+    return run;
+  }
+  if (::pipe2(keys, O_CLOEXEC) != 0 || ::pipe2(shown, O_CLOEXEC) != 0) return {};
+  pid_t pid = start_door(args, keys[0], shown[1]);
+  ::close(keys[0]);
+  ::close(shown[1]);
+  HostRun run = pump(pid, shown[0], keys[1], {});
+  ::close(keys[1]);
+  ::close(shown[0]);
   return run;
 }
 
@@ -202,6 +252,19 @@ TEST_F(LastScreen, ReachesABbsThatStopsReadingAtTheDoorsExit) {
     size_t words = run.seen.rfind(c.last_words.substr(0, 18));
     EXPECT_EQ(words != std::string::npos && run.seen.find(kAnyKey, words) != std::string::npos, held);
     // Nothing after the last screen: no stray half of an escape sequence.
+    EXPECT_EQ(run.seen.substr(run.seen.size() - 4), "\x1b[0m") << testing::PrintToString(run.seen);
+  }
+}
+
+TEST_F(LastScreen, ReachesABbsOnAPipeOrASocketThatStopsReadingAtTheDoorsExit) {
+  OnlineNode other(0);
+  for (bool socket : {false, true}) {
+    SCOPED_TRACE(socket ? "inherited socket" : "pipes");
+    HostRun run = run_on_link({"-D", "door32.sys", "--no-delay", "--hold", "0"}, socket);
+    EXPECT_EQ(run.exit_code, 0) << read_file("err.txt");
+    EXPECT_TRUE(screen_has(render(run.seen, 400, 80), "You are already playing Torval III on another node."))
+        << testing::PrintToString(run.seen);
+    ASSERT_GE(run.seen.size(), 4u);
     EXPECT_EQ(run.seen.substr(run.seen.size() - 4), "\x1b[0m") << testing::PrintToString(run.seen);
   }
 }

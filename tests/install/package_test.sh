@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The Debian package CPack makes from the build: its name, control fields
-# and files. With --system, when run as root with dpkg, it is also installed
-# on this machine, run, and removed again.
+# and files. With --system, when run as root with dpkg, dpkg also installs
+# it, runs it and removes it again, in a throw-away root: this machine's
+# packages, dpkg database and log are left as they were, whatever a sysop
+# or another check installs meanwhile.
 # Usage: package_test.sh BUILD_DIR VERSION [--system]
 set -euo pipefail
 build=$1 version=$2 system=${3:-}
@@ -10,22 +12,13 @@ if [ -n "$system" ]; then
   [ "$(id -u)" = 0 ] || { echo "not root: skipped"; exit 77; }
   command -v dpkg >/dev/null || { echo "no dpkg: skipped"; exit 77; }
   # Other checkouts on this machine may run this test at the same time: one
-  # at a time installs the package (ctest's own lock covers one run only).
+  # at a time, from here to the end of the run (descriptor 9 stays open
+  # until the shell exits, after the clean-up).
   exec 9>/tmp/torval-package-test.lock
   flock -w 600 9 || { echo "FAIL: another package test holds the lock" >&2; exit 1; }
-  # A torval the sysop installed is not ours to replace.
-  if [ "$(dpkg-query -W -f='${Status}' torval 2>/dev/null)" = "install ok installed" ]; then
-    echo "a torval package is installed already: skipped"; exit 77
-  fi
 fi
 tmp=$(mktemp -d)
-installed=
-cleanup() {
-  if [ -n "$installed" ]; then
-    for _ in $(seq 60); do dpkg -r torval >/dev/null 2>&1 && break; sleep 1; done
-  fi
-  rm -rf "$tmp"
-}
+cleanup() { rm -rf "$tmp"; }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -63,27 +56,28 @@ done
 ! grep -q '^./usr/bin/' "$tmp/files" || fail "the package has /usr/bin"
 
 if [ -n "$system" ]; then
-  installed=yes
-  # dpkg does not wait for its lock (an apt-get elsewhere): try again a while.
-  dpkg_wait() {
-    for _ in $(seq 120); do
-      "$@" >"$tmp/dpkg.log" 2>&1 && return 0
-      grep -q "lock" "$tmp/dpkg.log" || return 1
-      sleep 1
-    done
-    return 1
-  }
-  dpkg_wait dpkg -i "$deb" || { cat "$tmp/dpkg.log"; fail "dpkg -i"; }
-  grep -q "Torval III" <<<"$(/usr/games/torval --version)" || fail "torval --version after dpkg -i"
-  /usr/games/torval --init "$tmp/game" >/dev/null || fail "torval --init from the package"
-  cmp -s /usr/share/torval/text.dat "$tmp/game/text.dat" || fail "--init did not use /usr/share/torval"
+  # The root's own dpkg database starts as a copy of this machine's list of
+  # installed packages (without any torval), so that the Depends are
+  # checked against what is really here; no triggers are copied or run,
+  # so no other package's scripts run in it.
+  root="$tmp/root" admin="$tmp/root/var/lib/dpkg"
+  mkdir -p "$admin/info" "$admin/updates" "$admin/triggers"
+  awk -v RS= -v ORS='\n\n' '$0 !~ /^Package: torval\n/' /var/lib/dpkg/status >"$admin/status"
+  : >"$admin/available"
+  dpkg_root() { dpkg --root="$root" --log="$tmp/dpkg-root.log" --no-triggers "$@" >"$tmp/dpkg.log" 2>&1; }
+  dpkg_root -i "$deb" || { cat "$tmp/dpkg.log"; fail "dpkg -i"; }
+  [ "$(dpkg-query --admindir="$admin" -W -f='${Status}' torval)" = "install ok installed" ] ||
+    fail "dpkg does not list torval as installed"
+  torval="$root/usr/games/torval"
+  grep -q "Torval III" <<<"$("$torval" --version)" || fail "torval --version after dpkg -i"
+  "$torval" --init "$tmp/game" >/dev/null || fail "torval --init from the package"
+  cmp -s "$root/usr/share/torval/text.dat" "$tmp/game/text.dat" || fail "--init did not use /usr/share/torval"
   # (dpkg may be set to leave manual pages out, as in container images.)
-  if command -v man >/dev/null && [ -f /usr/share/man/man6/torval.6.gz ]; then
-    man -w torval >/dev/null 2>&1 || fail "man torval finds no page"
+  if command -v man >/dev/null && [ -f "$root/usr/share/man/man6/torval.6.gz" ]; then
+    man -M "$root/usr/share/man" -w torval >/dev/null 2>&1 || fail "man torval finds no page"
   fi
-  dpkg_wait dpkg -r torval || { cat "$tmp/dpkg.log"; fail "dpkg -r"; }
-  installed=
-  [ ! -e /usr/games/torval ] || fail "/usr/games/torval is left after dpkg -r"
+  dpkg_root -r torval || { cat "$tmp/dpkg.log"; fail "dpkg -r"; }
+  [ ! -e "$torval" ] || fail "/usr/games/torval is left after dpkg -r"
 fi
 # What Debian asks of every package: the sysops' README (not the
 # developers'), the copyright file in the machine-readable form, the

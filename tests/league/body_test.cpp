@@ -230,6 +230,8 @@ std::vector<Refused> refused_bodies() {
       {"SequenceZero", signed_text("TORVAL 2 TORVAL01 SCORES 21:1/101 0\rD 2026-12-22\r"), "sequence"},
       {"BadSender", signed_text("TORVAL 2 TORVAL01 SCORES 21:1 7\rD 2026-12-22\r"), "sender"},
       {"RanksOutOfOrder", signed_text("TORVAL 2 TORVAL01 STANDINGS 21:1/100 3\rB 2 5 21:1/101 B|h\r"), "bad rank"},
+      {"WordsAfterTheSequence", signed_text("TORVAL 2 TORVAL01 SCORES 21:1/101 7 extra\rD 2026-12-22\r"), "sequence"},
+      {"MailDelInText", mail_with("J s\rL rub\x7fout\r"), "control byte 127"},
       {"MemberNameWithBar", signed_text("TORVAL 2 TORVAL01 STANDINGS 21:1/100 3\rM 21:1/101 A|B\r"), "member line"},
       {"HundredKilobytes", signed_text(big), "larger than 65536"},
   };

@@ -108,9 +108,12 @@ TEST_F(ExchangeTest, UndeliverableLetterIsAnsweredOnce) {
     l.relayed_from = kOther;
     write_file("netmail/2.msg", arrived(kHub, kMember, sign(l)));
     answer_ = k.answer;
+    log_.clear();
     ASSERT_TRUE(run(member_config())) << why_;
     if (!k.notice) {
-      EXPECT_FALSE(logged("MAIL 2")) << log_;
+      // Only SCORES leaves (3.msg); no letter answers the notice.
+      EXPECT_EQ(written("3.msg").kind, BodyKind::scores) << log_;
+      EXPECT_FALSE(exists("netmail/4.msg")) << log_;
       continue;
     }
     // 3.msg: the notice, queued as the letter was read; 4.msg: SCORES.

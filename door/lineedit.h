@@ -12,9 +12,8 @@ enum class EditResult { send, full, abort };
 
 // Takes up to `max_lines` lines of up to `max_cols` characters, at most
 // 75 so that the line's prompt of its number and the line fit 79 columns
-// (bytes 32
-// to 255 but 127; backspace and DEL rub out, and never past the line's
-// start). Enter starts a new line; a character that would pass `max_cols`
+// (bytes 32 to 255 but 127; backspace and DEL rub out, and never past the
+// line's start). Enter starts a new line; a character that would pass `max_cols`
 // wraps the word being typed onto the next line (a word as long as the line
 // is broken where it is), but on the last line it is refused with a beep.
 // "/s" alone on a line sends, "/a" alone aborts, and so does an empty first

@@ -13,11 +13,14 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
+// The widest line the editor takes: its prompt and the line fit 79 columns.
+constexpr int kWidth = 75;
+
 class LineEditTest : public GameTest {
  protected:
   EditResult edit(const std::string& script, int max_lines = 40) {
     keys(script);
-    return od_edit_lines(lines_, max_lines, 78);
+    return od_edit_lines(lines_, max_lines, kWidth);
   }
   Lines lines_;
 };
@@ -35,7 +38,7 @@ std::string rub_outs(int n) {
 }
 
 TEST_F(LineEditTest, KeysAtTheEdgesOfALine) {
-  const std::string a78(78, 'a');
+  const std::string full(kWidth, 'a');
   struct Case {
     const char* name;
     std::string keys;
@@ -43,8 +46,8 @@ TEST_F(LineEditTest, KeysAtTheEdgesOfALine) {
   } cases[] = {
       {"DelRubsOutAsBackspaceDoes", "typx\x7fo\rnew\b\bw\r/s\r", {"typo", "nw"}},
       {"RubOutStopsAtTheLinesStart", "\x7f\b\x7fok\r/s\r", {"ok"}},
-      {"WordAsLongAsTheLineBreaksWhereItIs", std::string(79, 'w') + "\r/s\r", {std::string(78, 'w'), "w"}},
-      {"BlankAtTheWrapEndsTheLine", a78 + " next\r/s\r", {a78, "next"}},
+      {"WordAsLongAsTheLineBreaksWhereItIs", std::string(kWidth + 1, 'w') + "\r/s\r", {std::string(kWidth, 'w'), "w"}},
+      {"BlankAtTheWrapEndsTheLine", full + " next\r/s\r", {full, "next"}},
       {"ControlKeysAndEscapeAreNotKept", "a\x1b\x01\x07\tb\r/s\r", {"ab"}},
   };
   for (const Case& c : cases) {
@@ -57,11 +60,11 @@ TEST_F(LineEditTest, KeysAtTheEdgesOfALine) {
 // The word being typed leaves the full line on screen as it leaves it in
 // the text: rubbed out there, shown again after the next line's number.
 TEST_F(LineEditTest, WrappedWordIsRubbedOutAndShownOnTheNextLine) {
-  std::string a70(70, 'a');
-  EXPECT_EQ(edit(a70 + " wrappedword\r/s\r"), EditResult::send);
-  EXPECT_EQ(lines_, (Lines{a70, "wrappedword"}));
+  std::string head(kWidth - 8, 'a');
+  EXPECT_EQ(edit(head + " wrappedword\r/s\r"), EditResult::send);
+  EXPECT_EQ(lines_, (Lines{head, "wrappedword"}));
   // "wrapped" fills the line; the next key carries it over.
-  EXPECT_NE(output().find(a70 + " wrapped" + rub_outs(1 + 7) + "\r\n" + prompt(2) + "wrappedw"),
+  EXPECT_NE(output().find(head + " wrapped" + rub_outs(1 + 7) + "\r\n" + prompt(2) + "wrappedw"),
             std::string::npos)
       << output();
 }
@@ -79,18 +82,18 @@ TEST_F(LineEditTest, EscapeIsNeverEchoed) {
 // what passes its end is refused with a beep, and Enter there sends, told
 // as `full` so the caller can be told.
 TEST_F(LineEditTest, LastLineRefusesWhatPassesItsEndAndEnterSends) {
-  EXPECT_EQ(edit("one\rtwo\r" + std::string(78, 'x') + "yz\r", 3), EditResult::full);
-  EXPECT_EQ(lines_, (Lines{"one", "two", std::string(78, 'x')}));
-  EXPECT_NE(output().find(std::string(78, 'x') + "\a\a\r\n"), std::string::npos);
+  EXPECT_EQ(edit("one\rtwo\r" + std::string(kWidth, 'x') + "yz\r", 3), EditResult::full);
+  EXPECT_EQ(lines_, (Lines{"one", "two", std::string(kWidth, 'x')}));
+  EXPECT_NE(output().find(std::string(kWidth, 'x') + "\a\a\r\n"), std::string::npos);
   // A wrap into the last line still carries its word.
-  EXPECT_EQ(edit("one\r" + std::string(72, 'b') + " carried\r", 3), EditResult::full);
-  EXPECT_EQ(lines_, (Lines{"one", std::string(72, 'b'), "carried"}));
+  EXPECT_EQ(edit("one\r" + std::string(kWidth - 6, 'b') + " carried\r", 3), EditResult::full);
+  EXPECT_EQ(lines_, (Lines{"one", std::string(kWidth - 6, 'b'), "carried"}));
   EXPECT_EQ(edit("one\rtwo\r/s\r", 3), EditResult::send);
 }
 
 // A UTF-8 caller's characters arrive as the PC's bytes the store keeps; one
-// the PC's set has only among its control bytes' glyphs, and a broken
-// sequence, as '?', never as a control byte nor lost.
+// the PC's set has only among its control bytes' glyphs as '?', never as a
+// control byte; the bytes of a broken sequence as the PC's bytes they are.
 TEST_F(LineEditTest, Utf8CallersCharactersBecomeThePcsBytes) {
   struct Case {
     const char* name;
@@ -100,9 +103,9 @@ TEST_F(LineEditTest, Utf8CallersCharactersBecomeThePcsBytes) {
       {"Accent", "caf\xc3\xa9", "caf\x82"},
       {"BoxAndBlock", "\xe2\x94\x80\xe2\x96\x88", "\xc4\xdb"},
       {"SmileyOfAControlByte", "a\xe2\x98\xba" "b", "a?b"},
-      {"LeadByteBreaksIntoASequence", "\xc3\xc3\xa9", "?\x82"},
-      {"SequenceBrokenByAPlainKey", "\xe2\x94z", "?z"},
-      {"StrayContinuation", "\xa9x", "?x"},
+      {"LeadByteBreaksIntoASequence", "\xc3\xc3\xa9", "\xc3\x82"},
+      {"SequenceBrokenByAPlainKey", "\xe2\x94z", "\xe2\x94z"},
+      {"StrayContinuation", "\xa9x", "\xa9x"},
   };
   od_control.charset = CharsetMode::utf8;
   for (const Case& c : cases) {

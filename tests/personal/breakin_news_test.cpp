@@ -51,8 +51,9 @@ TEST_F(CrimesTest, BurglaryIsToldAsABurglaryNamingWhatWent) {
 }
 
 // Thief education 5.3 + 0.4 against Bob's security: the second roll 4 gets
-// in; what it did decides whether Bob hears of it.
-TEST_F(CrimesTest, HackThatDidNoHarmIsNewsOfAFailureAndToldToNobody) {
+// in; what it did decides how Bob hears of it (he always does) and whether
+// his record counts a damaging hack.
+TEST_F(CrimesTest, HackThatDidNoHarmIsToldAsOneThatChangedNothing) {
   struct Case {
     const char* name;
     char key;
@@ -80,9 +81,10 @@ TEST_F(CrimesTest, HackThatDidNoHarmIsNewsOfAFailureAndToldToNobody) {
     ASSERT_TRUE(showed("0587"));
     std::vector<NewsItem> news = news_between(0, 1 << 30);
     ASSERT_EQ(news.size(), 1u);
-    EXPECT_EQ(news[0].kind, c.harm ? NewsKind::hacked : NewsKind::hack_failed);
-    EXPECT_EQ(take_away("Bob").size(), c.harm ? 1u : 0u);
-    EXPECT_EQ(slot(1).hackin[1], c.harm ? 1 : 0);
+    EXPECT_EQ(news[0].kind, c.harm ? NewsKind::hacked : NewsKind::hack_nothing);
+    EXPECT_EQ(take_away("Bob").size(), 1u);
+    EXPECT_EQ(slot(1).hackin[1], 0) << "no rude ANSI";
+    EXPECT_EQ(slot(1).hackin[3], c.harm ? 1 : 0);
   }
 }
 

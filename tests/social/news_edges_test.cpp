@@ -55,7 +55,7 @@ TEST_F(NewsEdgesTest, RenameNewsHasTheOldNameThenTheNew) {
 // name stays a caret.
 TEST_F(NewsEdgesTest, NewsLineTakesTheSysopsCaretsAndNoneOfTheNamesEscapes) {
   news(NewsKind::new_board, "\x1b]0;owned\x07" "Evil\x1b[2JBoard", "Car^et");
-  keys("");
+  keys(" ");
   show_news();
   std::string o = output();
   EXPECT_EQ(o.find("\x1b]"), std::string::npos) << o;
@@ -64,9 +64,9 @@ TEST_F(NewsEdgesTest, NewsLineTakesTheSysopsCaretsAndNoneOfTheNamesEscapes) {
   EXPECT_NE(o.find("<1110> [EvilBoard by Car^et]"), std::string::npos) << o;
 }
 
-// More events than a screen holds: the newest are shown, the count of the
-// older ones after them.
-TEST_F(NewsEdgesTest, AwayReportShowsTheNewestEvents) {
+// More events than a screen holds: every one is shown, oldest first, a
+// screenful at a time, and none is left waiting once shown.
+TEST_F(NewsEdgesTest, AwayReportShowsEveryEventInOrderAcrossPages) {
   for (int i = 0; i < 30; ++i) {
     NewsItem it;
     it.kind = NewsKind::announcement;
@@ -74,13 +74,14 @@ TEST_F(NewsEdgesTest, AwayReportShowsTheNewestEvents) {
     it.a = "event " + std::to_string(i);
     post_away("Bob", it);
   }
-  od_control.user_screen_rows = 10;  // room for 6 lines: 5 events and the count
+  od_control.user_screen_rows = 10;
+  keys(std::string(10, ' '));
   away_report();
   std::string o = output();
-  for (int i = 25; i < 30; ++i) EXPECT_NE(o.find("[event " + std::to_string(i) + "]"), std::string::npos) << o;
-  EXPECT_EQ(o.find("[event 24]"), std::string::npos) << o;
-  EXPECT_LT(o.find("[event 25]"), o.find("[event 29]"));
-  EXPECT_EQ(inum, 25);
+  for (int i = 0; i < 30; ++i) EXPECT_NE(o.find("[event " + std::to_string(i) + "]"), std::string::npos) << o;
+  EXPECT_LT(o.find("[event 0]"), o.find("[event 9]"));
+  EXPECT_LT(o.find("[event 9]"), o.find("[event 29]"));
+  EXPECT_TRUE(take_away("Bob", false).empty());
 }
 
 // The login's notice counts what waits; a later change on another node

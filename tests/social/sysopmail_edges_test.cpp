@@ -37,7 +37,11 @@ TEST_F(SysopMailEdgesTest, DeleteAnsweredNoKeepsTheMessage) {
 // Paging on past the last page stays on it (and back before the first on
 // the first): the list never shows an empty page while messages wait.
 TEST_F(SysopMailEdgesTest, PagingStopsAtTheLastAndTheFirstPage) {
-  for (int i = 0; i < 16; ++i) deliver_mail(ann, {-1, "Cy", ""}, "m" + std::to_string(i), {});
+  // From several senders: one may leave only so many in a box.
+  for (int i = 0; i < 16; ++i) {
+    MailSender from{"", "Ann" + std::to_string(i % 4), "Anns BBS", "Ann"};
+    ASSERT_EQ(deliver_mail(from, {-1, "Cy", ""}, "m" + std::to_string(i), {}), MailResult::delivered);
+  }
   auto last_list = [this] {
     std::string o = output();
     return o.substr(o.rfind("Netmail of all players"));

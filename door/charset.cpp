@@ -145,28 +145,17 @@ std::string cp437_to_utf8(std::string_view cp437) {
 namespace {
 
 // The code point of the UTF-8 sequence at `s[i]` and its length; 0 for a
-// sequence that is broken, over-long or a surrogate.
-size_t utf8_sequence(std::string_view s, size_t i, uint32_t& cp) {
-  auto b = [&](size_t k) { return static_cast<unsigned char>(s[i + k]); };
-  unsigned char lead = b(0);
-  size_t need;
-  uint32_t min;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    need = 2, min = 0x80, cp = lead & 0x1Fu;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    need = 3, min = 0x800, cp = lead & 0x0Fu;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    need = 4, min = 0x10000, cp = lead & 0x07u;
-  } else {
-    return 0;
+// sequence that is broken, over-long or a surrogate. Files and typing are
+// told apart by the same rule.
+size_t utf8_at(std::string_view s, size_t i, uint32_t& cp) {
+  for (size_t n = 1; n <= 4 && i + n <= s.size(); ++n) {
+    switch (::utf8_sequence(s.substr(i, n), cp)) {
+      case Utf8Seq::whole: return n;
+      case Utf8Seq::broken: return 0;
+      case Utf8Seq::more: break;
+    }
   }
-  if (i + need > s.size()) return 0;
-  for (size_t k = 1; k < need; ++k) {
-    if ((b(k) & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (b(k) & 0x3Fu);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return need;
+  return 0;
 }
 
 }  // namespace
@@ -189,7 +178,7 @@ bool is_utf8_text(std::string_view bytes) {
       continue;
     }
     uint32_t cp;
-    size_t n = utf8_sequence(bytes, i, cp);
+    size_t n = utf8_at(bytes, i, cp);
     if (n == 0) return false;
     multi = true;
     i += n;
@@ -211,7 +200,7 @@ std::string utf8_to_cp437(std::string_view utf8, std::vector<Utf8Lost>* lost) {
       continue;
     }
     uint32_t cp = 0xFFFD;
-    size_t n = utf8_sequence(utf8, i, cp);
+    size_t n = utf8_at(utf8, i, cp);
     int byte = 0;
     if (n == 0) {
       n = 1;

@@ -7,6 +7,7 @@
 
 #include "door/od.h"
 #include "social/news.h"
+#include "social/sysopmail.h"
 #include "text/text.h"
 #include "world/globals.h"
 #include "world/season.h"
@@ -14,18 +15,12 @@
 namespace {
 
 constexpr size_t kTop = 10;
-constexpr int kPage = 15;
 
 // One line of text `key` with its @ fields, shown as it stands.
 void show_filled(const char* key, const std::vector<std::pair<char, std::string>>& fields) {
   od_disp_emu(fill_text(key, fields).c_str(), true);
   od_disp_emu("\x1b[0m", true);
   nl();
-}
-
-std::string padded(const std::string& s, size_t n) {
-  std::string c = clean_mail_text(s, n);
-  return c + std::string(n - c.size(), ' ');
 }
 
 std::string right(const std::string& s, size_t n) {
@@ -44,8 +39,8 @@ void season_heading(const HallEntry& e) {
 
 void season_row(const HallEntry& e) {
   std::vector<std::pair<char, std::string>> f{
-      {'P', right(std::to_string(e.place), 3)},  {'A', padded(e.board, 30)},     {'B', padded(e.handle, 22)},
-      {'S', right(std::to_string(e.score), 10)}, {'U', std::to_string(e.users)}, {'C', padded(e.bbs, 22)}};
+      {'P', right(std::to_string(e.place), 3)},  {'A', sysop_column(e.board, 30)},     {'B', sysop_column(e.handle, 22)},
+      {'S', right(std::to_string(e.score), 10)}, {'U', std::to_string(e.users)}, {'C', sysop_column(e.bbs, 22)}};
   show_filled(e.league.empty() ? "1308" : "1309", f);
 }
 
@@ -97,31 +92,16 @@ void season_welcome(int today) {
 namespace {
 
 void sysop_hall_page(const std::vector<HallEntry>& all, int page) {
-  od_clr_scr();
-  nl();
-  runmci("The hall of fame (%d rows)", static_cast<int>(all.size()));
-  nl();
-  nl();
-  runmci("Num Season          Place Board                     Handle            Score");
-  nl();
-  od_repeat(static_cast<char>(196), 78);
-  nl();
-  for (int k = 0; k < kPage; ++k) {
-    size_t i = static_cast<size_t>(page * kPage + k);
-    if (i < all.size()) {
-      const HallEntry& e = all[i];
-      char num[8];
-      std::snprintf(num, sizeof num, "%03d ", static_cast<int>(i + 1));
-      std::string season = (e.league.empty() ? "" : e.league + " ") + std::to_string(e.season);
-      od_disp_str((num + padded(season, 15) + " " + right(std::to_string(e.place), 5) + " " +
-                   padded(e.board, 25) + " " + padded(e.handle, 15) + " " + right(std::to_string(e.score), 7))
-                      .c_str());
-    }
-    nl();
-  }
-  od_repeat(static_cast<char>(196), 78);
-  nl();
-  runmci("D=Delete a row ]/[=Next/Prev Q=Quit : ");
+  sysop_list_page("The hall of fame", "Season          Place Board                     Handle            Score",
+                  all.size(), page,
+                  [&](size_t i) {
+                    const HallEntry& e = all[i];
+                    std::string season = (e.league.empty() ? "" : e.league + " ") + std::to_string(e.season);
+                    return sysop_column(season, 15) + " " + right(std::to_string(e.place), 5) + " " +
+                           sysop_column(e.board, 25) + " " + sysop_column(e.handle, 15) + " " +
+                           right(std::to_string(e.score), 7);
+                  },
+                  "D=Delete a row ]/[=Next/Prev Q=Quit : ");
 }
 
 void sysop_hall_delete(const std::vector<HallEntry>& all) {
@@ -158,8 +138,7 @@ void sysop_hall_of_fame() {
   int page = 0;
   for (;;) {
     std::vector<HallEntry> all = hall_of_fame();
-    int pages = std::max<int>(1, static_cast<int>((all.size() + kPage - 1) / kPage));
-    if (page >= pages) page = pages - 1;
+    page = sysop_page_within(page, all.size());
     sysop_hall_page(all, page);
     switch (od_get_answer("D[]Q")) {
       case 'D': sysop_hall_delete(all); break;

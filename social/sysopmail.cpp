@@ -18,40 +18,19 @@
 
 namespace {
 
-constexpr int kPage = 15;
 
 // Text from a player or the store, shown as it stands (no codes expanded).
 void plain(const std::string& s) { od_disp_str(clean_mail_text(s, 200).c_str()); }
 
-std::string cut(const std::string& s, size_t n) {
-  std::string c = clean_mail_text(s, n);
-  return c + std::string(n - c.size(), ' ');
-}
-
 void list_page(const std::vector<MailMessage>& all, int page) {
-  od_clr_scr();
-  nl();
-  runmci("Netmail of all players (%d)", static_cast<int>(all.size()));
-  nl();
-  nl();
-  runmci("Num From            To              Date        Subject");
-  nl();
-  od_repeat(static_cast<char>(196), 78);
-  nl();
-  for (int k = 0; k < kPage; ++k) {
-    size_t i = static_cast<size_t>(page * kPage + k);
-    if (i < all.size()) {
-      const MailMessage& m = all[i];
-      char num[8];
-      std::snprintf(num, sizeof num, "%03d ", static_cast<int>(i + 1));
-      plain(num + cut(m.from.handle, 15) + " " + cut(m.to_name, 15) + " " +
-            local_date(m.sent, "%m/%d %H:%M") + " " + cut((m.unread ? "*" : " ") + m.subject, 26));
-    }
-    nl();
-  }
-  od_repeat(static_cast<char>(196), 78);
-  nl();
-  runmci("R=Read D=Delete P=Post an announcement W=Wall ]/[=Next/Prev Q=Quit : ");
+  sysop_list_page("Netmail of all players", "From            To              Date        Subject", all.size(), page,
+                  [&](size_t i) {
+                    const MailMessage& m = all[i];
+                    return sysop_column(m.from.handle, 15) + " " + sysop_column(m.to_name, 15) + " " +
+                           local_date(m.sent, "%m/%d %H:%M") + " " +
+                           sysop_column((m.unread ? "*" : " ") + m.subject, 26);
+                  },
+                  "R=Read D=Delete P=Post an announcement W=Wall ]/[=Next/Prev Q=Quit : ");
 }
 
 // The message the sysop names by its number in the list, or nullptr.
@@ -127,7 +106,7 @@ void announce() {
 
 // The wall's newest remarks, numbered; the sysop may delete one.
 void wall_page() {
-  std::vector<WallRemark> remarks = wall_between(0, game_day(), kPage);
+  std::vector<WallRemark> remarks = wall_between(0, game_day(), SYSOP_PAGE);
   od_clr_scr();
   nl();
   runmci("The wall: the newest %d remark(s)", static_cast<int>(remarks.size()));
@@ -159,6 +138,41 @@ void wall_page() {
 
 }  // namespace
 
+std::string sysop_column(const std::string& s, size_t n) {
+  std::string c = clean_mail_text(s, n);
+  return c + std::string(n - c.size(), ' ');
+}
+
+int sysop_page_within(int page, size_t count) {
+  int pages = std::max<int>(1, static_cast<int>((count + SYSOP_PAGE - 1) / SYSOP_PAGE));
+  return std::clamp(page, 0, pages - 1);
+}
+
+void sysop_list_page(const std::string& title, const char* heading, size_t count, int page,
+                     const std::function<std::string(size_t)>& row, const char* keys) {
+  od_clr_scr();
+  nl();
+  runmci("%s (%d)", title.c_str(), static_cast<int>(count));
+  nl();
+  nl();
+  runmci("Num %s", heading);
+  nl();
+  od_repeat(static_cast<char>(196), 78);
+  nl();
+  for (int k = 0; k < SYSOP_PAGE; ++k) {
+    size_t i = static_cast<size_t>(page * SYSOP_PAGE + k);
+    if (i < count) {
+      char num[8];
+      std::snprintf(num, sizeof num, "%03d ", static_cast<int>(i + 1));
+      od_disp_str((num + row(i)).c_str());
+    }
+    nl();
+  }
+  od_repeat(static_cast<char>(196), 78);
+  nl();
+  runmci("%s", keys);
+}
+
 void sysop_netmail() {
   if (!gamedb_open()) {
     nl();
@@ -171,8 +185,7 @@ void sysop_netmail() {
   int page = 0;
   for (;;) {
     std::vector<MailMessage> all = mailbox("");
-    int pages = std::max<int>(1, static_cast<int>((all.size() + kPage - 1) / kPage));
-    if (page >= pages) page = pages - 1;
+    page = sysop_page_within(page, all.size());
     list_page(all, page);
     switch (od_get_answer("RDPW[]Q")) {
       case 'R':

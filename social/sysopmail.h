@@ -5,6 +5,7 @@
 // and nothing changes; every deletion and announcement is logged.
 #pragma once
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -13,6 +14,18 @@
 
 // Sysop menu, key N: the messages of all players, 15 a page.
 void sysop_netmail();
+
+// The sysop's paged lists (netmail, the hall of fame): SYSOP_PAGE rows a
+// page, each numbered from 001, the players' texts shown as plain text.
+constexpr int SYSOP_PAGE = 15;
+// `s` cleaned for the screen, padded or cut to `n` columns.
+std::string sysop_column(const std::string& s, size_t n);
+// `page` held within the pages `count` rows take (at least one).
+int sysop_page_within(int page, size_t count);
+// Shows page `page` of `count` rows: "title (count)", the column heading,
+// a rule, row i as its number and `row(i)`, a rule and the keys' line.
+void sysop_list_page(const std::string& title, const char* heading, size_t count, int page,
+                     const std::function<std::string(size_t)>& row, const char* keys);
 // The records marked deleted in users.dat now (before a pack).
 std::vector<tUserRecord> deleted_records();
 // After a pack dropped `gone`: each one's mail and waiting events are

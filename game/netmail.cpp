@@ -77,14 +77,26 @@ void compose(const MailRecipient& to, const std::string& subject_given, const Le
     return;
   }
   MailSender me{"", plyr.realname, plyr.bbsname, plyr.sysopname};
-  switch (deliver_mail(me, to, subject, body)) {
+  // A store another node holds keeps the letter here, not lost: the caller
+  // decides whether to try again.
+  MailResult sent = deliver_mail(me, to, subject, body);
+  while (sent == MailResult::store_busy) {
+    text("1400");
+    if (yesno() != 'Y') {
+      text("1137");
+      return;
+    }
+    sent = deliver_mail(me, to, subject, body);
+  }
+  switch (sent) {
     case MailResult::delivered:
       UseActions(1);
       text("1136");
       break;
     case MailResult::no_such_player: text("1133"); break;
     case MailResult::mailbox_full: text("1138"); break;
-    case MailResult::store_out_of_order: text("1104"); break;
+    case MailResult::store_out_of_order:
+    case MailResult::store_busy: text("1104"); break;
   }
 }
 
@@ -132,7 +144,7 @@ void reply_to(const MailMessage& m) {
 }
 
 void read_messages() {
-  std::vector<MailMessage> box = mailbox(plyr.realname);
+  std::vector<MailMessage> box = mailbox(mail_owner(plyr));
   if (box.empty()) {
     text(gamedb_open() ? "1128" : "1104");
     return;
@@ -145,7 +157,7 @@ void read_messages() {
     switch (od_get_answer("RDNQ")) {
       case 'R': reply_to(m); break;
       case 'D':
-        if (delete_mail(m.id, plyr.realname)) text("1139");
+        if (delete_mail(m.id, mail_owner(plyr))) text("1139");
         break;
       case 'Q': return;
       default: break;
@@ -164,7 +176,7 @@ void netmail_menu() {
     return;
   }
   for (;;) {
-    inum = static_cast<int16_t>(unread_mail(plyr.realname));
+    inum = static_cast<int16_t>(unread_mail(mail_owner(plyr)));
     text("1125");
     if (league) text("1126");
     text("1127");

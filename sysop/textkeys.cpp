@@ -128,7 +128,7 @@ const ShownKey kSingleKeys[] = {
     {"1131", 0}, {"1132", 0}, {"1133", 0}, {"1134", 0}, {"1135", 0}, {"1136", 0}, {"1137", 0},
     {"1138", 0}, {"1139", 0}, {"1140", 0},
     // N when the league cannot run.
-    {"1150", 0}, {"1151", 0}, {"1152", 0},
+    {"1150", 0}, {"1151", 0}, {"1152", 0}, {"1400", 0}, {"1401", 0},
 };
 
 // Keys the code picks by number: the nine repair stories of a service

@@ -81,6 +81,8 @@ const BuiltinText kRows[] = {
     // Netmail to a player of another BBS of the league.
     {"1151", "~CR\x1b[1;31mNo BBS of the league has that name (the standings name them).~CR"},
     {"1152", "~CR\x1b[1;31mThe letter cannot go to the other BBS now; the sysop finds why in the log.~CR"},
+    {"1400", "~CR\x1b[1;31mThe mail room is busy: try again?"},
+    {"1401", "~CR\x1b[1;31mThe players file is held by another node too long; try again in a moment.~CR"},
 };
 
 #undef RULE78

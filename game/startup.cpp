@@ -31,6 +31,7 @@
 #include "sysop/sysop.h"
 #include "text/text.h"
 #include "records/usersfile.h"
+#include "world/gamedb.h"
 
 bool plyr_loaded = false;
 
@@ -134,6 +135,9 @@ void save_on_exit() {
            std::strerror(err));
     od_exit_errorlevel(OD_EXIT_GAME_ERROR);
   }
+  // News, events and read marks a busy store could not take during the
+  // visit: written now, or named in the log.
+  gamedb_flush();
   // The BBS shows the bulletins between calls: they follow every visit and
   // every session of the sysop menu.
   std::string error;

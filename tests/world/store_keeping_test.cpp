@@ -14,6 +14,7 @@
 #include "records/usersfile.h"
 #include "social/sysopmail.h"
 #include "support/harness.h"
+#include "support/store_holder.h"
 #include "world/gamedb.h"
 
 namespace {
@@ -36,48 +37,6 @@ int64_t ask_sql(const char* sql) {
   sqlite3_close(h);
   return v;
 }
-
-// Another process that holds torval.db's write lock until release().
-class StoreHolder {
- public:
-  StoreHolder() {
-    int ready[2], go[2];
-    EXPECT_EQ(pipe(ready), 0);
-    EXPECT_EQ(pipe(go), 0);
-    pid_ = fork();
-    if (pid_ == 0) {
-      gamedb_forget_after_fork();
-      close(go[1]);
-      close(ready[0]);
-      sqlite3* h = nullptr;
-      sqlite3_open(GAMEDB_FILE, &h);
-      char c = sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK ? 'y' : 'n';
-      (void)!write(ready[1], &c, 1);
-      (void)!read(go[0], &c, 1);
-      sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
-      sqlite3_close(h);
-      _exit(0);
-    }
-    close(ready[1]);
-    close(go[0]);
-    release_ = go[1];
-    char c = 0;
-    EXPECT_EQ(read(ready[0], &c, 1), 1);
-    EXPECT_EQ(c, 'y');
-    close(ready[0]);
-  }
-  ~StoreHolder() { release(); }
-  void release() {
-    if (pid_ < 0) return;
-    close(release_);
-    exit_code_of(pid_);
-    pid_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int release_ = -1;
-};
 
 tUserRecord player_with_id(const std::string& name, const std::string& board, const std::string& handle,
                            uint32_t id) {
@@ -233,9 +192,7 @@ TEST_F(StoreKeepingTest, ABusyStoreHoldsNobodyAndLosesNothing) {
   EXPECT_EQ(unread_mail(bob), 1);
   EXPECT_EQ(news_between(0, 1 << 30).size(), 1u);
   EXPECT_EQ(take_away("Bob Beta").size(), 1u);
-  for (const MailMessage& m : mailbox(bob)) {
-    if (m.id == letter) EXPECT_FALSE(m.unread);
-  }
+  for (const MailMessage& m : mailbox(bob)) EXPECT_TRUE(m.id != letter || !m.unread);
 }
 
 // What a visit could not write before it ended is written at its end, or

@@ -39,9 +39,20 @@ namespace {
 
 constexpr const char* kMenuKeys = "ABCDEHILMNPQRSTUVWX?";
 
+// Another node held a lock past lock-timeout, or the caller hung up while
+// the visit waited for one: the visit ends (saved where the lock allows).
+void lock_gave_up(bool by_signal) {
+  if (by_signal) od_exit(OD_EXIT_CARRIER_LOST, true);
+  text("1401");
+  // The save at the end waits for the same lock: not another full time.
+  od_control.lock_timeout_seconds = 2;
+  od_exit(OD_EXIT_GAME_ERROR, false);
+}
+
 void fill_control_record() {
   program_names();
   od_control.od_before_exit = save_on_exit;
+  od_control.od_lock_gave_up = lock_gave_up;
 }
 
 void banner() {

@@ -15,6 +15,7 @@
 #include <iterator>
 
 #include "door/fileio.h"
+#include "door/lockwait.h"
 
 const char* LEAGUE_FILE = "league.dat";
 
@@ -54,8 +55,15 @@ bool Folder::open_locked(const std::string& path, std::string& why) {
   // sequence number and write league.dat.tmp together. A run holds the lock
   // for milliseconds.
   int locked;
-  do locked = ::flock(fd, LOCK_EX);
+  do locked = ::flock(fd, LOCK_EX | LOCK_NB);
   while (locked != 0 && errno == EINTR);
+  // A run that stays (a stopped process, a hung disk) is waited for at most
+  // lock-timeout, and never past a hang-up.
+  if (locked != 0 && errno == EWOULDBLOCK)
+    locked = wait_for_lock(
+                 path, [&] { return ::flock(fd, LOCK_EX); }, [&] { return lock_holder(fd, F_WRLCK, 0, 0); })
+                 ? 0
+                 : -1;
   if (locked != 0) {
     why = path + ": cannot lock: " + errno_text();
     return false;

@@ -102,6 +102,7 @@ std::string config_template() {
          "# inactivity  300         ; idle seconds before the caller is warned\n"
          "# hold        10          ; seconds the last screen waits for a key (0: no wait)\n"
          "# write-timeout 60        ; seconds output may wait on a caller who reads nothing\n"
+         "# lock-timeout 30         ; seconds a wait for another node's lock on users.dat may last\n"
          "# charset     cp437       ; bytes sent to callers: cp437, utf8 or ascii\n"
          "# no-delay    no          ; yes: no pauses in progress bars\n"
          "# node        1           ; node number, when the drop file has none\n"

@@ -1,6 +1,8 @@
 // `torval --league`: the exchange of SCORES, STANDINGS and MAIL through the
 // netmail folder, the sysop's key and reset tools, and the league table the
 // game shows.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -342,6 +344,7 @@ bool write_outbox(const LeagueRunInput& in, const Folder& folder, const std::vec
   std::string lines;  // the text of `fresh`, the same for every recipient
   uint32_t lines_crc = 0;
   size_t written = 0;
+  std::vector<std::string> files;  // written by this call, in the folder
   bool ok = true;
   for (const PendingMsg& p : s.outbox) {
     std::string body, what;
@@ -384,12 +387,23 @@ bool write_outbox(const LeagueRunInput& in, const Folder& folder, const std::vec
       break;
     }
     ++written;
+    files.push_back(name);
     log("wrote " + name + " to " + format_address(p.to) + ": " + what);
   }
   if (written > 0) {
+    LeagueState before = s;
     s.outbox.erase(s.outbox.begin(), s.outbox.begin() + static_cast<std::ptrdiff_t>(written));
     std::string err;
     if (!save_state(s, err)) {
+      // league.dat still says they are due: were they left in the folder,
+      // the next run would send each again under the same number (refused
+      // as taken, its round lost). Taken back, they go out next run, once.
+      size_t back = 0;
+      for (const std::string& f : files) back += ::unlinkat(folder.fd, f.c_str(), 0) == 0;
+      if (back > 0) ::fsync(folder.fd);
+      s = std::move(before);
+      err += "; " + std::to_string(back) + " message(s) taken back from " + c.netmail + ", kept for the next run";
+      log(err);
       if (ok) why = err;
       ok = false;
     }

@@ -211,6 +211,8 @@ bool load_state(const LeagueConfig& c, LeagueState& s, std::string& why) {
   return true;
 }
 
+int (*league_state_rename)(const char* from, const char* to) = std::rename;
+
 bool save_state(const LeagueState& s, std::string& why) {
   std::string tmp = std::string(LEAGUE_FILE) + ".tmp";
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
@@ -221,7 +223,7 @@ bool save_state(const LeagueState& s, std::string& why) {
   bool ok = write_whole(fd, encode_state(s)) && ::fsync(fd) == 0;
   int saved = errno;
   ok = ::close(fd) == 0 && ok;
-  if (ok && std::rename(tmp.c_str(), LEAGUE_FILE) != 0) {
+  if (ok && league_state_rename(tmp.c_str(), LEAGUE_FILE) != 0) {
     saved = errno;
     ok = false;
   }

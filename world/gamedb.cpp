@@ -36,6 +36,24 @@ constexpr int kQuickMs = 1000;
 // The waits in use (gamedb_set_waits).
 int busy_default = kBusyMs;
 int quick_ms = kQuickMs;
+// When a quick write last found the store busy: the next ones for a few
+// seconds do not wait again (a hack writes news and an event, a reader
+// marks letter after letter), so the caller waits about a second in all.
+int64_t busy_since_ms = -1;
+constexpr int64_t kBusySpellMs = 5000;
+
+int64_t steady_ms() {
+  timespec ts{};
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t{ts.tv_sec} * 1000 + ts.tv_nsec / 1000000;
+}
+
+// The wait for a quick write now.
+int quick_wait() {
+  return busy_since_ms >= 0 && steady_ms() - busy_since_ms < kBusySpellMs ? 0 : quick_ms;
+}
+
+void note_quick(bool written) { busy_since_ms = written ? -1 : steady_ms(); }
 
 #define GAMEDB_APPLICATION_ID_TEXT "1414935347"  // "TV33"
 static_assert(GAMEDB_APPLICATION_ID == 1414935347);
@@ -486,6 +504,7 @@ bool gamedb_open() {
 
 void gamedb_close() {
   gamedb_flush(quick_ms);
+  busy_since_ms = -1;
   if (db) sqlite3_close_v2(db);
   db = nullptr;
   tried = false;
@@ -680,7 +699,7 @@ bool gamedb_changed_elsewhere() {
 bool mark_mail_read(int64_t id) {
   if (!gamedb_open()) return false;
   int changed = 0;
-  set_busy(quick_ms);
+  set_busy(quick_wait());
   bool ok = transaction("marking mail read", [&] {
     Stmt s("UPDATE mail SET unread=0 WHERE id=?");
     s.bind(1, id);
@@ -688,6 +707,7 @@ bool mark_mail_read(int64_t id) {
     return changed >= 0;
   });
   set_busy(busy_default);
+  note_quick(ok || !last_busy);
   if (!ok && last_busy) {
     // The caller goes on reading; the mark is written with the next change.
     if (std::find(pending_reads.begin(), pending_reads.end(), id) == pending_reads.end())
@@ -768,7 +788,9 @@ void post_soon(PendingEvent e) {
     return;
   }
   keep_for_later(std::move(e));
-  if (!flush_pending(quick_ms))
+  bool written = flush_pending(quick_wait());
+  note_quick(written);
+  if (!written)
     od_log("netmail and news: busy; kept for the next change: " + event_words(pending_events.back()));
 }
 
@@ -891,5 +913,6 @@ std::string gamedb_quick_check(const char* path) {
 void gamedb_set_waits(int busy, int quick) {
   busy_default = busy > 0 ? busy : kBusyMs;
   quick_ms = quick >= 0 ? quick : kQuickMs;
+  busy_since_ms = -1;
   set_busy(busy_default);
 }

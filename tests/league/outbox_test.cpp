@@ -1,11 +1,15 @@
 // league.dat says what is due before a message is written and what was
 // written after: when that second write fails, the messages are taken back
 // from the folder, so the next run sends each once, under its number.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 
+#include "door/od.h"
 #include "league/folder.h"
 #include "league/league.h"
 #include "league/state.h"
@@ -50,6 +54,46 @@ TEST_F(ExchangeTest, AStateWriteFailingAfterTheMessageSendsNoDuplicate) {
   EXPECT_EQ(log_, "") << "sent once";
   EXPECT_EQ(msgs_in_netmail(), 1);
   EXPECT_EQ(written("2.msg").sequence, 1u);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace exchange_tests;
+
+// Another run holds the netmail folder's lock and does not let go (a
+// stopped process): this run gives up after lock-timeout, naming the
+// folder and the holder, and changes nothing.
+TEST_F(ExchangeTest, ARunWaitingForAnotherRunsLockGivesUp) {
+  int ready[2], go[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(go), 0);
+  pid_t holder = ::fork();
+  if (holder == 0) {
+    ::close(ready[0]);
+    ::close(go[1]);
+    int fd = ::open("netmail", O_RDONLY | O_DIRECTORY);
+    char c = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
+    (void)!::write(ready[1], &c, 1);
+    (void)!::read(go[0], &c, 1);
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  ::close(go[0]);
+  char c = 0;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  ASSERT_EQ(c, 'y');
+  const int before = od_control.lock_timeout_seconds;
+  od_control.lock_timeout_seconds = 1;
+  EXPECT_FALSE(run(member_config()));
+  od_control.lock_timeout_seconds = before;
+  ::close(go[1]);
+  exit_code_of(holder);
+  EXPECT_NE(why_.find("netmail: cannot lock"), std::string::npos) << why_;
+  EXPECT_FALSE(exists(LEAGUE_FILE));
+  EXPECT_NE(read_file("torval.log").find("held by process " + std::to_string(holder)), std::string::npos)
+      << read_file("torval.log");
 }
 
 }  // namespace

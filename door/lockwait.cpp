@@ -29,40 +29,37 @@ constexpr long kTickMs = 200;
 
 void on_tick(int) {}
 
-// Arms the timer for one wait and puts everything back afterwards.
+// Arms the timer for one wait and stops it afterwards. The handler stays
+// installed: a tick already queued when the timer goes must not meet the
+// signal's default action, which ends the process.
 class Ticker {
  public:
   Ticker() {
-    struct sigaction sa {};
-    sa.sa_handler = on_tick;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = 0;  // no SA_RESTART: the blocking call must return
-    if (::sigaction(kTickSignal, &sa, &old_) != 0) return;
+    static bool installed = false;
+    if (!installed) {
+      struct sigaction sa {};
+      sa.sa_handler = on_tick;
+      sigemptyset(&sa.sa_mask);
+      sa.sa_flags = 0;  // no SA_RESTART: the blocking call must return
+      if (::sigaction(kTickSignal, &sa, nullptr) != 0) return;
+      installed = true;
+    }
     sigevent ev{};
     ev.sigev_notify = SIGEV_SIGNAL;
     ev.sigev_signo = kTickSignal;
-    if (::timer_create(CLOCK_MONOTONIC, &ev, &timer_) != 0) {
-      ::sigaction(kTickSignal, &old_, nullptr);
-      return;
-    }
+    if (::timer_create(CLOCK_MONOTONIC, &ev, &timer_) != 0) return;
     itimerspec every{{0, kTickMs * 1000000}, {0, kTickMs * 1000000}};
     armed_ = ::timer_settime(timer_, 0, &every, nullptr) == 0;
-    if (!armed_) {
-      ::timer_delete(timer_);
-      ::sigaction(kTickSignal, &old_, nullptr);
-    }
+    if (!armed_) ::timer_delete(timer_);
   }
   ~Ticker() {
-    if (!armed_) return;
-    ::timer_delete(timer_);
-    ::sigaction(kTickSignal, &old_, nullptr);
+    if (armed_) ::timer_delete(timer_);
   }
   Ticker(const Ticker&) = delete;
   Ticker& operator=(const Ticker&) = delete;
   bool armed() const { return armed_; }
 
  private:
-  struct sigaction old_ {};
   timer_t timer_{};
   bool armed_ = false;
 };
@@ -85,7 +82,7 @@ bool give_up(const std::string& file, bool by_signal, pid_t pid, int seconds) {
 
 }  // namespace
 
-bool wait_for_lock(const std::string& file, const std::function<int()>& block,
+bool wait_for_lock(const std::string& file, const std::function<int()>& block, const std::function<int()>& try_once,
                    const std::function<pid_t()>& holder) {
   using clock = std::chrono::steady_clock;
   const int seconds = od_control.lock_timeout_seconds > 0 ? od_control.lock_timeout_seconds : 30;
@@ -93,14 +90,16 @@ bool wait_for_lock(const std::string& file, const std::function<int()>& block,
   if (od_kit_signal_pending()) return give_up(file, true, holder(), seconds);
   Ticker ticker;
   for (;;) {
-    if (block() == 0) return true;
-    if (errno != EINTR) return false;
+    // Without a timer the blocking call would never return to look at the
+    // clock: then the lock is only tried, a tick apart.
+    int r = ticker.armed() ? block() : try_once();
+    if (r == 0) return true;
+    if (ticker.armed() ? errno != EINTR : (errno != EAGAIN && errno != EACCES && errno != EWOULDBLOCK &&
+                                           errno != EINTR))
+      return false;
     if (od_kit_signal_pending()) return give_up(file, true, holder(), seconds);
     if (clock::now() >= deadline) return give_up(file, false, holder(), seconds);
-    if (!ticker.armed()) {
-      // No timer: the call would block for good, so it is only tried.
-      ::usleep(kTickMs * 1000);
-    }
+    if (!ticker.armed()) ::usleep(kTickMs * 1000);
   }
 }
 

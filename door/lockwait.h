@@ -8,14 +8,16 @@
 #include <string>
 
 // Calls `block` (a blocking lock call: fcntl F_OFD_SETLKW, flock; 0 or -1
-// with errno) until it succeeds or fails for a reason of its own. It is
+// with errno) until it succeeds or fails for a reason of its own
+// (`try_once`, the same call without waiting, stands in where no timer can
+// be had). It is
 // interrupted every few tenths of a second to look at the clock and the
 // kit's signals: after od_control.lock_timeout_seconds it gives up with
 // ETIMEDOUT, on SIGHUP, SIGTERM or SIGINT (already pending or arriving) with
 // EINTR. Giving up writes one log line naming `file` and the holder
 // (`holder()`: its pid, or 0 when the system does not say) and calls
 // od_control.od_lock_gave_up. False with errno set on failure.
-bool wait_for_lock(const std::string& file, const std::function<int()>& block,
+bool wait_for_lock(const std::string& file, const std::function<int()>& block, const std::function<int()>& try_once,
                    const std::function<pid_t()>& holder);
 
 // The pid of a process holding a lock that conflicts with `type` on

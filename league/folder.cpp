@@ -61,7 +61,8 @@ bool Folder::open_locked(const std::string& path, std::string& why) {
   // lock-timeout, and never past a hang-up.
   if (locked != 0 && errno == EWOULDBLOCK)
     locked = wait_for_lock(
-                 path, [&] { return ::flock(fd, LOCK_EX); }, [&] { return lock_holder(fd, F_WRLCK, 0, 0); })
+                 path, [&] { return ::flock(fd, LOCK_EX); }, [&] { return ::flock(fd, LOCK_EX | LOCK_NB); },
+                 [&] { return lock_holder(fd, F_WRLCK, 0, 0); })
                  ? 0
                  : -1;
   if (locked != 0) {

@@ -23,7 +23,7 @@ bool lock_range(int fd, short type, off_t start, off_t len, bool wait) {
   if (!wait || (errno != EAGAIN && errno != EACCES)) return false;
   // Another process holds it: wait, but not for good and not past a hang-up.
   return wait_for_lock(
-      fd_path(fd), [&] { return ::fcntl(fd, F_OFD_SETLKW, &fl); },
+      fd_path(fd), [&] { return ::fcntl(fd, F_OFD_SETLKW, &fl); }, [&] { return ::fcntl(fd, F_OFD_SETLK, &fl); },
       [&] { return lock_holder(fd, type, start, len); });
 }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <ctime>
 #include <optional>
@@ -166,9 +167,6 @@ void change_failed(const char* what) {
   od_log(std::string("netmail and news: ") + what + " failed: " + (db ? sqlite3_errmsg(db) : "not open"));
 }
 
-// One transaction around `body`, taken for writing at once so that two
-// nodes never both read and then both want to write. The body returns
-// false to roll back.
 // Whether the last change failed because another node held the store past
 // the wait (not a fault of the store: the same change may work a moment
 // later).
@@ -358,10 +356,12 @@ bool insert_away(std::string_view name, const NewsItem& it) {
 int changed_rows(bool ok) { return ok ? sqlite3_changes(db) : -1; }
 
 
-// One integer a statement on `h` gives, or -1.
+// One integer a statement on `h` gives, or kNoAnswer (an application id
+// may be any 32-bit number, negative ones too).
+constexpr int64_t kNoAnswer = INT64_MIN;
 int64_t ask(sqlite3* h, const char* sql) {
   sqlite3_stmt* st = nullptr;
-  int64_t v = -1;
+  int64_t v = kNoAnswer;
   if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
     v = sqlite3_column_int64(st, 0);
   sqlite3_finalize(st);
@@ -380,7 +380,8 @@ std::string not_ours(sqlite3* h, int64_t* version_out = nullptr) {
                      "SELECT (SELECT count(*) FROM sqlite_master WHERE type='table' AND name IN "
                      "('mail','news','away')) + (SELECT count(*) FROM pragma_table_info('mail') WHERE name IN "
                      "('to_name','unread','body'))");
-  std::string err = version < 0 || app < 0 || tables < 0 ? sqlite3_errmsg(h) : "";
+  std::string err =
+      version == kNoAnswer || app == kNoAnswer || tables == kNoAnswer || ours == kNoAnswer ? sqlite3_errmsg(h) : "";
   sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
   if (!err.empty()) return err;
   if (version_out) *version_out = version;

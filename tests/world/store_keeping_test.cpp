@@ -266,6 +266,11 @@ TEST_F(StoreKeepingTest, FilesThatAreNotOursAreNamedAndLeftAlone) {
   EXPECT_EQ(read_file(GAMEDB_FILE), before) << "not even switched to WAL";
   EXPECT_NE(gamedb_quick_check(GAMEDB_FILE).find("another program"), std::string::npos);
   EXPECT_NE(read_file("torval.log").find("a letter refused"), std::string::npos);
+  // One whose application id is a negative number is named the same way.
+  gamedb_close();
+  run_sql("PRAGMA application_id=-5;");
+  EXPECT_FALSE(gamedb_open());
+  EXPECT_NE(gamedb_problem().find("application id -5"), std::string::npos) << gamedb_problem();
 
   struct Case {
     const char* what;

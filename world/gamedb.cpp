@@ -369,8 +369,8 @@ int64_t ask(sqlite3* h, const char* sql) {
 }
 
 // Why the database open on `h` is not a store of this game, or "": read
-// in one snapshot, with nothing written. A store of the first schema
-// predates the application id and is told by its three tables.
+// in one snapshot, with nothing written. A store from before the schema
+// step that sets the application id is told by its three tables.
 std::string not_ours(sqlite3* h, int64_t* version_out = nullptr) {
   if (sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) return sqlite3_errmsg(h);
   int64_t version = ask(h, "PRAGMA user_version");
@@ -390,7 +390,8 @@ std::string not_ours(sqlite3* h, int64_t* version_out = nullptr) {
            std::to_string(GAMEDB_SCHEMA) + ")";
   if (version == 0 && tables == 0 && app == 0) return "";
   if (app == GAMEDB_APPLICATION_ID) return "";
-  if (app == 0 && version == 1 && ours == 6) return "";
+  // Stores made before the step that sets the id: told by the tables.
+  if (app == 0 && version >= 1 && ours == 6) return "";
   return "not the game's database (another program's: application id " + std::to_string(app) + ", schema " +
          std::to_string(version) + ", " + std::to_string(tables) + " table(s))";
 }

@@ -151,3 +151,5 @@ std::string fd_path(int fd) {
   if (n <= 0) return "descriptor " + std::to_string(fd);
   return std::string(buf, static_cast<size_t>(n));
 }
+
+bool wait_should_end() { return od_kit_signal_pending(); }

@@ -29,3 +29,7 @@ pid_t lock_holder(int fd, short type, off_t start, off_t len);
 
 // The path a descriptor was opened as (for the log), or "descriptor N".
 std::string fd_path(int fd);
+
+// True when the process has been asked to end (SIGHUP, SIGTERM, SIGINT
+// pending for the kit): any wait for another process stops then.
+bool wait_should_end();

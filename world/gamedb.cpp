@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "door/dropfile.h"
+#include "door/lockwait.h"
 #include "door/od.h"
 #include "records/record.h"
 #include "records/usersfile.h"
@@ -174,9 +175,18 @@ bool last_busy = false;
 // The busy time-out set on the connection now.
 int busy_ms = kBusyMs;
 
+// SQLite's own busy time-out, but a hang-up ends the wait at once: the
+// visit then ends and saves instead of sitting out another node's write.
+int on_busy(void*, int tries) {
+  constexpr int kStepMs = 10;
+  if (wait_should_end() || tries * kStepMs >= busy_ms) return 0;
+  ::usleep(kStepMs * 1000);
+  return 1;
+}
+
 void set_busy(int ms) {
   busy_ms = ms;
-  if (db) sqlite3_busy_timeout(db, ms);
+  if (db) sqlite3_busy_handler(db, on_busy, nullptr);
 }
 
 bool flush_pending(int wait_ms);

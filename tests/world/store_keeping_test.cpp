@@ -7,10 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <chrono>
 #include <cstdio>
 #include <set>
 
+#include "door/kit_internal.h"
 #include "records/usersfile.h"
 #include "social/sysopmail.h"
 #include "support/harness.h"
@@ -193,6 +196,32 @@ TEST_F(StoreKeepingTest, ABusyStoreHoldsNobodyAndLosesNothing) {
   EXPECT_EQ(news_between(0, 1 << 30).size(), 1u);
   EXPECT_EQ(take_away("Bob Beta").size(), 1u);
   for (const MailMessage& m : mailbox(bob)) EXPECT_TRUE(m.id != letter || !m.unread);
+}
+
+// A visit whose caller hangs up while it waits for another node's write
+// stops waiting at once (the store's wait is set far longer here).
+TEST_F(StoreKeepingTest, AHangUpEndsAWaitForTheStore) {
+  ASSERT_TRUE(gamedb_open());
+  gamedb_close();
+  StoreHolder busy;
+  pid_t visit = fork();
+  if (visit == 0) {
+    gamedb_forget_after_fork();
+    od_kit_install_signals();
+    gamedb_set_waits(60000, 60000);
+    _exit(deliver_mail(ann, {-1, "Bob", ""}, "x", {"y"}) == MailResult::store_busy ? 0 : 1);
+  }
+  ::usleep(100000);  // either way: a signal before the wait ends it as well
+  ::kill(visit, SIGHUP);
+  int status = 0;
+  pid_t done = 0;
+  for (int i = 0; i < 1000 && (done = waitpid(visit, &status, WNOHANG)) == 0; ++i) ::usleep(10000);
+  if (done == 0) {
+    ::kill(visit, SIGKILL);
+    waitpid(visit, &status, 0);
+    FAIL() << "the wait went on after the hang-up";
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 // What a visit could not write before it ended is written at its end, or

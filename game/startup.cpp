@@ -148,6 +148,7 @@ void save_on_exit() {
   }
   // News, events and read marks a busy store could not take during the
   // visit: written now, or named in the log.
+  if (plyr_loaded) netmail_visit_end();
   gamedb_flush();
   // The BBS shows the bulletins between calls: they follow every visit and
   // every session of the sysop menu.

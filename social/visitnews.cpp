@@ -79,6 +79,8 @@ void netmail_arrival_check() {
   told_known = true;
 }
 
+void netmail_visit_end() { claim_letters(); }
+
 void show_news() {
   if (!gamedb_open()) {
     text("1104");

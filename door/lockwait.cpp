@@ -5,16 +5,16 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/sysmacros.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <chrono>
 #include <fstream>
 
 #include "door/kit_internal.h"
@@ -67,10 +67,11 @@ class Ticker {
 bool giving_up = false;
 
 bool give_up(const std::string& file, bool by_signal, pid_t pid, int seconds) {
-  std::string who = pid > 0 ? "process " + std::to_string(pid) : "another process (the system does not say which)";
+  std::string who =
+      pid > 0 ? "process " + std::to_string(pid) : "another process (the system does not say which)";
   od_log("lock on " + file + " held by " + who + ": " +
-         (by_signal ? std::string("the wait ended by a signal") :
-                      "gave up after " + std::to_string(seconds) + " s (lock-timeout)"));
+         (by_signal ? std::string("the wait ended by a signal")
+                    : "gave up after " + std::to_string(seconds) + " s (lock-timeout)"));
   if (od_control.od_lock_gave_up && !giving_up) {
     giving_up = true;
     od_control.od_lock_gave_up(by_signal);
@@ -82,8 +83,8 @@ bool give_up(const std::string& file, bool by_signal, pid_t pid, int seconds) {
 
 }  // namespace
 
-bool wait_for_lock(const std::string& file, const std::function<int()>& block, const std::function<int()>& try_once,
-                   const std::function<pid_t()>& holder) {
+bool wait_for_lock(const std::string& file, const std::function<int()>& block,
+                   const std::function<int()>& try_once, const std::function<pid_t()>& holder) {
   using clock = std::chrono::steady_clock;
   const int seconds = od_control.lock_timeout_seconds > 0 ? od_control.lock_timeout_seconds : 30;
   const auto deadline = clock::now() + std::chrono::seconds(seconds);
@@ -94,8 +95,8 @@ bool wait_for_lock(const std::string& file, const std::function<int()>& block, c
     // clock: then the lock is only tried, a tick apart.
     int r = ticker.armed() ? block() : try_once();
     if (r == 0) return true;
-    if (ticker.armed() ? errno != EINTR : (errno != EAGAIN && errno != EACCES && errno != EWOULDBLOCK &&
-                                           errno != EINTR))
+    if (ticker.armed() ? errno != EINTR
+                       : (errno != EAGAIN && errno != EACCES && errno != EWOULDBLOCK && errno != EINTR))
       return false;
     if (od_kit_signal_pending()) return give_up(file, true, holder(), seconds);
     if (clock::now() >= deadline) return give_up(file, false, holder(), seconds);
@@ -134,7 +135,8 @@ pid_t lock_holder(int fd, short type, off_t start, off_t len) {
       std::ifstream info(dir + "/" + f->d_name);
       std::string line;
       while (std::getline(info, line))
-        if (line.rfind("lock:", 0) == 0 && line.find(key) != std::string::npos) found = static_cast<pid_t>(pid);
+        if (line.rfind("lock:", 0) == 0 && line.find(key) != std::string::npos)
+          found = static_cast<pid_t>(pid);
       if (found) break;
     }
     ::closedir(fds);

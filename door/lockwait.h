@@ -17,8 +17,8 @@
 // EINTR. Giving up writes one log line naming `file` and the holder
 // (`holder()`: its pid, or 0 when the system does not say) and calls
 // od_control.od_lock_gave_up. False with errno set on failure.
-bool wait_for_lock(const std::string& file, const std::function<int()>& block, const std::function<int()>& try_once,
-                   const std::function<pid_t()>& holder);
+bool wait_for_lock(const std::string& file, const std::function<int()>& block,
+                   const std::function<int()>& try_once, const std::function<pid_t()>& holder);
 
 // The pid of a process holding a lock that conflicts with `type` on
 // [start, start + len) of `fd`: F_GETLK's, else the process whose

@@ -63,7 +63,8 @@ class LockWaitTest : public ::testing::Test {
                           "mainmenu.asc", "torval.doc"})
       copy_data_file(f);
     write_players({make_player("Ann Alpha", "Alpha Board", "Ann")});
-    write_file("DOOR32.SYS", "0\r\n0\r\n38400\r\nMystic 1.12\r\n1\r\nAnn Alpha\r\nAnn Alpha\r\n100\r\n60\r\n1\r\n1\r\n");
+    write_file("DOOR32.SYS",
+               "0\r\n0\r\n38400\r\nMystic 1.12\r\n1\r\nAnn Alpha\r\nAnn Alpha\r\n100\r\n60\r\n1\r\n1\r\n");
   }
   TempDir dir_;
 };
@@ -84,7 +85,8 @@ TEST_F(LockWaitTest, AHangUpEndsTheWaitAtOnce) {
   ASSERT_TRUE(seen_waiting(visit.pid(), inode_of(USERS_FILE)));
   ::kill(visit.pid(), SIGHUP);
   EXPECT_EQ(visit.finish(10000), 3) << "carrier lost, long before the 30 s lock-timeout";
-  EXPECT_NE(read_file("torval.log").find("the wait ended by a signal"), std::string::npos) << read_file("torval.log");
+  EXPECT_NE(read_file("torval.log").find("the wait ended by a signal"), std::string::npos)
+      << read_file("torval.log");
 }
 
 }  // namespace

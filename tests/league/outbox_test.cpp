@@ -10,12 +10,11 @@
 #include <filesystem>
 
 #include "door/od.h"
+#include "exchange_fixture.h"
 #include "league/folder.h"
 #include "league/league.h"
 #include "league/state.h"
 #include "support/harness.h"
-
-#include "exchange_fixture.h"
 
 namespace {
 

@@ -2,11 +2,10 @@
 // tossed first is still taken, once; a replay and older standings are not.
 #include <gtest/gtest.h>
 
+#include "exchange_fixture.h"
 #include "league/league.h"
 #include "league/state.h"
 #include "support/harness.h"
-
-#include "exchange_fixture.h"
 
 namespace {
 

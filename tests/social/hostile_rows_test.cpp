@@ -28,9 +28,11 @@ class HostileRowsTest : public GameTest {
     ASSERT_EQ(sqlite3_open(GAMEDB_FILE, &h), SQLITE_OK);
     for (const char* sql :
          {"INSERT INTO news(day, at, kind, a, b, c, n, n2) VALUES(?2, 0, 3, ?1, ?1, ?1, 5, 0)",
-          "INSERT INTO away(to_name, day, at, kind, a, b, c, n, n2) VALUES(CAST('Bob' AS BLOB), ?2, 0, 3, ?1, ?1, ?1,"
+          "INSERT INTO away(to_name, day, at, kind, a, b, c, n, n2) VALUES(CAST('Bob' AS BLOB), ?2, 0, 3, "
+          "?1, ?1, ?1,"
           " 5, 0)",
-          "INSERT INTO mail(to_name, to_uid, from_bbs, from_name, from_board, from_handle, sent, subject, body,"
+          "INSERT INTO mail(to_name, to_uid, from_bbs, from_name, from_board, from_handle, sent, subject, "
+          "body,"
           " unread) VALUES(CAST('Bob' AS BLOB), 0, ?1, ?1, ?1, ?1, 0, ?1, ?1, 1)"}) {
       sqlite3_stmt* s = nullptr;
       ASSERT_EQ(sqlite3_prepare_v2(h, sql, -1, &s, nullptr), SQLITE_OK) << sqlite3_errmsg(h);

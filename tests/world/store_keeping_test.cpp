@@ -2,12 +2,11 @@
 // follow the player's record, nodes that create the file together, a busy
 // store that holds nobody long, rows cleaned however they were written, and
 // files that are not ours left alone.
+#include <signal.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <signal.h>
 
 #include <chrono>
 #include <cstdio>
@@ -83,15 +82,18 @@ TEST_F(StoreKeepingTest, AnOldStoreIsBroughtUpWithItsLettersAndIds) {
       " from_name BLOB NOT NULL, from_board BLOB NOT NULL, from_handle BLOB NOT NULL, sent INTEGER NOT NULL,"
       " subject BLOB NOT NULL, body BLOB NOT NULL, unread INTEGER NOT NULL);"
       "CREATE INDEX mail_to ON mail(to_name, unread, id); CREATE INDEX mail_sent ON mail(sent);"
-      "CREATE TABLE news(id INTEGER PRIMARY KEY, day INTEGER NOT NULL, at INTEGER NOT NULL, kind INTEGER NOT NULL,"
+      "CREATE TABLE news(id INTEGER PRIMARY KEY, day INTEGER NOT NULL, at INTEGER NOT NULL, kind INTEGER NOT "
+      "NULL,"
       " a BLOB NOT NULL, b BLOB NOT NULL, c BLOB NOT NULL, n INTEGER NOT NULL, n2 INTEGER NOT NULL);"
-      "CREATE TABLE away(id INTEGER PRIMARY KEY, to_name BLOB NOT NULL, day INTEGER NOT NULL, at INTEGER NOT NULL,"
+      "CREATE TABLE away(id INTEGER PRIMARY KEY, to_name BLOB NOT NULL, day INTEGER NOT NULL, at INTEGER NOT "
+      "NULL,"
       " kind INTEGER NOT NULL, a BLOB NOT NULL, b BLOB NOT NULL, c BLOB NOT NULL, n INTEGER NOT NULL,"
       " n2 INTEGER NOT NULL);"
       // The game bound every name as a blob.
       "INSERT INTO mail VALUES(7, CAST('Bob Beta' AS BLOB), '', 'Ann Alpha', 'Alpha Board', 'Ann', 5, 'old',"
       " 'kept', 1);"
-      "INSERT INTO mail VALUES(9, CAST('Cy Gone' AS BLOB), '', 'Ann Alpha', 'Alpha Board', 'Ann', 5, 'orphan',"
+      "INSERT INTO mail VALUES(9, CAST('Cy Gone' AS BLOB), '', 'Ann Alpha', 'Alpha Board', 'Ann', 5, "
+      "'orphan',"
       " 'x', 1);"
       "PRAGMA user_version=1;");
   ASSERT_TRUE(gamedb_open()) << gamedb_problem();
@@ -245,14 +247,21 @@ TEST_F(StoreKeepingTest, WhatCouldNotWaitIsFlushedOrLoggedByName) {
 TEST_F(StoreKeepingTest, RowsAreCleanedAndCutAsTheyAreRead) {
   ASSERT_TRUE(gamedb_open());
   const std::string hostile =
-      "a\x1b]0;owned\x07" "b\x1b[6n" "c\x1b[c" "d\x1b" "P+q\x1b\\" "e\x9b" + std::string(700, 'w');
+      "a\x1b]0;owned\x07"
+      "b\x1b[6n"
+      "c\x1b[c"
+      "d\x1b"
+      "P+q\x1b\\"
+      "e\x9b" +
+      std::string(700, 'w');
   sqlite3* h = nullptr;
   ASSERT_EQ(sqlite3_open(GAMEDB_FILE, &h), SQLITE_OK);
   for (const char* sql :
        {"INSERT INTO mail(to_name, to_uid, from_bbs, from_name, from_board, from_handle, sent, subject, body,"
         " unread) VALUES('Bob Beta', 202, ?1, ?1, ?1, ?1, 0, ?1, ?1 || X'0A' || ?1, 1)",
         "INSERT INTO news(day, at, kind, a, b, c, n, n2) VALUES(5, 0, 1, ?1, ?1, ?1, 0, 0)",
-        "INSERT INTO away(to_name, day, at, kind, a, b, c, n, n2) VALUES(CAST('Bob Beta' AS BLOB), 5, 0, 1, ?1, ?1, ?1, 0, 0)"}) {
+        "INSERT INTO away(to_name, day, at, kind, a, b, c, n, n2) VALUES(CAST('Bob Beta' AS BLOB), 5, 0, 1, "
+        "?1, ?1, ?1, 0, 0)"}) {
     sqlite3_stmt* s = nullptr;
     ASSERT_EQ(sqlite3_prepare_v2(h, sql, -1, &s, nullptr), SQLITE_OK) << sqlite3_errmsg(h);
     sqlite3_bind_blob(s, 1, hostile.data(), static_cast<int>(hostile.size()), SQLITE_STATIC);
@@ -307,8 +316,18 @@ TEST_F(StoreKeepingTest, FilesThatAreNotOursAreNamedAndLeftAlone) {
     const char* cause;
   };
   const Case cases[] = {
-      {"read-only", [] { ASSERT_TRUE(gamedb_open()); gamedb_close(); chmod(GAMEDB_FILE, 0444); }, "read-only"},
-      {"symlink", [] { write_file("other.db", ""); ASSERT_EQ(symlink("other.db", GAMEDB_FILE), 0); },
+      {"read-only",
+       [] {
+         ASSERT_TRUE(gamedb_open());
+         gamedb_close();
+         chmod(GAMEDB_FILE, 0444);
+       },
+       "read-only"},
+      {"symlink",
+       [] {
+         write_file("other.db", "");
+         ASSERT_EQ(symlink("other.db", GAMEDB_FILE), 0);
+       },
        "symbolic link"},
       {"directory", [] { ASSERT_EQ(mkdir(GAMEDB_FILE, 0755), 0); }, "directory"},
   };

@@ -80,6 +80,7 @@ TEST_F(LockWaitTest, AWaitPastLockTimeoutIsToldAndLoggedWithTheHolder) {
 }
 
 TEST_F(LockWaitTest, AHangUpEndsTheWaitAtOnce) {
+  if (!proc_locks_readable()) GTEST_SKIP() << "no /proc/locks to see the waiting visit in";
   UsersHolder holder;
   Node visit({"-D", "DOOR32.SYS", "--no-delay", "--hold", "0"});
   ASSERT_TRUE(seen_waiting(visit.pid(), inode_of(USERS_FILE)));

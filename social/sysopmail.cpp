@@ -103,9 +103,9 @@ void announce() {
   od_input_str(buf, 70, 32, 255);
   std::string text_typed = clean_mail_text(buf, 70);
   if (text_typed.empty()) return;
-  std::vector<std::string> names;
+  std::vector<MailOwner> names;
   for (const tUserRecord& r : scan_players().records)
-    if (counts_as_player(r)) names.push_back(r.realname);
+    if (counts_as_player(r)) names.push_back(mail_owner(r));
   NewsItem it;
   it.day = game_day();
   it.kind = NewsKind::announcement;

@@ -45,7 +45,7 @@ int screen_lines() { return std::max(5, od_control.user_screen_rows - 4); }
 }  // namespace
 
 void away_report() {
-  std::vector<NewsItem> events = take_away(plyr.realname);
+  std::vector<NewsItem> events = take_away(mail_owner(plyr));
   if (events.empty()) return;
   text("1106");
   int room = screen_lines();

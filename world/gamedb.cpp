@@ -94,6 +94,9 @@ const char* const kMigrations[] = {
     "CREATE INDEX mail_to ON mail(to_name, unread, id);"
     "CREATE INDEX mail_uid ON mail(to_uid, unread, id);"
     "CREATE INDEX mail_sent ON mail(sent);"
+    // The events waiting for a player, likewise.
+    "ALTER TABLE away ADD COLUMN to_uid INTEGER NOT NULL DEFAULT 0;"
+    "CREATE INDEX away_uid ON away(to_uid);"
     "PRAGMA application_id=" GAMEDB_APPLICATION_ID_TEXT ";",
 };
 static_assert(std::size(kMigrations) == GAMEDB_SCHEMA);
@@ -355,9 +358,17 @@ bool insert_news(const NewsItem& it) {
   return s.step() == SQLITE_DONE;
 }
 
-bool insert_away(std::string_view name, const NewsItem& it) {
-  Stmt s("INSERT INTO away(to_name, day, at, kind, a, b, c, n, n2) VALUES(?,?,?,?,?,?,?,?,?)");
-  s.bind(1, name).bind(2, int64_t{it.day}).bind(3, it.when ? it.when : gamedb_now());
+// The condition that picks an owner's letters or events: by player id,
+// or, for a record from before ids, by name among those that have none. ?1
+// is the name, ?2 the id.
+const char* owner_where(const MailOwner& o) {
+  return o.uid ? " to_uid=?2" : " to_uid=0 AND to_name=?1";
+}
+
+bool insert_away(const MailOwner& to, const NewsItem& it) {
+  Stmt s("INSERT INTO away(to_name, day, at, kind, a, b, c, n, n2, to_uid) VALUES(?,?,?,?,?,?,?,?,?,?)");
+  s.bind(10, int64_t{to.uid});
+  s.bind(1, to.name).bind(2, int64_t{it.day}).bind(3, it.when ? it.when : gamedb_now());
   s.bind(4, int64_t{static_cast<int>(it.kind)}).bind(5, it.a).bind(6, it.b).bind(7, it.c);
   s.bind(8, int64_t{it.n}).bind(9, int64_t{it.n2});
   return s.step() == SQLITE_DONE;
@@ -411,7 +422,7 @@ std::string not_ours(sqlite3* h, int64_t* version_out = nullptr) {
 // of the visit (gamedb_flush).
 struct PendingEvent {
   bool news = true;
-  std::string to_name;
+  MailOwner to;
   NewsItem item;
 };
 std::vector<int64_t> pending_reads;
@@ -420,7 +431,7 @@ std::vector<PendingEvent> pending_events;
 constexpr size_t kPendingMax = 200;
 
 std::string event_words(const PendingEvent& e) {
-  return std::string(e.news ? "news item" : "event for '" + e.to_name + "'") + " of kind " +
+  return std::string(e.news ? "news item" : "event for '" + e.to.name + "'") + " of kind " +
          std::to_string(static_cast<int>(e.item.kind)) + " (" + e.item.a + ")";
 }
 
@@ -431,7 +442,7 @@ bool write_pending() {
     if (s.step() != SQLITE_DONE) return false;
   }
   for (const PendingEvent& e : pending_events) {
-    bool ok = e.news ? insert_news(e.item) : insert_away(e.to_name, e.item);
+    bool ok = e.news ? insert_news(e.item) : insert_away(e.to, e.item);
     if (!ok) return false;
   }
   return true;
@@ -605,17 +616,6 @@ MailResult deliver_mail(const MailSender& from, const MailRecipient& to, std::st
   return MailResult::delivered;
 }
 
-namespace {
-
-// The condition that picks an owner's letters: by player id, or, for a
-// record from before ids, by name among letters that have none. ?1 is the
-// name, ?2 the id.
-const char* owner_where(const MailOwner& o) {
-  return o.uid ? " to_uid=?2" : " to_uid=0 AND to_name=?1";
-}
-
-}  // namespace
-
 std::vector<MailMessage> mailbox(const MailOwner& owner) {
   std::vector<MailMessage> out;
   if (!gamedb_open()) return out;
@@ -670,7 +670,9 @@ int claim_old_mail(const MailOwner& owner) {
     Stmt s("UPDATE mail SET to_uid=?2 WHERE to_uid=0 AND to_name=?1");
     s.bind(1, owner.name).bind(2, int64_t{owner.uid});
     changed = changed_rows(s.step() == SQLITE_DONE);
-    return changed >= 0;
+    Stmt a("UPDATE away SET to_uid=?2 WHERE to_uid=0 AND to_name=?1");
+    a.bind(1, owner.name).bind(2, int64_t{owner.uid});
+    return changed >= 0 && a.step() == SQLITE_DONE;
   });
   return ok ? changed : -1;
 }
@@ -688,11 +690,12 @@ int forget_absent_players(const std::vector<MailOwner>& live) {
     // A letter with an id goes when no record has that id; one without goes
     // when no record without an id has its name (a record with an id got
     // its letters at its first visit: what is left is a gone player's).
-    Stmt m(
-        "DELETE FROM mail WHERE (to_uid<>0 AND to_uid NOT IN (SELECT uid FROM temp.live WHERE uid<>0))"
-        " OR (to_uid=0 AND to_name NOT IN (SELECT name FROM temp.live WHERE uid=0))");
+    const char* gone =
+        " WHERE (to_uid<>0 AND to_uid NOT IN (SELECT uid FROM temp.live WHERE uid<>0))"
+        " OR (to_uid=0 AND to_name NOT IN (SELECT name FROM temp.live WHERE uid=0))";
+    Stmt m((std::string("DELETE FROM mail") + gone).c_str());
     changed = changed_rows(m.step() == SQLITE_DONE);
-    Stmt a("DELETE FROM away WHERE to_name NOT IN (SELECT name FROM temp.live)");
+    Stmt a((std::string("DELETE FROM away") + gone).c_str());
     return changed >= 0 && a.step() == SQLITE_DONE && exec("DELETE FROM temp.live");
   });
   return ok ? changed : -1;
@@ -811,13 +814,13 @@ void post_soon(PendingEvent e) {
 void post_news_soon(const NewsItem& item) {
   NewsItem it = item;
   if (!it.when) it.when = gamedb_now();
-  post_soon(PendingEvent{true, "", it});
+  post_soon(PendingEvent{true, MailOwner{}, it});
 }
 
-void post_away_soon(std::string_view name, const NewsItem& item) {
+void post_away_soon(const MailOwner& to, const NewsItem& item) {
   NewsItem it = item;
   if (!it.when) it.when = gamedb_now();
-  post_soon(PendingEvent{false, std::string(name), it});
+  post_soon(PendingEvent{false, to, it});
 }
 
 bool gamedb_flush(int wait_ms) {
@@ -831,22 +834,23 @@ bool gamedb_flush(int wait_ms) {
   return false;
 }
 
-bool post_away(std::string_view name, const NewsItem& item) {
-  return transaction("leaving an event", [&] { return insert_away(name, item); });
+bool post_away(const MailOwner& to, const NewsItem& item) {
+  return transaction("leaving an event", [&] { return insert_away(to, item); });
 }
 
-bool post_away_all(const std::vector<std::string>& names, const NewsItem& item) {
+bool post_away_all(const std::vector<MailOwner>& names, const NewsItem& item) {
   return transaction("leaving events", [&] {
     return std::all_of(names.begin(), names.end(),
-                       [&](const std::string& n) { return insert_away(n, item); });
+                       [&](const MailOwner& n) { return insert_away(n, item); });
   });
 }
 
-std::vector<NewsItem> take_away(std::string_view name, bool clear) {
+std::vector<NewsItem> take_away(const MailOwner& owner, bool clear) {
   std::vector<NewsItem> out;
+  const std::string where = owner_where(owner);
   auto read = [&] {
-    Stmt s("SELECT id, day, at, kind, a, b, c, n, n2 FROM away WHERE to_name=? ORDER BY id");
-    s.bind(1, name);
+    Stmt s(("SELECT id, day, at, kind, a, b, c, n, n2 FROM away WHERE" + where + " ORDER BY id").c_str());
+    s.bind(1, owner.name).bind(2, int64_t{owner.uid});
     int rc;
     while ((rc = s.step()) == SQLITE_ROW) out.push_back(item_from(s));
     return rc == SQLITE_DONE;
@@ -857,8 +861,8 @@ std::vector<NewsItem> take_away(std::string_view name, bool clear) {
   out.clear();
   bool ok = transaction("taking the away events", [&] {
     if (!read()) return false;
-    Stmt d("DELETE FROM away WHERE to_name=?");
-    d.bind(1, name);
+    Stmt d(("DELETE FROM away WHERE" + where).c_str());
+    d.bind(1, owner.name).bind(2, int64_t{owner.uid});
     return d.step() == SQLITE_DONE;
   });
   if (!ok) out.clear();

@@ -142,8 +142,9 @@ int unread_mail(const MailOwner& owner);
 // The highest message id of `owner`'s unread mail, or 0: what an arrival
 // check compares against. Ids are never given twice.
 int64_t newest_unread_id(const MailOwner& owner);
-// Gives the letters addressed by name to a record from before ids (to_uid
-// 0, `owner.name`) to `owner.uid`. Returns how many, -1 on failure.
+// Gives the letters and events addressed by name to a record from before
+// ids (to_uid 0, `owner.name`) to `owner.uid`. Returns how many letters,
+// -1 on failure.
 int claim_old_mail(const MailOwner& owner);
 // Deletes the mail and the waiting events of every player not in `live`
 // (the players file's live records): a pack or purge whose own deletion
@@ -209,19 +210,20 @@ int purge_news_before(int first_day_kept);
 // written with the next change or by gamedb_flush (a line in the log says
 // so; one dropped at last is logged by what it told).
 void post_news_soon(const NewsItem& item);
-void post_away_soon(std::string_view name, const NewsItem& item);
+void post_away_soon(const MailOwner& to, const NewsItem& item);
 // Writes what waits (marks and events kept for later), giving the store
 // `wait_ms`; what still cannot go is dropped with a log line. False then.
 // Called at the end of a visit and by gamedb_close.
 bool gamedb_flush(int wait_ms = 1000);
 
-// Leaves an event for player `name` to be told at their next visit.
-bool post_away(std::string_view name, const NewsItem& item);
-// Leaves the same event for every name in `names`, in one transaction.
-bool post_away_all(const std::vector<std::string>& names, const NewsItem& item);
-// The events waiting for `name`, oldest first; `clear` deletes them in the
+// Leaves an event for player `to` (their record's id, as for mail) to be
+// told at their next visit.
+bool post_away(const MailOwner& to, const NewsItem& item);
+// Leaves the same event for every player in `to`, in one transaction.
+bool post_away_all(const std::vector<MailOwner>& to, const NewsItem& item);
+// The events waiting for `owner`, oldest first; `clear` deletes them in the
 // same transaction (they are told once).
-std::vector<NewsItem> take_away(std::string_view name, bool clear = true);
+std::vector<NewsItem> take_away(const MailOwner& owner, bool clear = true);
 
 // ---- the sysop's tools ------------------------------------------------
 

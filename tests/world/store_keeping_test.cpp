@@ -112,11 +112,11 @@ TEST_F(StoreKeepingTest, AnOldStoreIsBroughtUpWithItsLettersAndIds) {
 }
 
 // A pack that could not reach a busy store left a dropped player's letters
-// behind; a new player of the same name never sees them, and the next
-// maintenance deletes them.
+// and events behind; a new player of the same name never sees them, and
+// the next maintenance deletes them.
 TEST_F(StoreKeepingTest, MailFollowsTheRecordNotTheName) {
   ASSERT_EQ(deliver_mail(ann, {-1, "Bob", ""}, "for the first Bob", {"x"}), MailResult::delivered);
-  post_away("Bob Beta", NewsItem{});
+  post_away(bob, NewsItem{});
   gamedb_close();
   {
     gamedb_set_waits(50, 0);
@@ -134,9 +134,11 @@ TEST_F(StoreKeepingTest, MailFollowsTheRecordNotTheName) {
   MailOwner new_bob{303, "Bob Beta"};
   EXPECT_EQ(unread_mail(new_bob), 0);
   EXPECT_TRUE(mailbox(new_bob).empty());
+  EXPECT_TRUE(take_away(new_bob, false).empty()) << "nor the old player's events";
   EXPECT_EQ(mailbox("").size(), 1u) << "still in the store until maintenance";
   EXPECT_NE(trim_news_and_mail(dt{2026, 3, 10}, 3, 0), "");
   EXPECT_TRUE(mailbox("").empty());
+  EXPECT_TRUE(take_away(bob, false).empty());
   ASSERT_EQ(deliver_mail(ann, {-1, "Bob", ""}, "for the new Bob", {"x"}), MailResult::delivered);
   ASSERT_EQ(mailbox(new_bob).size(), 1u);
   EXPECT_EQ(mailbox(new_bob)[0].subject, "for the new Bob");

@@ -205,6 +205,11 @@ const OptionSpec kOptions[] = {
        return set_int(o.write_timeout_seconds, v, 1, 3600, "write-timeout");
      },
      "SEC", "seconds output may wait on the caller (default 60)"},
+    {0, "lock-timeout", Arg::value, true,
+     [](KitOptions& o, std::string_view v) {
+       return set_int(o.lock_timeout_seconds, v, 1, 3600, "lock-timeout");
+     },
+     "SEC", "seconds to wait for a node's lock (default 30)"},
     {0, "log-max-kb", Arg::value, true,
      [](KitOptions& o, std::string_view v) { return set_int(o.log_max_kb, v, 1, 1048576, "log-max-kb"); },
      "KB", "a new torval.log past this size (default 1024)"},
@@ -390,6 +395,7 @@ KitOptions merge_kit_options(const KitOptions& base, const KitOptions& over) {
   lay(m.inactivity_seconds, over.inactivity_seconds);
   lay(m.hold_seconds, over.hold_seconds);
   lay(m.write_timeout_seconds, over.write_timeout_seconds);
+  lay(m.lock_timeout_seconds, over.lock_timeout_seconds);
   lay(m.log_max_kb, over.log_max_kb);
   lay(m.log_keep, over.log_keep);
   lay(m.purge_days, over.purge_days);
@@ -481,6 +487,7 @@ void od_parse_cmd_line(int argc, char** argv) {
   if (g_options.inactivity_seconds) od_control.inactivity_seconds = *g_options.inactivity_seconds;
   if (g_options.hold_seconds) od_control.hold_seconds = *g_options.hold_seconds;
   if (g_options.write_timeout_seconds) od_control.write_timeout_seconds = *g_options.write_timeout_seconds;
+  if (g_options.lock_timeout_seconds) od_control.lock_timeout_seconds = *g_options.lock_timeout_seconds;
   if (g_options.charset) od_control.charset = *g_options.charset;
   if (g_options.log_max_kb) od_control.log_max_kb = *g_options.log_max_kb;
   if (g_options.log_keep) od_control.log_keep = *g_options.log_keep;

@@ -37,6 +37,7 @@ struct KitOptions {
   std::optional<int> inactivity_seconds;
   std::optional<int> hold_seconds;
   std::optional<int> write_timeout_seconds;
+  std::optional<int> lock_timeout_seconds;
   std::optional<int> log_max_kb;
   std::optional<int> log_keep;
   std::optional<int> purge_days;
@@ -79,8 +80,8 @@ struct ConfigResult {
 // allowed), `#` or `;` starts a comment, blank lines are skipped. Keywords
 // are the long option names that make sense for a whole installation: node,
 // time, charset, bbs-name, no-delay, seed, inactivity, hold, write-timeout,
-// dropfile, stdio, raw, telnet, player-name, log-max-kb, log-keep,
-// purge-days, news-days, mail-days, mail-per-sender, season-days,
+// lock-timeout, dropfile, stdio, raw, telnet, player-name, log-max-kb,
+// log-keep, purge-days, news-days, mail-days, mail-per-sender, season-days,
 // season-start. Keywords starting with
 // "league" are skipped: the league reads them.
 // `file_name` only labels the error.

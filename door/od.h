@@ -70,6 +70,14 @@ struct tODControl {
   // carrier (the record saved, error level 3): a caller whose terminal
   // stopped reading must not hold the node for good.
   int write_timeout_seconds = 60;
+  // A wait for another process's lock on a shared file (users.dat,
+  // users.lck, the league's folder) ends after this long, and at once on
+  // SIGHUP, SIGTERM or SIGINT (door/lockwait.h).
+  int lock_timeout_seconds = 30;
+  // Called when such a wait gave up (`by_signal`: the process was asked to
+  // end); the game tells the caller and ends the visit. Not called again
+  // while it runs.
+  void (*od_lock_gave_up)(bool by_signal) = nullptr;
   CharsetMode charset = CharsetMode::cp437;
   // Typing is read as UTF-8 whatever the charset: a byte that may begin a
   // character waits this long for the rest of it, and is then the CP437

@@ -96,7 +96,18 @@ void compose(const MailRecipient& to, const std::string& subject_given, const Le
     return;
   }
   MailSender me{"", plyr.realname, plyr.bbsname, plyr.sysopname};
-  switch (deliver_mail(me, to, subject, body)) {
+  // A store another node holds keeps the letter here, not lost: the caller
+  // decides whether to try again.
+  MailResult sent = deliver_mail(me, to, subject, body);
+  while (sent == MailResult::store_busy) {
+    text("1400");
+    if (yesno() != 'Y') {
+      text("1137");
+      return;
+    }
+    sent = deliver_mail(me, to, subject, body);
+  }
+  switch (sent) {
     case MailResult::delivered:
       UseActions(1);
       text("1136");
@@ -107,7 +118,8 @@ void compose(const MailRecipient& to, const std::string& subject_given, const Le
       inum = static_cast<int16_t>(mail_per_sender());
       text("1250");
       break;
-    case MailResult::store_out_of_order: text("1104"); break;
+    case MailResult::store_out_of_order:
+    case MailResult::store_busy: text("1104"); break;
   }
 }
 
@@ -283,7 +295,7 @@ void toggle_block(const MailMessage& m) {
 }
 
 void read_messages(size_t start = 0) {
-  std::vector<MailMessage> box = mailbox(plyr.realname);
+  std::vector<MailMessage> box = mailbox(mail_owner(plyr));
   if (box.empty()) {
     text(gamedb_open() ? "1128" : "1104");
     return;
@@ -302,13 +314,13 @@ void read_messages(size_t start = 0) {
           ++i;
           break;
         case 'D':
-          if (delete_mail(m.id, plyr.realname)) text("1139");
-          box = mailbox(plyr.realname);
+          if (delete_mail(m.id, mail_owner(plyr))) text("1139");
+          box = mailbox(mail_owner(plyr));
           i = next_after(box, m.id);
           break;
         case 'A':
           delete_all_from(m);
-          box = mailbox(plyr.realname);
+          box = mailbox(mail_owner(plyr));
           i = next_after(box, m.id);
           break;
         case 'B':
@@ -362,7 +374,7 @@ void list_blocks() {
 }
 
 void list_messages() {
-  std::vector<MailMessage> box = mailbox(plyr.realname);
+  std::vector<MailMessage> box = mailbox(mail_owner(plyr));
   if (box.empty()) {
     text(gamedb_open() ? "1128" : "1104");
     return;
@@ -380,7 +392,7 @@ void netmail_menu() {
     return;
   }
   for (;;) {
-    inum = static_cast<int16_t>(unread_mail(plyr.realname));
+    inum = static_cast<int16_t>(unread_mail(mail_owner(plyr)));
     text("1125");
     if (league) text("1126");
     text("1127");

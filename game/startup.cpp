@@ -35,6 +35,7 @@
 #include "sysop/sysop.h"
 #include "text/text.h"
 #include "records/usersfile.h"
+#include "world/gamedb.h"
 
 bool plyr_loaded = false;
 bool standings_told = false;
@@ -43,9 +44,20 @@ namespace {
 
 constexpr const char* kMenuKeys = "ABCDEFHILMNPQRSTUVWX?";
 
+// Another node held a lock past lock-timeout, or the caller hung up while
+// the visit waited for one: the visit ends (saved where the lock allows).
+void lock_gave_up(bool by_signal) {
+  if (by_signal) od_exit(OD_EXIT_CARRIER_LOST, true);
+  text("1401");
+  // The save at the end waits for the same lock: not another full time.
+  od_control.lock_timeout_seconds = 2;
+  od_exit(OD_EXIT_GAME_ERROR, false);
+}
+
 void fill_control_record() {
   program_names();
   od_control.od_before_exit = save_on_exit;
+  od_control.od_lock_gave_up = lock_gave_up;
 }
 
 void banner() {
@@ -155,6 +167,10 @@ void save_on_exit() {
            std::strerror(err));
     od_exit_errorlevel(OD_EXIT_GAME_ERROR);
   }
+  // News, events and read marks a busy store could not take during the
+  // visit: written now, or named in the log.
+  if (plyr_loaded) netmail_visit_end();
+  gamedb_flush();
   // The BBS shows the bulletins between calls: they follow every visit and
   // every session of the sysop menu.
   std::string error;

@@ -1,6 +1,8 @@
 // `torval --league`: the exchange of SCORES, STANDINGS and MAIL through the
 // netmail folder, the sysop's key and reset tools, and the league table the
 // game shows.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include "league/state.h"
 
 const char* const LEAGUE_NO_SUCH_PLAYER = "no such player";
+const char* const LEAGUE_LETTER_REFUSED = "letter refused";
 const char* const LEAGUE_MAILBOX_FULL = "mailbox full";
 
 namespace {
@@ -80,7 +83,7 @@ bool cut_short_but_ours(const std::string& bytes, const std::string& subject) {
 }
 
 bool is_notice(const std::string& subject) {
-  return subject == LEAGUE_NO_SUCH_PLAYER || subject == LEAGUE_MAILBOX_FULL;
+  return subject == LEAGUE_NO_SUCH_PLAYER || subject == LEAGUE_MAILBOX_FULL || subject == LEAGUE_LETTER_REFUSED;
 }
 
 LeagueMail mail_of(const LeagueBody& b) {
@@ -323,7 +326,7 @@ class Run {
 
 // Why a parsed body from `orig` is not to be taken, or "" when it is.
 std::string refusal_of(const LeagueConfig& c, const LeagueState& s, const Run& run, const std::vector<KeyLine>& keys,
-                       const FtnAddress& orig, const LeagueBody& b) {
+                       const FtnAddress& orig, const LeagueBody& b, bool* signed_by_sender, bool* replay) {
   if (b.league != c.league) return "foreign league " + b.league;
   if (!(b.from == orig))
     return "first line names " + format_address(b.from) + ", not the origin " + format_address(orig);
@@ -333,12 +336,9 @@ std::string refusal_of(const LeagueConfig& c, const LeagueState& s, const Run& r
   const LeagueKey* key = key_for(keys, orig);
   if (!key) return std::string("no key for the sender in ") + LEAGUE_KEYS_FILE;
   if (!authentic(b.signed_text, b.auth, *key)) return "bad authenticator (not signed with the sender's key)";
-  uint32_t last = last_taken(s, orig);
-  if (b.sequence <= last)
-    return "old sequence " + std::to_string(b.sequence) + " (last taken " + std::to_string(last) + ")";
-  if (last > 0 && b.sequence - last > LEAGUE_SEQUENCE_STEP)
-    return "sequence " + std::to_string(b.sequence) + " jumps more than " + std::to_string(LEAGUE_SEQUENCE_STEP) +
-           " past " + std::to_string(last);
+  *signed_by_sender = true;
+  if (std::string why = sequence_refusal(s, orig, b.sequence, b.kind != BodyKind::mail, replay); !why.empty())
+    return why;
   if (b.kind == BodyKind::mail) {
     if (c.is_hub() && b.relayed_from) return "a member passing on another BBS's letter";
     if (!c.is_hub() && !(b.to == c.address)) return "letter for " + format_address(b.to) + ", not this BBS";
@@ -433,6 +433,7 @@ bool write_outbox(const LeagueRunInput& in, const Folder& folder, const std::vec
   std::string lines;  // the text of `fresh`, the same for every recipient
   uint32_t lines_crc = 0;
   size_t written = 0;
+  std::vector<std::string> files;  // written by this call, in the folder
   bool ok = true;
   for (const PendingMsg& p : s.outbox) {
     std::string body, what;
@@ -486,12 +487,23 @@ bool write_outbox(const LeagueRunInput& in, const Folder& folder, const std::vec
       break;
     }
     ++written;
+    files.push_back(name);
     log("wrote " + name + " to " + format_address(p.to) + ": " + what);
   }
   if (written > 0) {
+    LeagueState before = s;
     s.outbox.erase(s.outbox.begin(), s.outbox.begin() + static_cast<std::ptrdiff_t>(written));
     std::string err;
     if (!save_state(s, err)) {
+      // league.dat still says they are due: were they left in the folder,
+      // the next run would send each again under the same number (refused
+      // as taken, its round lost). Taken back, they go out next run, once.
+      size_t back = 0;
+      for (const std::string& f : files) back += ::unlinkat(folder.fd, f.c_str(), 0) == 0;
+      if (back > 0) ::fsync(folder.fd);
+      s = std::move(before);
+      err += "; " + std::to_string(back) + " message(s) taken back from " + c.netmail + ", kept for the next run";
+      log(err);
       if (ok) why = err;
       ok = false;
     }
@@ -553,7 +565,9 @@ bool league_exchange(const LeagueRunInput& in, std::string& why) {
     if (!refusal.empty()) {
     } else if (bytes.size() > LEAGUE_MSG_MAX) refusal = "larger than " + std::to_string(LEAGUE_MSG_MAX / 1024) + " KB";
     else if (!parse_body(m.body, b, refusal)) {
-    } else refusal = refusal_of(c, s, run, keys, orig, b);
+    }
+    bool signed_by_sender = false, replay = false;
+    if (refusal.empty()) refusal = refusal_of(c, s, run, keys, orig, b, &signed_by_sender, &replay);
     std::string sender = refusal == "header cut short" || orig.zone == 0 ? "an unknown origin" : format_address(orig);
     if (!refusal.empty()) {
       std::string where, err;
@@ -562,6 +576,16 @@ bool league_exchange(const LeagueRunInput& in, std::string& why) {
         log("refused " + name + " from " + sender + ": " + refusal + "; moved to " + where);
       } else
         log("refused " + name + " from " + sender + ": " + refusal + "; not moved aside: " + err);
+      // A letter its sender signed is answered, as an undeliverable one is:
+      // nobody would hear of it otherwise. A replay is not (the letter was
+      // delivered), nor is a notice, nor anything unsigned (a forger would
+      // have this BBS write letters for him).
+      if (signed_by_sender && !replay && b.kind == BodyKind::mail && !is_notice(b.subject) && !run.outbox_full()) {
+        LeagueMail n = notice_for(mail_of(b), c.address, LEAGUE_LETTER_REFUSED);
+        n.text.push_back("(" + refusal + ")");
+        run.send(n);
+        log("answered the refused letter of " + format_address(mail_origin(b)) + " with a notice");
+      }
       continue;
     }
     if (std::find(held.begin(), held.end(), orig) != held.end()) continue;
@@ -586,7 +610,7 @@ bool league_exchange(const LeagueRunInput& in, std::string& why) {
       s.boards = std::move(b.boards);
       s.bbses = std::move(b.members);
     }
-    mark_taken(s, orig, b.sequence);
+    mark_taken(s, orig, b.sequence, b.kind != BodyKind::mail);
     taken.emplace_back(name, m.attr);
   }
 

@@ -15,6 +15,7 @@
 #include <iterator>
 
 #include "door/fileio.h"
+#include "door/lockwait.h"
 
 const char* LEAGUE_FILE = "league.dat";
 
@@ -54,8 +55,16 @@ bool Folder::open_locked(const std::string& path, std::string& why) {
   // sequence number and write league.dat.tmp together. A run holds the lock
   // for milliseconds.
   int locked;
-  do locked = ::flock(fd, LOCK_EX);
+  do locked = ::flock(fd, LOCK_EX | LOCK_NB);
   while (locked != 0 && errno == EINTR);
+  // A run that stays (a stopped process, a hung disk) is waited for at most
+  // lock-timeout, and never past a hang-up.
+  if (locked != 0 && errno == EWOULDBLOCK)
+    locked = wait_for_lock(
+                 path, [&] { return ::flock(fd, LOCK_EX); }, [&] { return ::flock(fd, LOCK_EX | LOCK_NB); },
+                 [&] { return lock_holder(fd, F_WRLCK, 0, 0); })
+                 ? 0
+                 : -1;
   if (locked != 0) {
     why = path + ": cannot lock: " + errno_text();
     return false;
@@ -206,6 +215,8 @@ bool load_state(const LeagueConfig& c, LeagueState& s, std::string& why) {
   return true;
 }
 
+int (*league_state_rename)(const char* from, const char* to) = std::rename;
+
 bool save_state(const LeagueState& s, std::string& why) {
   std::string tmp = std::string(LEAGUE_FILE) + ".tmp";
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
@@ -218,7 +229,7 @@ bool save_state(const LeagueState& s, std::string& why) {
   bool ok = write_whole(fd, encode_state(s)) && ::fsync(fd) == 0;
   int saved = errno;
   ok = ::close(fd) == 0 && ok;
-  if (ok && std::rename(tmp.c_str(), LEAGUE_FILE) != 0) {
+  if (ok && league_state_rename(tmp.c_str(), LEAGUE_FILE) != 0) {
     saved = errno;
     ok = false;
   }

@@ -50,6 +50,8 @@ bool write_msg(int dirfd, const std::string& bytes, uint32_t& next, std::string&
 // A missing league.dat gives a new state of the configured league.
 bool load_state(const LeagueConfig& c, LeagueState& s, std::string& why);
 bool save_state(const LeagueState& s, std::string& why);
+// The rename that puts league.dat in place (tests make it fail).
+extern int (*league_state_rename)(const char* from, const char* to);
 
 // The hub's league.members (the sysop's own file, read as any setting is);
 // false, with the reason, when it cannot be read, is malformed or lists the

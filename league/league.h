@@ -58,6 +58,9 @@ enum class Delivery { delivered, no_such_player, mailbox_full, failed };
 // deliver; a notice is never answered with another.
 extern const char* const LEAGUE_NO_SUCH_PLAYER;
 extern const char* const LEAGUE_MAILBOX_FULL;
+// The subject of the notice for a signed letter refused on its way (out of
+// its sender's window of sequence numbers, for another BBS, ...).
+extern const char* const LEAGUE_LETTER_REFUSED;
 
 // Where the exchange delivers letters for this BBS's players. Unset: no
 // mailbox (a letter that arrives is answered as for no such player).

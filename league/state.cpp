@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -63,7 +64,12 @@ std::string encode_state(const LeagueState& s) {
   out.reserve(64 * 1024 + s.members.size() * (20 + LEAGUE_SCORES_MAX * 64));
   out += "N " + std::to_string(s.next_sequence) + "\n";
   if (!s.scores_sent.empty()) out += "D " + s.scores_sent + "\n";
-  for (const SenderMark& t : s.taken) out += "T " + format_address(t.address) + " " + std::to_string(t.sequence) + "\n";
+  for (const SenderMark& t : s.taken) {
+    char window[24];
+    std::snprintf(window, sizeof window, "%016llx", static_cast<unsigned long long>(t.seen));
+    out += "T " + format_address(t.address) + " " + std::to_string(t.sequence) + " " + window + " " +
+           std::to_string(t.newest_table) + "\n";
+  }
   // The S, B and M lines as a body carries them, so that one writer cleans
   // and cuts the names for both.
   LeagueBody b;
@@ -157,8 +163,20 @@ bool decode_state(std::string_view bytes, LeagueState& s, std::string& why) {
     } else if (tag == "T") {
       std::optional<FtnAddress> a = parse_address(next_word(rest));
       uint32_t seq = 0;
-      if (!a || !number(rest, seq)) return fail("bad sender line");
-      mark_taken(s, *a, seq);
+      if (!a || !number(next_word(rest), seq)) return fail("bad sender line");
+      // A line of an older version holds the highest number only: every
+      // number below it counts as taken, as it did then.
+      SenderMark t{*a, seq, ~uint64_t{0}, seq};
+      if (!rest.empty()) {
+        std::string_view window = next_word(rest);
+        char* end = nullptr;
+        std::string w(window);
+        t.seen = std::strtoull(w.c_str(), &end, 16);
+        if (w.empty() || w.size() > 16 || *end || !number(rest, t.newest_table) || t.newest_table > seq)
+          return fail("bad sender line");
+      }
+      std::erase_if(s.taken, [&](const SenderMark& m) { return m.address == *a; });
+      s.taken.push_back(t);
     } else if (tag == "C") {
       std::optional<FtnAddress> a = parse_address(next_word(rest));
       if (!a || s.members.size() >= LEAGUE_MEMBERS_MAX) return fail("bad member line");
@@ -245,11 +263,58 @@ uint32_t last_taken(const LeagueState& s, const FtnAddress& a) {
   return 0;
 }
 
-void mark_taken(LeagueState& s, const FtnAddress& a, uint32_t sequence) {
+namespace {
+
+SenderMark* mark_of(LeagueState& s, const FtnAddress& a) {
   for (SenderMark& t : s.taken)
-    if (t.address == a) {
-      t.sequence = sequence;
-      return;
+    if (t.address == a) return &t;
+  return nullptr;
+}
+
+}  // namespace
+
+void mark_taken(LeagueState& s, const FtnAddress& a, uint32_t sequence, bool table) {
+  SenderMark* t = mark_of(s, a);
+  if (!t) {
+    s.taken.push_back({a, 0, 0, 0});
+    t = &s.taken.back();
+  }
+  if (sequence > t->sequence) {
+    uint32_t shift = sequence - t->sequence;
+    uint64_t moved = shift >= LEAGUE_SEQUENCE_WINDOW ? 0 : t->seen << shift;
+    // The old highest is now below the new one, `shift` places down.
+    if (t->sequence > 0 && shift <= LEAGUE_SEQUENCE_WINDOW) moved |= uint64_t{1} << (shift - 1);
+    t->seen = moved;
+    t->sequence = sequence;
+  } else if (sequence < t->sequence && t->sequence - 1 - sequence < LEAGUE_SEQUENCE_WINDOW) {
+    t->seen |= uint64_t{1} << (t->sequence - 1 - sequence);
+  }
+  if (table) t->newest_table = std::max(t->newest_table, sequence);
+}
+
+std::string sequence_refusal(const LeagueState& s, const FtnAddress& a, uint32_t sequence, bool table,
+                             bool* replay) {
+  if (replay) *replay = false;
+  const SenderMark* t = nullptr;
+  for (const SenderMark& m : s.taken)
+    if (m.address == a) t = &m;
+  uint32_t last = t ? t->sequence : 0;
+  if (sequence > last) {
+    if (last > 0 && sequence - last > LEAGUE_SEQUENCE_STEP)
+      return "sequence " + std::to_string(sequence) + " jumps more than " + std::to_string(LEAGUE_SEQUENCE_STEP) +
+             " past " + std::to_string(last);
+  } else {
+    uint32_t below = last - sequence;  // 0: the highest itself
+    bool taken = below == 0 || (below <= LEAGUE_SEQUENCE_WINDOW && (t->seen >> (below - 1) & 1));
+    if (taken) {
+      if (replay) *replay = true;
+      return "sequence " + std::to_string(sequence) + " taken already";
     }
-  s.taken.push_back({a, sequence});
+    if (below > LEAGUE_SEQUENCE_WINDOW)
+      return "old sequence " + std::to_string(sequence) + " (last taken " + std::to_string(last) + ", more than " +
+             std::to_string(LEAGUE_SEQUENCE_WINDOW) + " before)";
+  }
+  if (table && t && sequence <= t->newest_table)
+    return "older than the one taken (" + std::to_string(t->newest_table) + ")";
+  return "";
 }

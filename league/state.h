@@ -10,10 +10,20 @@
 #include "league/msg.h"
 #include "league/season.h"
 
+// What was taken from one sender. Netmail does not keep order: a letter
+// may come after a STANDINGS numbered later. So a sequence below the
+// highest is still taken once, within a window of the 64 numbers below it
+// (`seen`: bit k set when highest-1-k was taken); a replay, or one older
+// than the window, is refused. A SCORES or STANDINGS older than the newest
+// one taken (`newest_table`) is refused too: it would put older standings
+// in place of newer ones.
 struct SenderMark {
   FtnAddress address;
-  uint32_t sequence = 0;  // the last one taken from that address
+  uint32_t sequence = 0;      // the highest taken from that address
+  uint64_t seen = 0;          // the window below it
+  uint32_t newest_table = 0;  // the highest SCORES or STANDINGS taken
 };
+constexpr uint32_t LEAGUE_SEQUENCE_WINDOW = 64;
 
 struct MemberScores {
   FtnAddress address;
@@ -58,6 +68,13 @@ std::string encode_state(const LeagueState& s);
 // False, with the line, for a file this code did not write.
 bool decode_state(std::string_view bytes, LeagueState& s, std::string& why);
 
-// The last sequence taken from `a`, 0 when none was.
+// The highest sequence taken from `a`, 0 when none was.
 uint32_t last_taken(const LeagueState& s, const FtnAddress& a);
-void mark_taken(LeagueState& s, const FtnAddress& a, uint32_t sequence);
+// Notes `sequence` (of a SCORES or STANDINGS when `table`) as taken.
+void mark_taken(LeagueState& s, const FtnAddress& a, uint32_t sequence, bool table = false);
+// Why a message numbered `sequence` from `a` is not to be taken (a replay,
+// older than the window, a jump of more than LEAGUE_SEQUENCE_STEP, older
+// standings than those taken), or "" when it is. `replay` tells a number
+// taken already (no notice answers it: the letter was delivered).
+std::string sequence_refusal(const LeagueState& s, const FtnAddress& a, uint32_t sequence, bool table,
+                             bool* replay = nullptr);

@@ -312,7 +312,9 @@ int run_league(std::ostream& out) {
       case MailResult::sender_limit: return Delivery::mailbox_full;
       default: break;
     }
-    why = gamedb_problem().empty() ? "the netmail store is out of order" : gamedb_problem();
+    why = r == MailResult::store_busy     ? "the netmail store is busy (another node held it)"
+          : gamedb_problem().empty() ? "the netmail store is out of order"
+                                     : gamedb_problem();
     return Delivery::failed;
   };
   // The boards that move are told, from the state the run reads anyway.

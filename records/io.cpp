@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "door/fileio.h"
+#include "door/lockwait.h"
 
 bool lock_range(int fd, short type, off_t start, off_t len, bool wait) {
   struct flock fl {};
@@ -17,9 +18,14 @@ bool lock_range(int fd, short type, off_t start, off_t len, bool wait) {
   fl.l_len = len;
   int r;
   do {
-    r = ::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl);
+    r = ::fcntl(fd, F_OFD_SETLK, &fl);
   } while (r == -1 && errno == EINTR);
-  return r == 0;
+  if (r == 0) return true;
+  if (!wait || (errno != EAGAIN && errno != EACCES)) return false;
+  // Another process holds it: wait, but not for good and not past a hang-up.
+  return wait_for_lock(
+      fd_path(fd), [&] { return ::fcntl(fd, F_OFD_SETLKW, &fl); }, [&] { return ::fcntl(fd, F_OFD_SETLK, &fl); },
+      [&] { return lock_holder(fd, type, start, len); });
 }
 
 bool read_full(int fd, void* buf, size_t n, off_t at) {

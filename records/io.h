@@ -8,7 +8,9 @@
 #include <sys/types.h>
 
 // Open-file-description lock of `type` on [start, start + len); waits when
-// `wait`, going on after a signal.
+// `wait`, for at most lock-timeout and never past SIGHUP/SIGTERM/SIGINT
+// (door/lockwait.h: then false with errno ETIMEDOUT or EINTR, and a log
+// line naming the file and the holder).
 bool lock_range(int fd, short type, off_t start, off_t len, bool wait = true);
 // Exactly `n` bytes at `at`; false at a short read.
 bool read_full(int fd, void* buf, size_t n, off_t at);

@@ -1,10 +1,14 @@
 // The record codec and the merge rules of a save.
 #include "records/record.h"
 
+#include <sys/random.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstring>
+#include <ctime>
 
 #include "records/io.h"
 
@@ -213,4 +217,19 @@ bool counts_as_player(const tUserRecord& r) { return r.status != STATUS_DELETED;
 void set_record_string(char (&field)[36], std::string_view value) {
   std::memset(field, 0, sizeof field);
   std::memcpy(field, value.data(), std::min<size_t>(value.size(), sizeof field - 1));
+}
+
+uint32_t new_player_id() {
+  uint32_t id = 0;
+  for (int tries = 0; id == 0 && tries < 8; ++tries)
+    if (::getrandom(&id, sizeof id, 0) != static_cast<ssize_t>(sizeof id)) id = 0;
+  if (id == 0) {
+    // No random source: the clock and the process still part two nodes.
+    timespec ts{};
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    id = static_cast<uint32_t>(ts.tv_nsec) ^ (static_cast<uint32_t>(ts.tv_sec) << 7) ^
+         (static_cast<uint32_t>(::getpid()) << 16);
+    if (id == 0) id = 1;
+  }
+  return id;
 }

@@ -123,5 +123,16 @@ constexpr int16_t NAMING_MARK = 0x4E4D;
 inline bool naming_unfinished(const tUserRecord& r) { return r.reserved_int[11] == NAMING_MARK; }
 inline void mark_naming(tUserRecord& r, bool unfinished) { r.reserved_int[11] = unfinished ? NAMING_MARK : 0; }
 
+// The player's id: a number given to the record when it is added
+// (append_player) and never changed, kept in reserved_long[3] so that it
+// moves with the record through packs. Netmail belongs to it rather than to
+// a name, which a later player may take. 0 in records made before ids
+// existed; such a record is given one at its player's next visit.
+inline uint32_t player_id(const tUserRecord& r) { return r.reserved_long[3]; }
+inline void set_player_id(tUserRecord& r, uint32_t id) { r.reserved_long[3] = id; }
+// A fresh id, never 0 (from the system's random source: two nodes adding
+// players at once never need to agree on a counter).
+uint32_t new_player_id();
+
 // A bounded copy of a record string (the arrays hold at most 35 characters).
 void set_record_string(char (&field)[36], std::string_view value);

@@ -245,6 +245,7 @@ int append_player(tUserRecord& rec, int mark_node) {
     return failed(-1, ENOSPC);
   }
   rec.plyrnum = static_cast<int16_t>(count);
+  if (player_id(rec) == 0) set_player_id(rec, new_player_id());
   const off_t at = count * static_cast<off_t>(RECORD_SIZE);
   // Stray bytes after the last whole record are written over; kept here so
   // that a failed append can put the file back as it was.

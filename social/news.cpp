@@ -103,12 +103,12 @@ int game_day() {
 }
 
 void news(NewsKind kind, std::string_view a, std::string_view b, std::string_view c, int n, int n2) {
-  post_news(make(kind, a, b, c, n, n2));
+  post_news_soon(make(kind, a, b, c, n, n2));
 }
 
 void tell_player(const tUserRecord& victim, NewsKind kind, std::string_view a, std::string_view b,
                  std::string_view c, int n, int n2) {
-  post_away(victim.realname, make(kind, a, b, c, n, n2));
+  post_away_soon(mail_owner(victim), make(kind, a, b, c, n, n2));
 }
 
 namespace {

@@ -88,9 +88,9 @@ void announce() {
   od_input_str(buf, 70, 32, 255);
   std::string text_typed = clean_mail_text(buf, 70);
   if (text_typed.empty()) return;
-  std::vector<std::string> names;
+  std::vector<MailOwner> names;
   for (const tUserRecord& r : scan_players().records)
-    if (counts_as_player(r)) names.push_back(r.realname);
+    if (counts_as_player(r)) names.push_back(mail_owner(r));
   NewsItem it;
   it.day = game_day();
   it.kind = NewsKind::announcement;
@@ -212,21 +212,31 @@ std::vector<tUserRecord> deleted_records() {
   return out;
 }
 
+namespace {
+
+// Deletes the letters and events of every player the players file no
+// longer holds: the pack's own, and any an earlier pack or purge could not
+// delete while the store was busy. How many letters went, -1 on failure.
+int forget_absent() {
+  PlayerScan pass = scan_players();
+  // A players file that could not be read gives no records: that must not
+  // read as "everybody is gone".
+  if (pass.records.empty()) return 0;
+  std::vector<MailOwner> live;
+  for (const tUserRecord& r : pass.records)
+    if (counts_as_player(r)) live.push_back(mail_owner(r));
+  return forget_absent_players(live);
+}
+
+}  // namespace
+
 void forget_players(const std::vector<tUserRecord>& gone) {
   if (gone.empty()) return;
-  PlayerScan now = scan_players();
-  for (const tUserRecord& r : gone) {
-    bool taken_over = false;
-    for (const tUserRecord& live : now.records)
-      if (counts_as_player(live) && std::string(live.realname) == r.realname) taken_over = true;
-    if (!taken_over) {
-      int n = delete_player_mail(r.realname);
-      if (n > 0)
-        od_log("pack: " + std::to_string(n) + " netmail message(s) of '" + std::string(r.realname) +
-               "' deleted");
-    }
-    news(NewsKind::deleted, r.bbsname, r.sysopname);
-  }
+  int n = forget_absent();
+  std::string names;
+  for (const tUserRecord& r : gone) names += (names.empty() ? "'" : ", '") + std::string(r.realname) + "'";
+  if (n > 0) od_log("pack: " + std::to_string(n) + " netmail message(s) of players who are gone deleted (" + names + ")");
+  for (const tUserRecord& r : gone) news(NewsKind::deleted, r.bbsname, r.sysopname);
 }
 
 std::string trim_news_and_mail(const dt& day, int news_days, int mail_days, bool* failed) {
@@ -238,6 +248,8 @@ std::string trim_news_and_mail(const dt& day, int news_days, int mail_days, bool
   // The remarks on the news go with it.
   int wall_gone = purge_wall_before(day_of(day) - news_days + 1);
   int mail_gone = mail_days > 0 ? purge_mail_before(gamedb_now() - int64_t{mail_days} * 86400) : 0;
+  int orphans = forget_absent();
+  if (orphans > 0) od_log("maintenance: " + std::to_string(orphans) + " netmail message(s) of players who are gone deleted");
   if (news_gone < 0 || mail_gone < 0) {
     if (failed) *failed = true;
     std::string what = news_gone < 0 ? "news" : "netmail";

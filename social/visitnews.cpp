@@ -2,9 +2,11 @@
 #include "social/visitnews.h"
 
 #include <algorithm>
+#include <string>
 
 #include "door/od.h"
 #include "social/daynews.h"
+#include "records/usersfile.h"
 #include "social/news.h"
 #include "social/wall.h"
 #include "text/text.h"
@@ -12,13 +14,37 @@
 #include "world/globals.h"
 
 namespace {
+// A record from before player ids whose letters are still to be given
+// to its new id (the store was busy at login): tried again at each check.
+bool claim_due = false;
+
+void claim_letters() {
+  if (claim_due && claim_old_mail(mail_owner(plyr)) >= 0) claim_due = false;
+}
+
+// A record made before player ids is given one at its player's first visit
+// since, and takes the letters sent to its name.
+void give_player_id() {
+  if (player_id(plyr) != 0) return;
+  // Only the id is written now, through a copy of the slot: the visit's
+  // other changes are saved when they always are.
+  tUserRecord copy;
+  if (readplyr(&copy, plyr.plyrnum) != 1 || std::string(copy.realname) != plyr.realname) return;
+  uint32_t id = player_id(copy) ? player_id(copy) : new_player_id();
+  set_player_id(copy, id);
+  if (saveplyr(&copy, plyr.plyrnum) != 1) return;
+  set_player_id(plyr, id);
+  claim_due = true;
+  claim_letters();
+}
+
 // The newest unread message the caller has been told of.
 int64_t told_up_to = 0;
 bool told_known = false;
 }  // namespace
 
 void away_report() {
-  std::vector<NewsItem> events = take_away(plyr.realname, false);
+  std::vector<NewsItem> events = take_away(mail_owner(plyr), false);
   if (events.empty()) return;
   if (!od_more(2)) return;
   text("1106");
@@ -26,13 +52,14 @@ void away_report() {
     // Stopped at a pause, or the line dropped: what was not shown waits
     // for the next visit.
     if (!show_news_paged(e)) return;
-    forget_away(plyr.realname, e.id);
+    forget_away(mail_owner(plyr), e.id);
   }
 }
 
 void netmail_login_notice() {
-  int n = unread_mail(plyr.realname);
-  told_up_to = newest_unread_id(plyr.realname);
+  give_player_id();
+  int n = unread_mail(mail_owner(plyr));
+  told_up_to = newest_unread_id(mail_owner(plyr));
   told_known = true;
   gamedb_changed_elsewhere();  // the counter as of now
   if (n <= 0) return;
@@ -41,12 +68,15 @@ void netmail_login_notice() {
 }
 
 void netmail_arrival_check() {
+  claim_letters();
   if (!gamedb_changed_elsewhere()) return;
-  int64_t newest = newest_unread_id(plyr.realname);
+  int64_t newest = newest_unread_id(mail_owner(plyr));
   if (told_known && newest > told_up_to) text("1109");
   told_up_to = std::max(told_up_to, newest);
   told_known = true;
 }
+
+void netmail_visit_end() { claim_letters(); }
 
 namespace {
 // Under the news: the players' remarks on it, and room for one more.

@@ -11,8 +11,13 @@
 // began; each is removed once shown, so a caller who stops at a pause (or
 // hangs up) hears the rest next time. Nothing when nothing happened.
 void away_report();
-// "You have N new netmail message(s)" when there are any.
+// "You have N new netmail message(s)" when there are any. A record from
+// before player ids is given one here and takes the letters of its name.
 void netmail_login_notice();
+// At the end of the visit: the letters of such a record that a busy store
+// kept from it are taken once more (letters left without their record's id
+// would go at the next maintenance).
+void netmail_visit_end();
 // Called before each main-menu prompt: tells the caller once of mail that
 // arrived since the last check. One counter read when nothing changed.
 void netmail_arrival_check();

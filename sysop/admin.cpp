@@ -104,6 +104,7 @@ std::string config_template() {
          "# inactivity  300         ; idle seconds before the caller is warned\n"
          "# hold        10          ; seconds the last screen waits for a key (0: no wait)\n"
          "# write-timeout 60        ; seconds output may wait on a caller who reads nothing\n"
+         "# lock-timeout 30         ; seconds a wait for another node's lock on users.dat may last\n"
          "# charset     cp437       ; bytes sent to callers: cp437, utf8 or ascii\n"
          "# no-delay    no          ; yes: no pauses in progress bars\n"
          "# node        1           ; node number, when the drop file has none\n"
@@ -536,17 +537,35 @@ int run_new_game(bool yes, std::time_t now, std::istream& in, std::ostream& out,
   const std::string fresh = std::string(USERS_FILE) + ".new";
   ::unlink(fresh.c_str());
   bool ok = write_flushed(fresh, "", have_file ? &st : nullptr, O_EXCL, why);
+  // The new file is locked before its name is users.dat, and stays locked
+  // until torval.db is emptied too: a visit that opens it meanwhile waits,
+  // and its first news ("opened its doors") goes into the new game's store,
+  // neither into the kept copy nor wiped with the old news.
+  int fresh_fd = ok ? ::open(fresh.c_str(), O_RDWR | O_CLOEXEC) : -1;
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  if (ok && (fresh_fd < 0 || ::fcntl(fresh_fd, F_OFD_SETLK, &whole) != 0)) {
+    why = fresh + ": " + std::strerror(errno);
+    ::unlink(fresh.c_str());
+    ok = false;
+  }
   if (ok && pack_ops.rename(fresh.c_str(), USERS_FILE) != 0) {
     why = std::string(USERS_FILE) + ": " + std::strerror(errno);
     ::unlink(fresh.c_str());
     ok = false;
   }
-  ::close(held);  // a visit waiting for the lock finds the new file
   if (!ok) {
+    if (fresh_fd >= 0) ::close(fresh_fd);
+    ::close(held);
     err << "torval: " << why << "; " << USERS_FILE << " is unchanged\n";
     od_log("new game failed: " + why);
     return 1;
   }
+  // The old game's netmail and news stay beside its players.
+  const std::string store_note = keep_old_news_and_mail(kept, err);
+  ::close(fresh_fd);
+  ::close(held);  // a visit waiting for the lock finds the new file and store
   int dir = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     ::fsync(dir);
@@ -555,8 +574,7 @@ int run_new_game(bool yes, std::time_t now, std::istream& in, std::ostream& out,
   std::string line = have_file ? "new game: " + std::to_string(players) + " players kept in " + kept +
                                      ", users.dat started empty"
                                : std::string("new game: users.dat started empty (there was none)");
-  // The old game's netmail and news stay beside its players.
-  line += keep_old_news_and_mail(kept, err);
+  line += store_note;
   od_log(line);
   out << "torval: " << line << "\n";
   // The hall of fame goes on in the new store, whatever the new game did

@@ -146,6 +146,7 @@ const ShownKey kSingleKeys[] = {
     {"1214", 0}, {"1215", 0}, {"1216", 0},
     // The netmail editor's last line.
     {"1450", 0},
+    {"1150", 0}, {"1151", 0}, {"1152", 0}, {"1400", 0}, {"1401", 0},
 };
 
 // Keys the code picks by number: the nine repair stories of a service

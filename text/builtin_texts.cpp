@@ -144,6 +144,8 @@ const BuiltinText kRows[] = {
     {"1450", "~CR\x1b[0;32mThat was line 40, the last a letter holds: it goes as it stands.~CR"},
     // A name or a board search with a character beyond ASCII.
     {"1470", "~CR\x1b[1;31mOnly plain letters, digits and signs (ASCII) go here: ~TS cannot be used.~CR"},
+    {"1400", "~CR\x1b[1;31mThe mail room is busy: try again?"},
+    {"1401", "~CR\x1b[1;31mThe players file is held by another node too long; try again in a moment.~CR"},
 };
 
 #undef RULE78

@@ -4,10 +4,12 @@
 
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -17,6 +19,7 @@
 #include "door/cmdline.h"
 #include "door/dropfile.h"
 #include "door/fileio.h"
+#include "door/lockwait.h"
 #include "door/od.h"
 #include "records/record.h"
 #include "records/usersfile.h"
@@ -33,6 +36,33 @@ long long last_data_version = -1;
 
 // Nodes wait for each other this long before a change gives up.
 constexpr int kBusyMs = 5000;
+// What a caller's own small writes (a crime's news, a letter marked read)
+// may wait before they are kept for later instead.
+constexpr int kQuickMs = 1000;
+// The waits in use (gamedb_set_waits).
+int busy_default = kBusyMs;
+int quick_ms = kQuickMs;
+// When a quick write last found the store busy: the next ones for a few
+// seconds do not wait again (a hack writes news and an event, a reader
+// marks letter after letter), so the caller waits about a second in all.
+int64_t busy_since_ms = -1;
+constexpr int64_t kBusySpellMs = 5000;
+
+int64_t steady_ms() {
+  timespec ts{};
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t{ts.tv_sec} * 1000 + ts.tv_nsec / 1000000;
+}
+
+// The wait for a quick write now.
+int quick_wait() {
+  return busy_since_ms >= 0 && steady_ms() - busy_since_ms < kBusySpellMs ? 0 : quick_ms;
+}
+
+void note_quick(bool written) { busy_since_ms = written ? -1 : steady_ms(); }
+
+#define GAMEDB_APPLICATION_ID_TEXT "1414935347"  // "TV33"
+static_assert(GAMEDB_APPLICATION_ID == 1414935347);
 
 // Every schema step, in order: step k brings user_version k-1 to k.
 const char* const kMigrations[] = {
@@ -80,6 +110,27 @@ const char* const kMigrations[] = {
     " day INTEGER NOT NULL);"
     "CREATE TABLE visits(day INTEGER NOT NULL, name BLOB NOT NULL, board BLOB NOT NULL,"
     " first_score INTEGER NOT NULL, last_score INTEGER NOT NULL, PRIMARY KEY(day, name));",
+    // Letters belong to the recipient's record (its player id), and an id
+    // is never given twice: the arrival check tells ids above the newest
+    // one it told, and a deleted letter's id came back with plain rowids.
+    "CREATE TABLE mail_new("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " to_name BLOB NOT NULL, to_uid INTEGER NOT NULL DEFAULT 0,"
+    " from_bbs BLOB NOT NULL, from_name BLOB NOT NULL, from_board BLOB NOT NULL, from_handle BLOB NOT NULL,"
+    " sent INTEGER NOT NULL, subject BLOB NOT NULL, body BLOB NOT NULL, unread INTEGER NOT NULL);"
+    "INSERT INTO mail_new(id, to_name, to_uid, from_bbs, from_name, from_board, from_handle, sent, subject,"
+    " body, unread) SELECT id, to_name, 0, from_bbs, from_name, from_board, from_handle, sent, subject, body,"
+    " unread FROM mail;"
+    "DROP TABLE mail;"
+    "ALTER TABLE mail_new RENAME TO mail;"
+    "CREATE INDEX mail_to ON mail(to_name, unread, id);"
+    "CREATE INDEX mail_uid ON mail(to_uid, unread, id);"
+    "CREATE INDEX mail_sent ON mail(sent);"
+    "CREATE INDEX mail_from ON mail(to_name, from_bbs, from_name, from_handle);"
+    // The events waiting for a player, likewise.
+    "ALTER TABLE away ADD COLUMN to_uid INTEGER NOT NULL DEFAULT 0;"
+    "CREATE INDEX away_uid ON away(to_uid);"
+    "PRAGMA application_id=" GAMEDB_APPLICATION_ID_TEXT ";",
 };
 static_assert(std::size(kMigrations) == GAMEDB_SCHEMA);
 
@@ -132,19 +183,68 @@ class Stmt {
 
 bool exec(const char* sql) { return db && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
+// Why the file at `path` cannot be the store, told in the system's words
+// before SQLite's ("unable to open database file") hide the cause; "" when
+// it may be opened (or does not exist yet). `writing`: it must be writable.
+std::string store_file_problem(const char* path, bool writing) {
+  struct stat st {};
+  if (::lstat(path, &st) != 0) return errno == ENOENT ? "" : std::strerror(errno);
+  if (S_ISLNK(st.st_mode)) return "is a symbolic link (the store is never opened through one)";
+  if (S_ISDIR(st.st_mode)) return "is a directory, not a database";
+  if (!S_ISREG(st.st_mode)) return "is not a regular file";
+  if (!writing) return "";
+  // root may write anything: a file nobody may write is still read-only
+  // for the game.
+  bool can_write = ::geteuid() == 0 ? (st.st_mode & 0222) != 0 : ::access(path, R_OK | W_OK) == 0;
+  if (!can_write)
+    return "read-only for this program (owner uid " + std::to_string(st.st_uid) + ", mode " +
+           std::to_string((st.st_mode >> 6) & 7) + std::to_string((st.st_mode >> 3) & 7) +
+           std::to_string(st.st_mode & 7) + ", this program runs as uid " + std::to_string(::geteuid()) + ")";
+  return "";
+}
+
 // A change that failed on an open store: logged, the store stays open (the
 // next change may well work: a busy node, a full disk freed).
 void change_failed(const char* what) {
   od_log(std::string("netmail and news: ") + what + " failed: " + (db ? sqlite3_errmsg(db) : "not open"));
 }
 
+// Whether the last change failed because another node held the store past
+// the wait (not a fault of the store: the same change may work a moment
+// later).
+bool last_busy = false;
+// The busy time-out set on the connection now.
+int busy_ms = kBusyMs;
+
+// SQLite's own busy time-out, but a hang-up ends the wait at once: the
+// visit then ends and saves instead of sitting out another node's write.
+int on_busy(void*, int tries) {
+  constexpr int kStepMs = 10;
+  if (wait_should_end() || tries * kStepMs >= busy_ms) return 0;
+  ::usleep(kStepMs * 1000);
+  return 1;
+}
+
+void set_busy(int ms) {
+  busy_ms = ms;
+  if (db) sqlite3_busy_handler(db, on_busy, nullptr);
+}
+
+bool flush_pending(int wait_ms);
+
 // One transaction around `body`, taken for writing at once so that two
 // nodes never both read and then both want to write. The body returns
-// false to roll back.
+// false to roll back. What waits from earlier (flush_pending) goes first.
 template <typename Body>
 bool transaction(const char* what, Body body) {
-  if (!gamedb_open()) return false;
+  last_busy = false;
+  if (!gamedb_open()) {
+    od_log(std::string("netmail and news: ") + what + " refused: " + problem);
+    return false;
+  }
+  flush_pending(0);
   if (!exec("BEGIN IMMEDIATE")) {
+    last_busy = (sqlite3_errcode(db) & 0xff) == SQLITE_BUSY;
     change_failed(what);
     return false;
   }
@@ -153,11 +253,13 @@ bool transaction(const char* what, Body body) {
     // a statement that failed does (a node that held the lock too long, a
     // full disk).
     int rc = sqlite3_errcode(db);
+    last_busy = (rc & 0xff) == SQLITE_BUSY;
     if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE) change_failed(what);
     exec("ROLLBACK");
     return false;
   }
   if (!exec("COMMIT")) {
+    last_busy = (sqlite3_errcode(db) & 0xff) == SQLITE_BUSY;
     change_failed(what);
     exec("ROLLBACK");
     return false;
@@ -165,17 +267,46 @@ bool transaction(const char* what, Body body) {
   return true;
 }
 
-bool migrate(int from) {
-  for (int v = from; v < GAMEDB_SCHEMA; ++v) {
-    if (!exec("BEGIN IMMEDIATE")) return false;
-    std::string sql = std::string(kMigrations[v]) + "PRAGMA user_version=" + std::to_string(v + 1) + ";";
-    if (!exec(sql.c_str())) {
-      exec("ROLLBACK");
-      return false;
+// Brings the schema up to date, one step a transaction. The version is
+// read again inside each write transaction: nodes that opened a new file
+// together all saw version 0, and only the first to get the lock creates
+// the tables; the others find the steps done. "" or SQLite's words.
+std::string migrate() {
+  auto failed = [] {
+    std::string why = sqlite3_errmsg(db);
+    last_busy = (sqlite3_errcode(db) & 0xff) == SQLITE_BUSY;
+    exec("ROLLBACK");
+    return why;
+  };
+  for (;;) {
+    if (!exec("BEGIN IMMEDIATE")) return failed();
+    int v = -1;
+    {
+      Stmt s("PRAGMA user_version");
+      if (s.step() == SQLITE_ROW) v = static_cast<int>(s.integer(0));
     }
-    if (!exec("COMMIT")) return false;
+    if (v < 0) return failed();
+    if (v > GAMEDB_SCHEMA) {
+      exec("ROLLBACK");
+      return "made by a newer version of the game meanwhile";
+    }
+    if (v == GAMEDB_SCHEMA) return exec("COMMIT") ? "" : failed();
+    std::string sql = std::string(kMigrations[v]) + "PRAGMA user_version=" + std::to_string(v + 1) + ";";
+    if (!exec(sql.c_str()) || !exec("COMMIT")) return failed();
   }
-  return true;
+}
+
+// WAL needs the file for a moment to itself; nodes that start together
+// take turns (SQLite's busy handler is not asked for this one).
+bool set_wal() {
+  for (int waited = 0;; waited += 10) {
+    Stmt s("PRAGMA journal_mode=WAL");
+    int rc = s.step();
+    if (rc == SQLITE_ROW) return true;
+    if ((rc & 0xff) != SQLITE_BUSY && (rc & 0xff) != SQLITE_LOCKED) return false;
+    if (waited >= busy_default) return false;
+    ::usleep(10000);
+  }
 }
 
 std::string join_lines(const std::vector<std::string>& lines) {
@@ -214,8 +345,9 @@ SenderKey key_of(const MailSender& f) {
 }
 
 // The same rule over a mail row's columns (blobs: length() tells empty).
+// Its values are ?2 (the BBS) and ?3 (the name or handle).
 constexpr const char* kFromSender =
-    " from_bbs=? AND (CASE WHEN length(from_bbs)=0 AND length(from_name)>0 THEN from_name ELSE from_handle END)=?";
+    " from_bbs=?2 AND (CASE WHEN length(from_bbs)=0 AND length(from_name)>0 THEN from_name ELSE from_handle END)=?3";
 
 }  // namespace
 
@@ -229,27 +361,43 @@ int mail_per_sender() {
   return parse_kit_config(bytes, "torval.cfg").options.mail_per_sender.value_or(MAIL_PER_SENDER_DEFAULT);
 }
 
-std::string mail_recipient_name(const MailRecipient& to) {
+namespace {
+
+// The live record `to` names, or none.
+std::optional<tUserRecord> find_recipient(const MailRecipient& to) {
   PlayerScan pass = scan_players();
   if (!to.name.empty()) {
     for (const tUserRecord& r : pass.records)
-      if (counts_as_player(r) && to.name == r.realname) return r.realname;
-    return {};
+      if (counts_as_player(r) && to.name == r.realname) return r;
+    return std::nullopt;
   }
   if (to.slot >= 0) {
     const tUserRecord* r = pass.at(to.slot);
-    return r && counts_as_player(*r) ? std::string(r->realname) : std::string();
+    if (r && counts_as_player(*r)) return *r;
+    return std::nullopt;
   }
   std::string want = upper(clean_name(to.board_or_handle));
-  if (want.empty()) return {};
+  if (want.empty()) return std::nullopt;
   for (const tUserRecord& r : pass.records)
     // An old record may hold a blank at the end of a name: matched trimmed.
     if (counts_as_player(r) && (upper(clean_name(r.sysopname)) == want || upper(clean_name(r.bbsname)) == want))
-      return r.realname;
-  return {};
+      return r;
+  return std::nullopt;
 }
 
+}  // namespace
+
+std::string mail_recipient_name(const MailRecipient& to) {
+  std::optional<tUserRecord> r = find_recipient(to);
+  return r ? std::string(r->realname) : std::string();
+}
+
+MailOwner mail_owner(const tUserRecord& r) { return MailOwner(player_id(r), r.realname); }
+
 namespace {
+
+// The longest field of a news item or event kept or shown.
+constexpr size_t kFieldMax = 78;
 
 NewsItem item_from(Stmt& s) {
   NewsItem it;
@@ -257,23 +405,139 @@ NewsItem item_from(Stmt& s) {
   it.day = static_cast<int>(s.integer(1));
   it.when = s.integer(2);
   it.kind = static_cast<NewsKind>(s.integer(3));
-  it.a = s.blob(4);
-  it.b = s.blob(5);
-  it.c = s.blob(6);
+  // Rows are cleaned and cut as they are read, however they were written
+  // (another program, an older version, a hand edit): what is shown never
+  // drives the caller's terminal.
+  it.a = clean_mail_text(s.blob(4), kFieldMax);
+  it.b = clean_mail_text(s.blob(5), kFieldMax);
+  it.c = clean_mail_text(s.blob(6), kFieldMax);
   it.n = static_cast<int>(s.integer(7));
   it.n2 = static_cast<int>(s.integer(8));
   return it;
 }
 
-bool insert_away(std::string_view name, const NewsItem& it) {
-  Stmt s("INSERT INTO away(to_name, day, at, kind, a, b, c, n, n2) VALUES(?,?,?,?,?,?,?,?,?)");
-  s.bind(1, name).bind(2, int64_t{it.day}).bind(3, it.when ? it.when : gamedb_now());
+bool insert_news(const NewsItem& it) {
+  Stmt s("INSERT INTO news(day, at, kind, a, b, c, n, n2) VALUES(?,?,?,?,?,?,?,?)");
+  s.bind(1, int64_t{it.day}).bind(2, it.when ? it.when : gamedb_now()).bind(3, int64_t{static_cast<int>(it.kind)});
+  s.bind(4, it.a).bind(5, it.b).bind(6, it.c).bind(7, int64_t{it.n}).bind(8, int64_t{it.n2});
+  return s.step() == SQLITE_DONE;
+}
+
+// The condition that picks an owner's letters or events: by player id,
+// or, for a record from before ids, by name among those that have none. ?1
+// is the name, ?2 the id.
+const char* owner_where(const MailOwner& o) {
+  return o.uid ? " to_uid=?2" : " to_uid=0 AND to_name=?1";
+}
+
+bool insert_away(const MailOwner& to, const NewsItem& it) {
+  Stmt s("INSERT INTO away(to_name, day, at, kind, a, b, c, n, n2, to_uid) VALUES(?,?,?,?,?,?,?,?,?,?)");
+  s.bind(10, int64_t{to.uid});
+  s.bind(1, to.name).bind(2, int64_t{it.day}).bind(3, it.when ? it.when : gamedb_now());
   s.bind(4, int64_t{static_cast<int>(it.kind)}).bind(5, it.a).bind(6, it.b).bind(7, it.c);
   s.bind(8, int64_t{it.n}).bind(9, int64_t{it.n2});
   return s.step() == SQLITE_DONE;
 }
 
 int changed_rows(bool ok) { return ok ? sqlite3_changes(db) : -1; }
+
+
+// One integer a statement on `h` gives, or kNoAnswer (an application id
+// may be any 32-bit number, negative ones too).
+constexpr int64_t kNoAnswer = INT64_MIN;
+int64_t ask(sqlite3* h, const char* sql) {
+  sqlite3_stmt* st = nullptr;
+  int64_t v = kNoAnswer;
+  if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+    v = sqlite3_column_int64(st, 0);
+  sqlite3_finalize(st);
+  return v;
+}
+
+// Why the database open on `h` is not a store of this game, or "": read
+// in one snapshot, with nothing written. A store from before the schema
+// step that sets the application id is told by its three tables.
+std::string not_ours(sqlite3* h, int64_t* version_out = nullptr) {
+  if (sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) return sqlite3_errmsg(h);
+  int64_t version = ask(h, "PRAGMA user_version");
+  int64_t app = ask(h, "PRAGMA application_id");
+  int64_t tables = ask(h, "SELECT count(*) FROM sqlite_master WHERE type='table' AND name<>'sqlite_sequence'");
+  int64_t ours = ask(h,
+                     "SELECT (SELECT count(*) FROM sqlite_master WHERE type='table' AND name IN "
+                     "('mail','news','away')) + (SELECT count(*) FROM pragma_table_info('mail') WHERE name IN "
+                     "('to_name','unread','body'))");
+  std::string err =
+      version == kNoAnswer || app == kNoAnswer || tables == kNoAnswer || ours == kNoAnswer ? sqlite3_errmsg(h) : "";
+  sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+  if (!err.empty()) return err;
+  if (version_out) *version_out = version;
+  if (version > GAMEDB_SCHEMA)
+    return "made by a newer version of the game (schema " + std::to_string(version) + ", this one knows " +
+           std::to_string(GAMEDB_SCHEMA) + ")";
+  if (version == 0 && tables == 0 && app == 0) return "";
+  if (app == GAMEDB_APPLICATION_ID) return "";
+  // Stores made before the step that sets the id: told by the tables.
+  if (app == 0 && version >= 1 && ours == 6) return "";
+  return "not the game's database (another program's: application id " + std::to_string(app) + ", schema " +
+         std::to_string(version) + ", " + std::to_string(tables) + " table(s))";
+}
+
+// Letters marked read and crimes' news and events that could not wait for
+// a busy store: kept here and written with the next change, or at the end
+// of the visit (gamedb_flush).
+struct PendingEvent {
+  bool news = true;
+  MailOwner to;
+  NewsItem item;
+};
+std::vector<int64_t> pending_reads;
+std::vector<PendingEvent> pending_events;
+// At most this many wait; an older one is dropped, with a log line.
+constexpr size_t kPendingMax = 200;
+
+std::string event_words(const PendingEvent& e) {
+  return std::string(e.news ? "news item" : "event for '" + e.to.name + "'") + " of kind " +
+         std::to_string(static_cast<int>(e.item.kind)) + " (" + e.item.a + ")";
+}
+
+bool write_pending() {
+  for (int64_t id : pending_reads) {
+    Stmt s("UPDATE mail SET unread=0 WHERE id=?");
+    s.bind(1, id);
+    if (s.step() != SQLITE_DONE) return false;
+  }
+  for (const PendingEvent& e : pending_events) {
+    bool ok = e.news ? insert_news(e.item) : insert_away(e.to, e.item);
+    if (!ok) return false;
+  }
+  return true;
+}
+
+// Writes what waits, giving the store `wait_ms` to free. True when nothing
+// waits any more.
+bool flush_pending(int wait_ms) {
+  if (!db || (pending_reads.empty() && pending_events.empty())) return true;
+  const int before = busy_ms;
+  set_busy(wait_ms);
+  bool ok = exec("BEGIN IMMEDIATE");
+  if (ok && write_pending() && exec("COMMIT")) {
+    pending_reads.clear();
+    pending_events.clear();
+  } else if (ok) {
+    exec("ROLLBACK");
+    ok = false;
+  }
+  set_busy(before);
+  return ok;
+}
+
+void keep_for_later(PendingEvent e) {
+  if (pending_events.size() >= kPendingMax) {
+    od_log("netmail and news: busy; dropped " + event_words(pending_events.front()));
+    pending_events.erase(pending_events.begin());
+  }
+  pending_events.push_back(std::move(e));
+}
 
 }  // namespace
 
@@ -282,6 +546,10 @@ bool gamedb_open() {
   if (tried) return false;
   tried = true;
   problem.clear();
+  if (std::string why = store_file_problem(GAMEDB_FILE, true); !why.empty()) {
+    fail(why);
+    return false;
+  }
   // A symbolic link in the game folder is never followed: the store is
   // ours, not whatever the link leads to.
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX;
@@ -293,45 +561,41 @@ bool gamedb_open() {
   // root; torval.db itself is ours to give.
   keep_owner(GAMEDB_FILE);
   sqlite3_extended_result_codes(db, 1);
-  sqlite3_busy_timeout(db, kBusyMs);
-  int version = -1;
-  {
-    Stmt s("PRAGMA user_version");
-    if (s.step() == SQLITE_ROW) version = static_cast<int>(s.integer(0));
+  set_busy(busy_default);
+  if (sqlite3_db_readonly(db, "main") == 1) {
+    fail("read-only for this program: no letter or news could be kept");
+    return false;
   }
-  if (version < 0) {
+  // Whose file this is, from one snapshot read before anything is written:
+  // not even the journal mode of another program's database is changed.
+  int64_t version = 0;
+  if (std::string why = not_ours(db, &version); !why.empty()) {
+    fail(why);
+    return false;
+  }
+  if (!set_wal()) {
     fail(sqlite3_errmsg(db));
     return false;
   }
-  if (version > GAMEDB_SCHEMA) {
-    fail("made by a newer version of the game (schema " + std::to_string(version) + ", this one knows " +
-         std::to_string(GAMEDB_SCHEMA) + ")");
-    return false;
-  }
-  if (version == 0) {
-    // A version-0 file with tables in it is somebody else's database.
-    Stmt s("SELECT count(*) FROM sqlite_master");
-    if (s.step() != SQLITE_ROW || s.integer(0) != 0) {
-      fail("not the game's database (it holds tables of another program)");
-      return false;
-    }
-  }
-  {
-    Stmt s("PRAGMA journal_mode=WAL");
-    if (s.step() != SQLITE_ROW) {
-      fail(sqlite3_errmsg(db));
-      return false;
-    }
-  }
   exec("PRAGMA synchronous=NORMAL");
-  if (!migrate(version)) {
-    fail(std::string("schema update failed: ") + sqlite3_errmsg(db));
-    return false;
+  // A store that is up to date is not written to open it: a node holding
+  // the write lock does not put it out of order for the others.
+  if (version < GAMEDB_SCHEMA) {
+    last_busy = false;
+    if (std::string why = migrate(); !why.empty()) {
+      bool busy = last_busy;
+      fail("schema update failed: " + why);
+      tried = !busy;  // busy: the next call tries again
+      return false;
+    }
   }
+  flush_pending(0);
   return true;
 }
 
 void gamedb_close() {
+  gamedb_flush(quick_ms);
+  busy_since_ms = -1;
   if (db) sqlite3_close_v2(db);
   db = nullptr;
   tried = false;
@@ -341,6 +605,8 @@ void gamedb_close() {
 
 void gamedb_forget_after_fork() {
   db = nullptr;
+  pending_reads.clear();
+  pending_events.clear();
   tried = false;
   problem.clear();
   last_data_version = -1;
@@ -368,9 +634,14 @@ std::string clean_mail_text(std::string_view raw, size_t max_len) {
 
 MailResult deliver_mail(const MailSender& from, const MailRecipient& to, std::string_view subject,
                         const std::vector<std::string>& body, std::string* to_name_out) {
-  if (!gamedb_open()) return MailResult::store_out_of_order;
-  std::string to_name = mail_recipient_name(to);
-  if (to_name.empty()) return MailResult::no_such_player;
+  if (!gamedb_open()) {
+    od_log("netmail: a letter refused, the store being out of order: " + problem);
+    return MailResult::store_out_of_order;
+  }
+  std::optional<tUserRecord> rec = find_recipient(to);
+  if (!rec) return MailResult::no_such_player;
+  std::string to_name = rec->realname;
+  const MailOwner owner = mail_owner(*rec);
   if (to_name_out) *to_name_out = to_name;
   std::vector<std::string> lines;
   for (size_t i = 0; i < body.size() && lines.size() < MAIL_LINES_MAX; ++i)
@@ -392,15 +663,19 @@ MailResult deliver_mail(const MailSender& from, const MailRecipient& to, std::st
       return false;
     }
     if (rc != SQLITE_DONE) return false;
-    Stmt mine((std::string("SELECT count(*) FROM mail WHERE to_name=? AND unread=1 AND") + kFromSender).c_str());
-    mine.bind(1, to_name).bind(2, key.bbs).bind(3, key.who);
+    Stmt mine((std::string(owner.uid ? "SELECT count(*) FROM mail WHERE to_uid=?4 AND unread=1 AND"
+                                     : "SELECT count(*) FROM mail WHERE to_uid=0 AND to_name=?1 AND unread=1 AND") +
+               kFromSender)
+                  .c_str());
+    mine.bind(1, to_name).bind(2, key.bbs).bind(3, key.who).bind(4, int64_t{owner.uid});
     if (mine.step() != SQLITE_ROW) return false;
     if (mine.integer(0) >= per_sender) {
       limited = true;
       return false;
     }
-    Stmt count("SELECT count(*), sum(unread) FROM mail WHERE to_name=?");
-    count.bind(1, to_name);
+    Stmt count(owner.uid ? "SELECT count(*), sum(unread) FROM mail WHERE to_uid=?2"
+                         : "SELECT count(*), sum(unread) FROM mail WHERE to_uid=0 AND to_name=?1");
+    count.bind(1, to_name).bind(2, int64_t{owner.uid});
     if (count.step() != SQLITE_ROW) return false;
     int64_t held = count.integer(0), unread = count.integer(1);
     if (held >= MAILBOX_MAX) {
@@ -408,17 +683,18 @@ MailResult deliver_mail(const MailSender& from, const MailRecipient& to, std::st
         full = true;
         return false;
       }
-      Stmt drop(
-          "DELETE FROM mail WHERE id IN (SELECT id FROM mail WHERE to_name=? AND unread=0 ORDER BY id LIMIT "
-          "?)");
-      drop.bind(1, to_name).bind(2, held - MAILBOX_MAX + 1);
+      Stmt drop(owner.uid ? "DELETE FROM mail WHERE id IN (SELECT id FROM mail WHERE to_uid=?2 AND unread=0"
+                            " ORDER BY id LIMIT ?3)"
+                          : "DELETE FROM mail WHERE id IN (SELECT id FROM mail WHERE to_uid=0 AND to_name=?1"
+                            " AND unread=0 ORDER BY id LIMIT ?3)");
+      drop.bind(1, to_name).bind(2, int64_t{owner.uid}).bind(3, held - MAILBOX_MAX + 1);
       if (drop.step() != SQLITE_DONE) return false;
     }
     Stmt ins(
-        "INSERT INTO mail(to_name, from_bbs, from_name, from_board, from_handle, sent, subject, body, unread)"
-        " VALUES(?,?,?,?,?,?,?,?,1)");
+        "INSERT INTO mail(to_name, from_bbs, from_name, from_board, from_handle, sent, subject, body, unread,"
+        " to_uid) VALUES(?,?,?,?,?,?,?,?,1,?)");
     ins.bind(1, to_name).bind(2, f.bbs).bind(3, f.name).bind(4, f.board).bind(5, f.handle);
-    ins.bind(6, gamedb_now()).bind(7, subj).bind(8, text);
+    ins.bind(6, gamedb_now()).bind(7, subj).bind(8, text).bind(9, int64_t{owner.uid});
     return ins.step() == SQLITE_DONE;
   });
   if (full || limited) {
@@ -426,47 +702,95 @@ MailResult deliver_mail(const MailSender& from, const MailRecipient& to, std::st
            "' refused (" + (limited ? "the sender's limit" : "mailbox full or sender blocked") + ")");
     return limited ? MailResult::sender_limit : MailResult::mailbox_full;
   }
-  if (!ok) return MailResult::store_out_of_order;
+  if (!ok) return last_busy ? MailResult::store_busy : MailResult::store_out_of_order;
   od_log("netmail: from '" + f.handle + "'" + (f.bbs.empty() ? "" : " of " + f.bbs) + " to '" + to_name +
          "', " + std::to_string(lines.size()) + " lines, " + std::to_string(text.size()) + " bytes");
   return MailResult::delivered;
 }
 
-std::vector<MailMessage> mailbox(std::string_view name) {
+std::vector<MailMessage> mailbox(const MailOwner& owner) {
   std::vector<MailMessage> out;
   if (!gamedb_open()) return out;
-  Stmt s(name.empty()
-             ? "SELECT id, to_name, from_bbs, from_name, from_board, from_handle, sent, subject, body, unread"
-               " FROM mail ORDER BY id DESC"
-             : "SELECT id, to_name, from_bbs, from_name, from_board, from_handle, sent, subject, body, unread"
-               " FROM mail WHERE to_name=? ORDER BY id DESC");
-  if (!name.empty()) s.bind(1, name);
+  std::string sql =
+      "SELECT id, to_name, from_bbs, from_name, from_board, from_handle, sent, subject, body, unread, to_uid"
+      " FROM mail";
+  if (!owner.name.empty() || owner.uid) sql += std::string(" WHERE") + owner_where(owner);
+  sql += " ORDER BY id DESC";
+  Stmt s(sql.c_str());
+  s.bind(1, owner.name).bind(2, int64_t{owner.uid});
   while (s.step() == SQLITE_ROW) {
+    // Cleaned and cut as they are read, as deliver_mail keeps them: a row
+    // written by other means never drives the caller's terminal.
     MailMessage m;
     m.id = s.integer(0);
-    m.to_name = s.blob(1);
-    m.from = {s.blob(2), s.blob(3), s.blob(4), s.blob(5)};
+    m.to_name = clean_mail_text(s.blob(1), 35);
+    m.from = {clean_mail_text(s.blob(2), 40), clean_mail_text(s.blob(3), 35), clean_mail_text(s.blob(4), 35),
+              clean_mail_text(s.blob(5), 35)};
     m.sent = s.integer(6);
-    m.subject = s.blob(7);
-    m.body = split_lines(s.blob(8));
-    m.unread = s.integer(9) != 0;
+    m.subject = clean_mail_text(s.blob(7), MAIL_SUBJECT_MAX);
+    for (const std::string& line : split_lines(s.blob(8))) {
+      if (m.body.size() >= MAIL_LINES_MAX) break;
+      m.body.push_back(clean_mail_text(line, MAIL_LINE_MAX));
+    }
+    m.unread = s.integer(9) != 0 &&
+               std::find(pending_reads.begin(), pending_reads.end(), m.id) == pending_reads.end();
+    m.to_uid = static_cast<uint32_t>(s.integer(10));
     out.push_back(std::move(m));
   }
   return out;
 }
 
-int unread_mail(std::string_view name) {
+int unread_mail(const MailOwner& owner) {
   if (!gamedb_open()) return 0;
-  Stmt s("SELECT count(*) FROM mail WHERE to_name=? AND unread=1");
-  s.bind(1, name);
-  return s.step() == SQLITE_ROW ? static_cast<int>(s.integer(0)) : 0;
+  Stmt s((std::string("SELECT count(*) FROM mail WHERE unread=1 AND") + owner_where(owner)).c_str());
+  s.bind(1, owner.name).bind(2, int64_t{owner.uid});
+  int n = s.step() == SQLITE_ROW ? static_cast<int>(s.integer(0)) : 0;
+  return std::max(0, n - static_cast<int>(pending_reads.size()));
 }
 
-int64_t newest_unread_id(std::string_view name) {
+int64_t newest_unread_id(const MailOwner& owner) {
   if (!gamedb_open()) return 0;
-  Stmt s("SELECT max(id) FROM mail WHERE to_name=? AND unread=1");
-  s.bind(1, name);
+  Stmt s((std::string("SELECT max(id) FROM mail WHERE unread=1 AND") + owner_where(owner)).c_str());
+  s.bind(1, owner.name).bind(2, int64_t{owner.uid});
   return s.step() == SQLITE_ROW ? s.integer(0) : 0;
+}
+
+int claim_old_mail(const MailOwner& owner) {
+  if (!owner.uid || owner.name.empty()) return 0;
+  int changed = -1;
+  bool ok = transaction("giving old mail its owner", [&] {
+    Stmt s("UPDATE mail SET to_uid=?2 WHERE to_uid=0 AND to_name=?1");
+    s.bind(1, owner.name).bind(2, int64_t{owner.uid});
+    changed = changed_rows(s.step() == SQLITE_DONE);
+    Stmt a("UPDATE away SET to_uid=?2 WHERE to_uid=0 AND to_name=?1");
+    a.bind(1, owner.name).bind(2, int64_t{owner.uid});
+    return changed >= 0 && a.step() == SQLITE_DONE;
+  });
+  return ok ? changed : -1;
+}
+
+int forget_absent_players(const std::vector<MailOwner>& live) {
+  int changed = -1;
+  bool ok = transaction("deleting the mail of players who are gone", [&] {
+    if (!exec("CREATE TEMP TABLE IF NOT EXISTS live(uid INTEGER, name BLOB)") || !exec("DELETE FROM temp.live"))
+      return false;
+    for (const MailOwner& o : live) {
+      Stmt s("INSERT INTO temp.live(uid, name) VALUES(?,?)");
+      s.bind(1, int64_t{o.uid}).bind(2, o.name);
+      if (s.step() != SQLITE_DONE) return false;
+    }
+    // A letter with an id goes when no record has that id; one without goes
+    // when no record without an id has its name (a record with an id got
+    // its letters at its first visit: what is left is a gone player's).
+    const char* gone =
+        " WHERE (to_uid<>0 AND to_uid NOT IN (SELECT uid FROM temp.live WHERE uid<>0))"
+        " OR (to_uid=0 AND to_name NOT IN (SELECT name FROM temp.live WHERE uid=0))";
+    Stmt m((std::string("DELETE FROM mail") + gone).c_str());
+    changed = changed_rows(m.step() == SQLITE_DONE);
+    Stmt a((std::string("DELETE FROM away") + gone).c_str());
+    return changed >= 0 && a.step() == SQLITE_DONE && exec("DELETE FROM temp.live");
+  });
+  return ok ? changed : -1;
 }
 
 bool gamedb_changed_elsewhere() {
@@ -480,22 +804,33 @@ bool gamedb_changed_elsewhere() {
 }
 
 bool mark_mail_read(int64_t id) {
+  if (!gamedb_open()) return false;
   int changed = 0;
-  transaction("marking mail read", [&] {
+  set_busy(quick_wait());
+  bool ok = transaction("marking mail read", [&] {
     Stmt s("UPDATE mail SET unread=0 WHERE id=?");
     s.bind(1, id);
     changed = changed_rows(s.step() == SQLITE_DONE);
     return changed >= 0;
   });
+  set_busy(busy_default);
+  note_quick(ok || !last_busy);
+  if (!ok && last_busy) {
+    // The caller goes on reading; the mark is written with the next change.
+    if (std::find(pending_reads.begin(), pending_reads.end(), id) == pending_reads.end())
+      pending_reads.push_back(id);
+    return true;
+  }
   return changed > 0;
 }
 
-bool delete_mail(int64_t id, std::string_view owner) {
+bool delete_mail(int64_t id, const MailOwner& owner) {
   int changed = 0;
   transaction("deleting mail", [&] {
-    Stmt s(owner.empty() ? "DELETE FROM mail WHERE id=?" : "DELETE FROM mail WHERE id=? AND to_name=?");
-    s.bind(1, id);
-    if (!owner.empty()) s.bind(2, owner);
+    std::string sql = "DELETE FROM mail WHERE id=?3";
+    if (!owner.name.empty() || owner.uid) sql += std::string(" AND") + owner_where(owner);
+    Stmt s(sql.c_str());
+    s.bind(1, owner.name).bind(2, int64_t{owner.uid}).bind(3, id);
     changed = changed_rows(s.step() == SQLITE_DONE);
     return changed >= 0;
   });
@@ -583,14 +918,7 @@ int purge_mail_before(int64_t before) {
 }
 
 bool post_news(const NewsItem& it) {
-  return transaction("posting news", [&] {
-    Stmt s("INSERT INTO news(day, at, kind, a, b, c, n, n2) VALUES(?,?,?,?,?,?,?,?)");
-    s.bind(1, int64_t{it.day})
-        .bind(2, it.when ? it.when : gamedb_now())
-        .bind(3, int64_t{static_cast<int>(it.kind)});
-    s.bind(4, it.a).bind(5, it.b).bind(6, it.c).bind(7, int64_t{it.n}).bind(8, int64_t{it.n2});
-    return s.step() == SQLITE_DONE;
-  });
+  return transaction("posting news", [&] { return insert_news(it); });
 }
 
 std::vector<NewsItem> news_between(int first_day, int last_day, int limit) {
@@ -615,22 +943,64 @@ int purge_news_before(int first_day_kept) {
   return ok ? changed : -1;
 }
 
-bool post_away(std::string_view name, const NewsItem& item) {
-  return transaction("leaving an event", [&] { return insert_away(name, item); });
+namespace {
+
+// A crime's news or event: written when the store frees within a second,
+// otherwise kept for the next change (the caller is not held).
+void post_soon(PendingEvent e) {
+  if (!gamedb_open()) {
+    od_log("netmail and news out of order; dropped " + event_words(e));
+    return;
+  }
+  keep_for_later(std::move(e));
+  bool written = flush_pending(quick_wait());
+  note_quick(written);
+  if (!written)
+    od_log("netmail and news: busy; kept for the next change: " + event_words(pending_events.back()));
 }
 
-bool post_away_all(const std::vector<std::string>& names, const NewsItem& item) {
+}  // namespace
+
+void post_news_soon(const NewsItem& item) {
+  NewsItem it = item;
+  if (!it.when) it.when = gamedb_now();
+  post_soon(PendingEvent{true, MailOwner{}, it});
+}
+
+void post_away_soon(const MailOwner& to, const NewsItem& item) {
+  NewsItem it = item;
+  if (!it.when) it.when = gamedb_now();
+  post_soon(PendingEvent{false, to, it});
+}
+
+bool gamedb_flush(int wait_ms) {
+  if (!db) return pending_reads.empty() && pending_events.empty();
+  if (flush_pending(wait_ms)) return true;
+  for (const PendingEvent& e : pending_events) od_log("netmail and news: busy; dropped " + event_words(e));
+  if (!pending_reads.empty())
+    od_log("netmail and news: busy; " + std::to_string(pending_reads.size()) + " letter(s) left unread");
+  pending_events.clear();
+  pending_reads.clear();
+  return false;
+}
+
+bool post_away(const MailOwner& to, const NewsItem& item) {
+  return transaction("leaving an event", [&] { return insert_away(to, item); });
+}
+
+bool post_away_all(const std::vector<MailOwner>& names, const NewsItem& item) {
   return transaction("leaving events", [&] {
     return std::all_of(names.begin(), names.end(),
-                       [&](const std::string& n) { return insert_away(n, item); });
+                       [&](const MailOwner& n) { return insert_away(n, item); });
   });
 }
 
-std::vector<NewsItem> take_away(std::string_view name, bool clear) {
+std::vector<NewsItem> take_away(const MailOwner& owner, bool clear) {
   std::vector<NewsItem> out;
+  const std::string where = owner_where(owner);
   auto read = [&] {
-    Stmt s("SELECT id, day, at, kind, a, b, c, n, n2 FROM away WHERE to_name=? ORDER BY id");
-    s.bind(1, name);
+    Stmt s(("SELECT id, day, at, kind, a, b, c, n, n2 FROM away WHERE" + where + " ORDER BY id").c_str());
+    s.bind(1, owner.name).bind(2, int64_t{owner.uid});
     int rc;
     while ((rc = s.step()) == SQLITE_ROW) out.push_back(item_from(s));
     return rc == SQLITE_DONE;
@@ -641,8 +1011,8 @@ std::vector<NewsItem> take_away(std::string_view name, bool clear) {
   out.clear();
   bool ok = transaction("taking the away events", [&] {
     if (!read()) return false;
-    Stmt d("DELETE FROM away WHERE to_name=?");
-    d.bind(1, name);
+    Stmt d(("DELETE FROM away WHERE" + where).c_str());
+    d.bind(1, owner.name).bind(2, int64_t{owner.uid});
     return d.step() == SQLITE_DONE;
   });
   if (!ok) out.clear();
@@ -720,11 +1090,11 @@ int purge_wall_before(int first_day_kept) {
   return ok ? changed : -1;
 }
 
-bool forget_away(std::string_view name, int64_t id) {
+bool forget_away(const MailOwner& owner, int64_t id) {
   int changed = 0;
   transaction("forgetting a told event", [&] {
-    Stmt d("DELETE FROM away WHERE to_name=? AND id=?");
-    d.bind(1, name).bind(2, id);
+    Stmt d((std::string("DELETE FROM away WHERE") + owner_where(owner) + " AND id=?3").c_str());
+    d.bind(1, owner.name).bind(2, int64_t{owner.uid}).bind(3, id);
     changed = changed_rows(d.step() == SQLITE_DONE);
     return changed >= 0;
   });
@@ -1000,13 +1370,14 @@ bool gamedb_carry_hall(const std::string& kept_path, std::string& why) {
 
 std::string gamedb_quick_check(const char* path) {
   struct stat st;
-  if (lstat(path, &st) != 0) return errno == ENOENT ? "" : std::string(path) + ": " + std::strerror(errno);
+  if (lstat(path, &st) != 0 && errno == ENOENT) return "";
+  if (std::string why = store_file_problem(path, true); !why.empty()) return std::string(path) + ": " + why;
   sqlite3* h = nullptr;
   std::string result;
   if (sqlite3_open_v2(path, &h, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW, nullptr) != SQLITE_OK) {
     result = std::string(path) + ": " + (h ? sqlite3_errmsg(h) : "cannot be opened");
   } else {
-    sqlite3_busy_timeout(h, kBusyMs);
+    sqlite3_busy_timeout(h, busy_ms);
     sqlite3_stmt* s = nullptr;
     if (sqlite3_prepare_v2(h, "PRAGMA quick_check", -1, &s, nullptr) != SQLITE_OK) {
       result = std::string(path) + ": " + sqlite3_errmsg(h);
@@ -1021,14 +1392,16 @@ std::string gamedb_quick_check(const char* path) {
         result = std::string(path) + ": " + sqlite3_errmsg(h);
     }
     sqlite3_finalize(s);
-    if (result.empty()) {
-      sqlite3_stmt* v = nullptr;
-      if (sqlite3_prepare_v2(h, "PRAGMA user_version", -1, &v, nullptr) == SQLITE_OK &&
-          sqlite3_step(v) == SQLITE_ROW && sqlite3_column_int(v, 0) > GAMEDB_SCHEMA)
-        result = std::string(path) + ": made by a newer version of the game";
-      sqlite3_finalize(v);
-    }
+    if (result.empty())
+      if (std::string why = not_ours(h); !why.empty()) result = std::string(path) + ": " + why;
   }
   sqlite3_close_v2(h);
   return result;
+}
+
+void gamedb_set_waits(int busy, int quick) {
+  busy_default = busy > 0 ? busy : kBusyMs;
+  quick_ms = quick >= 0 ? quick : kQuickMs;
+  busy_since_ms = -1;
+  set_busy(busy_default);
 }

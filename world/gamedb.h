@@ -23,7 +23,10 @@ extern const char* GAMEDB_FILE;
 
 // The schema this program writes (PRAGMA user_version); older ones are
 // brought up to it when opened, newer ones are refused.
-constexpr int GAMEDB_SCHEMA = 4;
+constexpr int GAMEDB_SCHEMA = 5;
+// PRAGMA application_id of a store this program made: a database without
+// it (and without the game's tables) is another program's and never written.
+constexpr int32_t GAMEDB_APPLICATION_ID = 0x54563333;
 
 // Limits of what a player may write; longer input is cut to them.
 constexpr int MAIL_SUBJECT_MAX = 40;
@@ -52,6 +55,11 @@ void gamedb_forget_after_fork();
 // Why the store is out of order ("torval.db: file is not a database"), or
 // "" while it works or has not been tried.
 const std::string& gamedb_problem();
+
+// How long a change waits for another node's write (ms; 5000 when 0 or
+// less is given) and how long a crime's news or a letter's read mark waits
+// before it is kept for later (ms; 1000 when below 0). Tests shorten them.
+void gamedb_set_waits(int busy_ms, int quick_ms);
 
 // Tests set the store's clock (seconds since 1970); null for the real one.
 using gamedb_clock_function = int64_t (*)();
@@ -82,6 +90,22 @@ struct MailSender {
 // Whom a message goes to: a slot of users.dat, or a player's real name
 // (exact, as the record holds it: a reply), or else a board name or handle
 // of this BBS (case ignored, the whole name). Deleted records are left out.
+struct tUserRecord;
+
+// Whose mailbox: the recipient record's player id (records/record.h) and
+// real name. A record without an id (made before ids) owns the letters
+// without one that bear its name; an empty name and no id mean everyone's
+// (the sysop). A name alone converts, for such records and for the sysop.
+struct MailOwner {
+  uint32_t uid = 0;
+  std::string name;
+  MailOwner(std::string_view n = {}) : name(n) {}  // NOLINT: a name is an owner
+  MailOwner(const char* n) : name(n) {}            // NOLINT
+  MailOwner(const std::string& n) : name(n) {}     // NOLINT
+  MailOwner(uint32_t u, std::string_view n) : uid(u), name(n) {}
+};
+MailOwner mail_owner(const tUserRecord& r);
+
 struct MailRecipient {
   int slot = -1;
   std::string board_or_handle;
@@ -94,6 +118,7 @@ std::string mail_recipient_name(const MailRecipient& to);
 struct MailMessage {
   int64_t id = 0;
   std::string to_name;  // the recipient's real name
+  uint32_t to_uid = 0;  // the recipient record's player id (0: from before ids)
   MailSender from;
   int64_t sent = 0;  // seconds since 1970
   std::string subject;
@@ -101,7 +126,9 @@ struct MailMessage {
   bool unread = true;
 };
 
-enum class MailResult { delivered, no_such_player, mailbox_full, sender_limit, store_out_of_order };
+// store_busy: another node held the store past the wait; the same letter
+// may well go a moment later (nothing was stored).
+enum class MailResult { delivered, no_such_player, mailbox_full, sender_limit, store_out_of_order, store_busy };
 
 // Unread letters one sender may leave in one mailbox: mail-per-sender as
 // the door's options give it, or as torval.cfg does where they were never
@@ -123,23 +150,35 @@ int mail_per_sender();
 MailResult deliver_mail(const MailSender& from, const MailRecipient& to, std::string_view subject,
                         const std::vector<std::string>& body, std::string* to_name_out = nullptr);
 
-// The messages of player `name`, newest first (all players' with an empty
-// name, for the sysop). Empty when there are none or the store is out of
-// order.
-std::vector<MailMessage> mailbox(std::string_view name);
-// How many unread messages `name` has.
-int unread_mail(std::string_view name);
-// The highest message id of `name`'s unread mail, or 0: what an arrival
-// check compares against.
-int64_t newest_unread_id(std::string_view name);
+// The messages of `owner`, newest first (all players' with an empty
+// owner, for the sysop). Empty when there are none or the store is out of
+// order. Every field is cleaned and cut as deliver_mail keeps it, however
+// the row was written.
+std::vector<MailMessage> mailbox(const MailOwner& owner);
+// How many unread messages `owner` has.
+int unread_mail(const MailOwner& owner);
+// The highest message id of `owner`'s unread mail, or 0: what an arrival
+// check compares against. Ids are never given twice.
+int64_t newest_unread_id(const MailOwner& owner);
+// Gives the letters and events addressed by name to a record from before
+// ids (to_uid 0, `owner.name`) to `owner.uid`. Returns how many letters,
+// -1 on failure.
+int claim_old_mail(const MailOwner& owner);
+// Deletes the mail and the waiting events of every player not in `live`
+// (the players file's live records): a pack or purge whose own deletion
+// found the store busy is made good here. Returns how many letters went,
+// -1 on failure.
+int forget_absent_players(const std::vector<MailOwner>& live);
 // True when another process has changed the store since the last call
 // (a counter SQLite keeps; no table is read). The first call gives true.
 bool gamedb_changed_elsewhere();
 // Marks message `id` read. False when it does not exist or the store fails.
+// A store busy for more than a second keeps the mark for its next change
+// (or gamedb_flush) and gives true: the reader is never held.
 bool mark_mail_read(int64_t id);
 // Deletes message `id` when it belongs to `owner` (any owner when `owner`
 // is empty: the sysop). False when nothing was deleted.
-bool delete_mail(int64_t id, std::string_view owner);
+bool delete_mail(int64_t id, const MailOwner& owner);
 // Deletes every message to `owner` from the sender of `from` (the same
 // player of this BBS by real name, or the same handle of the same other
 // BBS). Returns how many, -1 on failure.
@@ -211,16 +250,28 @@ std::vector<NewsItem> news_between(int first_day, int last_day, int limit = 0);
 // failure.
 int purge_news_before(int first_day_kept);
 
-// Leaves an event for player `name` to be told at their next visit.
-bool post_away(std::string_view name, const NewsItem& item);
-// Leaves the same event for every name in `names`, in one transaction.
-bool post_away_all(const std::vector<std::string>& names, const NewsItem& item);
-// The events waiting for `name`, oldest first; `clear` deletes them in the
+// A crime's news item or event, which must not hold the caller: written if
+// the store frees within about a second, otherwise kept in memory and
+// written with the next change or by gamedb_flush (a line in the log says
+// so; one dropped at last is logged by what it told).
+void post_news_soon(const NewsItem& item);
+void post_away_soon(const MailOwner& to, const NewsItem& item);
+// Writes what waits (marks and events kept for later), giving the store
+// `wait_ms`; what still cannot go is dropped with a log line. False then.
+// Called at the end of a visit and by gamedb_close.
+bool gamedb_flush(int wait_ms = 1000);
+
+// Leaves an event for player `to` (their record's id, as for mail) to be
+// told at their next visit.
+bool post_away(const MailOwner& to, const NewsItem& item);
+// Leaves the same event for every player in `to`, in one transaction.
+bool post_away_all(const std::vector<MailOwner>& to, const NewsItem& item);
+// The events waiting for `owner`, oldest first; `clear` deletes them in the
 // same transaction (they are told once).
-std::vector<NewsItem> take_away(std::string_view name, bool clear = true);
-// Deletes the event `id` of `name` once it has been told. False when
+std::vector<NewsItem> take_away(const MailOwner& owner, bool clear = true);
+// Deletes the event `id` of `owner` once it has been told. False when
 // nothing was deleted.
-bool forget_away(std::string_view name, int64_t id);
+bool forget_away(const MailOwner& owner, int64_t id);
 
 // ---- what the news remembers ------------------------------------------
 
@@ -364,5 +415,6 @@ bool gamedb_carry_hall(const std::string& kept_path, std::string& why);
 
 // PRAGMA quick_check of the database file at `path`, opened read-only.
 // "" when it is sound or does not exist yet; otherwise the problem, naming
-// the file.
+// the file: also a store the game could not write (read-only, a symbolic
+// link, a directory, another user's file) and another program's database.
 std::string gamedb_quick_check(const char* path);

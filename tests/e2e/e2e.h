@@ -60,6 +60,7 @@ class Node {
   int finish(int timeout_ms = 10000);
   const std::string& output() const { return out_; }
   const std::string& errors() const { return err_; }
+  int pid() const { return pid_; }
 
  private:
   void pump(int timeout_ms);

@@ -116,3 +116,26 @@ TEST_F(FilesTest, AFinalSaveThatFailsEndsWithErrorLevel1) {
 }
 
 }  // namespace
+
+namespace {
+
+// torval.db that the door's user may not write (another user's file): the
+// visit plays without netmail and news, and the log and --check name the
+// cause instead of SQLite's "unable to open database file".
+TEST_F(FilesTest, AStoreOfAnotherUserIsNamedForWhatItIs) {
+  run_unprivileged(false);
+  write_file("torval.db", "");
+  ::chmod("torval.db", read_only_file());
+  run_unprivileged(true);
+  Visit check = run_torval({"--check"}, "", 10000);
+  EXPECT_NE(check.exit_code, 0) << check.output << check.errors;
+  EXPECT_NE((check.output + check.errors).find("torval.db: read-only for this program"), std::string::npos)
+      << check.output << check.errors;
+  Visit v = run_torval(args(), "DQY   ", 10000);
+  EXPECT_EQ(v.exit_code, 0) << v.output << v.errors;
+  EXPECT_NE(log().find("torval.db: read-only for this program (owner uid"), std::string::npos) << log();
+  EXPECT_EQ(log().find("unable to open database file"), std::string::npos) << log();
+  EXPECT_EQ(read_file("torval.db"), "");
+}
+
+}  // namespace

@@ -359,7 +359,7 @@ TEST_F(LeagueLoopback, AResetLetsAMemberThatLostLeagueDatBackIn) {
   ASSERT_EQ(league(member_), 0);
   to_hub(member_);
   ASSERT_EQ(league(hub_), 0);
-  EXPECT_TRUE(says(out(hub_), "old sequence 1 (last taken 2)")) << out(hub_);
+  EXPECT_TRUE(says(out(hub_), "sequence 1 taken already")) << out(hub_);
 
   ASSERT_EQ(run({TORVAL_BINARY, "--league-reset", "21:1/101"}, hub_.root + "/game", hub_.root + "/reset.out"), 0);
   EXPECT_TRUE(says(read_file(hub_.root + "/reset.out"), "reset 21:1/101: its last sequence taken, 2, forgotten"));

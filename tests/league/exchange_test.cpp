@@ -60,6 +60,9 @@ struct Hostile {
   const char* name;
   std::string message;
   const char* why;
+  // A signed letter refused is answered with a notice, which league.dat's
+  // outbox numbered.
+  bool answered = false;
 };
 
 std::vector<Hostile> hostile_messages() {
@@ -83,8 +86,8 @@ std::vector<Hostile> hostile_messages() {
   no_intl.body = good;
   return {
       {"BadCrc", arrived(kHub, kMember, bad_crc), "bad CRC"},
-      {"OldSequence", arrived(kHub, kMember, sign(standings(5))), "old sequence 5 (last taken 5)"},
-      {"OlderSequence", arrived(kHub, kMember, sign(standings(4))), "old sequence 4"},
+      {"OldSequence", arrived(kHub, kMember, sign(standings(5))), "sequence 5 taken already"},
+      {"OlderSequence", arrived(kHub, kMember, sign(standings(4))), "older than the one taken (5)"},
       {"SequenceJumpsTooFar", arrived(kHub, kMember, sign(standings(1006))), "jumps more than 1000 past 5"},
       {"ForeignLeagueUnderOurSubject", arrived(kHub, kMember, sign(foreign)), "foreign league OTHER"},
       {"UnknownSender", arrived(kOther, kMember, sign(spoof)), "unknown sender"},
@@ -95,7 +98,7 @@ std::vector<Hostile> hostile_messages() {
       {"ControlBytesInAName", arrived(kHub, kMember, sign_text(escape)), "control byte 27"},
       {"BarInAName", arrived(kHub, kMember, sign_text(bar)), "'|' in a name"},
       {"ScoresToAMember", arrived(kHub, kMember, sign(scores(kHub, 9, 1))), "unexpected SCORES"},
-      {"LetterForAnotherBbs", arrived(kHub, kMember, sign(elsewhere)), "letter for 21:1/102, not this BBS"},
+      {"LetterForAnotherBbs", arrived(kHub, kMember, sign(elsewhere)), "letter for 21:1/102, not this BBS", true},
       {"HeaderCutShort", arrived(kHub, kMember, good).substr(0, 120), "header cut short"},
       {"NoIntl", encode_msg(no_intl), "no well-formed INTL"},
   };
@@ -118,9 +121,15 @@ TEST_F(ExchangeTest, HostileMessagesAreRefusedMovedAsideAndLogged) {
     EXPECT_TRUE(logged("refused 4.msg from ")) << log_;
     EXPECT_TRUE(logged(h.why)) << log_;
     EXPECT_TRUE(logged("moved to bad/4.msg")) << log_;
-    EXPECT_FALSE(exists("netmail/4.msg"));
     EXPECT_EQ(read_file("netmail/bad/4.msg"), h.message);
-    EXPECT_EQ(read_file(LEAGUE_FILE), before);
+    EXPECT_EQ(logged("answered the refused letter"), h.answered) << log_;
+    if (h.answered) {
+      // The name is free again: the notice to the hub took it.
+      EXPECT_EQ(written("4.msg").subject, LEAGUE_LETTER_REFUSED);
+    } else {
+      EXPECT_FALSE(exists("netmail/4.msg"));
+      EXPECT_EQ(read_file(LEAGUE_FILE), before);
+    }
   }
 }
 

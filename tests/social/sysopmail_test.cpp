@@ -42,7 +42,7 @@ TEST_F(SysopMailTest, PackDeletesTheDroppedPlayersMailAndTellsTheNews) {
   ASSERT_EQ(news.size(), 1u);
   EXPECT_EQ(news[0].kind, NewsKind::deleted);
   EXPECT_EQ(news[0].a, "Gone Board");
-  EXPECT_NE(read_file("torval.log").find("pack: 1 netmail message(s) of 'Gone' deleted"), std::string::npos);
+  EXPECT_NE(read_file("torval.log").find("pack: 1 netmail message(s) of players who are gone deleted ('Gone')"), std::string::npos);
 }
 
 TEST_F(SysopMailTest, NightlyRunKeepsNewsAndMailToTheirDays) {

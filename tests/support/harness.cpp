@@ -122,6 +122,7 @@ namespace {
 
 void GameTest::SetUp() {
   gamedb_close();
+  gamedb_set_waits(0, -1);
   gamedb_set_clock(nullptr);
   dir_ = std::make_unique<TempDir>();
   od_reset_for_tests();

@@ -580,11 +580,16 @@ bool league_exchange(const LeagueRunInput& in, std::string& why) {
       // nobody would hear of it otherwise. A replay is not (the letter was
       // delivered), nor is a notice, nor anything unsigned (a forger would
       // have this BBS write letters for him).
+      // The notice goes back to the BBS whose key signed the message, never
+      // to the origin a letter's O line claims: a member could otherwise
+      // have notices delivered to the hub's own players, or anyone's.
       if (signed_by_sender && !replay && b.kind == BodyKind::mail && !is_notice(b.subject) && !run.outbox_full()) {
-        LeagueMail n = notice_for(mail_of(b), c.address, LEAGUE_LETTER_REFUSED);
+        LeagueMail refused = mail_of(b);
+        refused.from_bbs = orig;
+        LeagueMail n = notice_for(refused, c.address, LEAGUE_LETTER_REFUSED);
         n.text.push_back("(" + refusal + ")");
         run.send(n);
-        log("answered the refused letter of " + format_address(mail_origin(b)) + " with a notice");
+        log("answered the refused letter of " + format_address(orig) + " with a notice");
       }
       continue;
     }

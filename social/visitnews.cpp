@@ -25,7 +25,14 @@ void claim_letters() {
 // A record made before player ids is given one at its player's first visit
 // since, and takes the letters sent to its name.
 void give_player_id() {
-  if (player_id(plyr) != 0) return;
+  // What was sent to the name alone (a record's letters from before ids,
+  // the season's end told to the players of a game that has just begun)
+  // is taken by the record of that name.
+  if (player_id(plyr) != 0) {
+    claim_due = true;
+    claim_letters();
+    return;
+  }
   // Only the id is written now, through a copy of the slot: the visit's
   // other changes are saved when they always are.
   tUserRecord copy;
@@ -44,6 +51,7 @@ bool told_known = false;
 }  // namespace
 
 void away_report() {
+  give_player_id();
   std::vector<NewsItem> events = take_away(mail_owner(plyr), false);
   if (events.empty()) return;
   if (!od_more(2)) return;

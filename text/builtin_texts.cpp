@@ -140,12 +140,13 @@ const BuiltinText kRows[] = {
     {"1313", "~CR\x1b[1;37mGame @N\x1b[0;32m, ended @B"},
     {"1314", "\x1b[0;32m  League season \x1b[1;36m@N\x1b[0;32m ends @A: \x1b[1;36m@D\x1b[0;32m days to go."},
     {"1315", "\x1b[0;32m  League season \x1b[1;36m@N\x1b[0;32m is over: its table is in the hall of fame (F)."},
+    // A busy store, and a lock held past lock-timeout.
+    {"1400", "~CR\x1b[1;31mThe mail room is busy: try again?"},
+    {"1401", "~CR\x1b[1;31mThe players file is held by another node too long; try again in a moment.~CR"},
     // The line editor ended the letter at its last line.
     {"1450", "~CR\x1b[0;32mThat was line 40, the last a letter holds: it goes as it stands.~CR"},
     // A name or a board search with a character beyond ASCII.
     {"1470", "~CR\x1b[1;31mOnly plain letters, digits and signs (ASCII) go here: ~TS cannot be used.~CR"},
-    {"1400", "~CR\x1b[1;31mThe mail room is busy: try again?"},
-    {"1401", "~CR\x1b[1;31mThe players file is held by another node too long; try again in a moment.~CR"},
 };
 
 #undef RULE78

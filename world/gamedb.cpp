@@ -757,6 +757,15 @@ int64_t newest_unread_id(const MailOwner& owner) {
 
 int claim_old_mail(const MailOwner& owner) {
   if (!owner.uid || owner.name.empty()) return 0;
+  if (!gamedb_open()) return -1;
+  {
+    // Most visits find nothing to take: then no write is begun.
+    Stmt q("SELECT EXISTS(SELECT 1 FROM mail WHERE to_name=?1 AND to_uid=0)"
+           " OR EXISTS(SELECT 1 FROM away WHERE to_name=?1 AND to_uid=0)");
+    q.bind(1, owner.name);
+    if (q.step() != SQLITE_ROW) return -1;
+    if (q.integer(0) == 0) return 0;
+  }
   int changed = -1;
   bool ok = transaction("giving old mail its owner", [&] {
     Stmt s("UPDATE mail SET to_uid=?2 WHERE to_uid=0 AND to_name=?1");

@@ -190,9 +190,9 @@ TEST_F(VisitNewsTest, AwayReportShowsEveryEventPagedAndEachOnce) {
 TEST_F(VisitNewsTest, AwayEventsNotShownWaitForTheNextVisit) {
   for (const char* script : {"Q", ""}) {
     SCOPED_TRACE(*script ? "Q" : "hang-up");
-    take_away("Bob");
+    take_away(mail_owner(slot(1)));
     for (int i = 0; i < 30; ++i)
-      post_away("Bob", item(NewsKind::announcement, game_day(), "event " + std::to_string(i)));
+      post_away(mail_owner(slot(1)), item(NewsKind::announcement, game_day(), "event " + std::to_string(i)));
     keys(script);
     plyr = slot(1);
     od_more_start();
@@ -203,7 +203,7 @@ TEST_F(VisitNewsTest, AwayEventsNotShownWaitForTheNextVisit) {
     Keys s = shown();
     size_t told = static_cast<size_t>(std::count(s.begin(), s.end(), "1119"));
     EXPECT_GT(told, 0u);
-    std::vector<NewsItem> left = take_away("Bob", false);
+    std::vector<NewsItem> left = take_away(mail_owner(slot(1)), false);
     ASSERT_EQ(left.size(), 30 - told);
     EXPECT_EQ(left.front().a, "event " + std::to_string(told));
   }

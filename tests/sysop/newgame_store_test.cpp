@@ -54,6 +54,9 @@ int rename_then_visit(const char* from, const char* to) {
   int r = ::rename(from, to);
   int done[2];
   if (::pipe(done) != 0) return -1;
+  // A visit is a process of its own: no SQLite connection of the new game
+  // (the hall of fame's look opens one) may cross the fork.
+  gamedb_close();
   visit = ::fork();
   if (visit == 0) {
     for (int fd = 3; fd < 1024; ++fd)

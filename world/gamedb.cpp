@@ -789,11 +789,12 @@ int forget_absent_players(const std::vector<MailOwner>& live) {
       if (s.step() != SQLITE_DONE) return false;
     }
     // A letter with an id goes when no record has that id; one without goes
-    // when no record without an id has its name (a record with an id got
-    // its letters at its first visit: what is left is a gone player's).
+    // when no record has its name (the record of that name takes it at its
+    // next visit: a season's end told to the players of the game that has
+    // just begun waits for them so).
     const char* gone =
         " WHERE (to_uid<>0 AND to_uid NOT IN (SELECT uid FROM temp.live WHERE uid<>0))"
-        " OR (to_uid=0 AND to_name NOT IN (SELECT name FROM temp.live WHERE uid=0))";
+        " OR (to_uid=0 AND to_name NOT IN (SELECT name FROM temp.live))";
     Stmt m((std::string("DELETE FROM mail") + gone).c_str());
     changed = changed_rows(m.step() == SQLITE_DONE);
     Stmt a((std::string("DELETE FROM away") + gone).c_str());

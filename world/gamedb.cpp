@@ -15,6 +15,7 @@
 #include "door/od.h"
 #include "records/record.h"
 #include "records/usersfile.h"
+#include "world/walcounter.h"
 
 const char* GAMEDB_FILE = "torval.db";
 
@@ -53,6 +54,7 @@ static_assert(std::size(kMigrations) == GAMEDB_SCHEMA);
 void fail(const std::string& why) {
   problem = std::string(GAMEDB_FILE) + ": " + why;
   od_log("netmail and news out of order: " + problem);
+  wal_counter_detach();
   if (db) sqlite3_close_v2(db);
   db = nullptr;
 }
@@ -265,6 +267,7 @@ bool gamedb_open() {
 }
 
 void gamedb_close() {
+  wal_counter_detach();
   if (db) sqlite3_close_v2(db);
   db = nullptr;
   tried = false;
@@ -273,6 +276,7 @@ void gamedb_close() {
 }
 
 void gamedb_forget_after_fork() {
+  wal_counter_detach();
   db = nullptr;
   tried = false;
   problem.clear();
@@ -383,6 +387,10 @@ int64_t newest_unread_id(std::string_view name) {
 
 bool gamedb_changed_elsewhere() {
   if (!gamedb_open()) return false;
+  // Before each prompt: the WAL index's header where it can be read (no
+  // statement, no system call), SQLite's counter where it cannot.
+  if (wal_counter_attached() || wal_counter_attach(std::string(GAMEDB_FILE) + "-shm"))
+    return wal_counter_changed();
   Stmt s("PRAGMA data_version");
   if (s.step() != SQLITE_ROW) return false;
   long long v = s.integer(0);

@@ -115,7 +115,9 @@ int unread_mail(std::string_view name);
 // check compares against.
 int64_t newest_unread_id(std::string_view name);
 // True when another process has changed the store since the last call
-// (a counter SQLite keeps; no table is read). The first call gives true.
+// (the WAL index's header, world/walcounter.h, which this process's own
+// changes move too; SQLite's counter where the index cannot be read; no
+// table is read). The first call gives true.
 bool gamedb_changed_elsewhere();
 // Marks message `id` read. False when it does not exist or the store fails.
 bool mark_mail_read(int64_t id);

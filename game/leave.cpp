@@ -14,9 +14,10 @@
 
 namespace {
 // The board just below the caller in the top ten, when this visit's score
-// took the caller past it, makes the news.
+// took the caller past it, makes the news. `pass` is the one the top ten
+// was just ranked from, so its ranking serves: the file is not read again.
 void passed_in_top_ten(const PlayerScan& pass) {
-  int p = rankplyr(plyr.plyrnum);
+  int p = ranked_place(plyr.plyrnum);
   if (p < 0 || p >= 9 || p + 1 >= ranked_count()) return;
   const tUserIdx& below = UsersIdx[p + 1];
   int64_t theirs = below.skore;

@@ -1,5 +1,6 @@
 // Leaving the game and the top-ten list.
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,8 @@
 #include "players/ranking.h"
 #include "support/harness.h"
 #include "records/usersfile.h"
+#include "social/news.h"
+#include "world/gamedb.h"
 
 namespace {
 
@@ -119,6 +122,37 @@ TEST_F(LeaveTest, BoardNameAndDotsFill45) {
     toptenrecord(0);
     EXPECT_NE(output().find("<0904>" + std::string(c.dots, '.') + "<0905>"), std::string::npos)
         << c.name_len << ": " << output();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Q's news of the board the caller has just passed, from the ranking the
+// top ten was shown from.
+TEST_F(LeaveTest, PassingTheBoardBelowMakesTheNews) {
+  struct Case {
+    uint32_t before;
+    bool news;
+  } cases[] = {{10, true}, {22, false}};  // board 2 (20) passed; already above it
+  for (Case c : cases) {
+    SCOPED_TRACE(c.before);
+    players(4, 1);
+    gamedb_close();
+    std::remove(GAMEDB_FILE);
+    plyr.skore_before = c.before;
+    plyr.skore_now = 25;
+    keys("Yxx");
+    EXPECT_EQ(run_until_exit([] { q2bbs(); }), 0);
+    std::vector<NewsItem> items = news_between(game_day() - 1, game_day());
+    auto passed = std::find_if(items.begin(), items.end(), [](const NewsItem& it) { return it.kind == NewsKind::passed; });
+    ASSERT_EQ(passed != items.end(), c.news);
+    if (c.news) {
+      EXPECT_EQ(passed->a, "Board 1");
+      EXPECT_EQ(passed->b, "Board 2");
+      EXPECT_EQ(passed->n, 2);
+    }
   }
 }
 

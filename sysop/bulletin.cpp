@@ -20,6 +20,7 @@
 #include "social/news.h"
 #include "records/usersfile.h"
 #include "records/nodemarks.h"
+#include "sysop/bulletinstamp.h"
 
 namespace {
 
@@ -304,7 +305,6 @@ std::string bulletin_text(const std::vector<tUserRecord>& players, bool ansi) {
 bool write_bulletins(std::string& error, bool* rewritten) { return write_bulletins(scan_players(), error, rewritten); }
 
 bool write_bulletins(const PlayerScan& pass, std::string& error, bool* rewritten) {
-  std::vector<Row> rows = ranked_rows(pass.records);
   // The drop file's BBS name in a visit; torval.cfg's (or none) in a tool.
   std::string bbs = od_control.system_name;
   if (bbs.empty()) bbs = od_kit_options().bbs_name.value_or("");
@@ -312,12 +312,23 @@ bool write_bulletins(const PlayerScan& pass, std::string& error, bool* rewritten
   // Nodes that end visits at once take turns: each one's temporary file is
   // its own until it is renamed into place.
   int turn = lock_bulletin_writers();
+  // What the files were last written or checked from, if it is what they
+  // would show now: nothing to make (sysop/bulletinstamp.h).
+  const uint64_t inputs = bulletin_inputs(pass.records, bbs, game_day());
+  uint64_t noted = 0;
+  if (turn >= 0 && read_bulletin_stamp(turn, noted) && noted == bulletin_stamp(inputs)) {
+    ::close(turn);
+    if (rewritten) *rewritten = false;
+    return true;
+  }
+  std::vector<Row> rows = ranked_rows(pass.records);
   // One file's text at a time.
   bool ok = write_atomically("scores.asc", render(rows, false), error, any);
   if (ok) ok = write_atomically("scores.ans", render(rows, true), error, any);
   if (ok)
     ok = write_atomically("scores.html", scores_html(pass.records, bbs, std::time(nullptr), last_days_news()), error,
                           any, true);
+  if (ok && turn >= 0) write_bulletin_stamp(turn, bulletin_stamp(inputs));
   if (turn >= 0) ::close(turn);
   if (rewritten) *rewritten = any;
   return ok;

@@ -25,17 +25,39 @@ namespace {
 
 constexpr size_t kPiece = 160;  // characters of one read, line end included
 
+// The descriptor of the text.dat last read, kept while the name still leads
+// to the same file: each call still reads the whole file afresh, but asks
+// only whether the name was given to another file (a sysop's editor that
+// saves through a rename) instead of opening and closing it again. While
+// the old file is held open its inode cannot be reused, so an equal device
+// and inode are the same file.
+int text_descriptor() {
+  static int held = -1;
+  static dev_t held_dev = 0;
+  static ino_t held_ino = 0;
+  struct stat st {};
+  if (::stat(TEXT_FILE, &st) != 0) return -1;
+  if (held >= 0 && st.st_dev == held_dev && st.st_ino == held_ino) return held;
+  if (held >= 0) ::close(held);
+  held = ::open(TEXT_FILE, O_RDONLY | O_CLOEXEC);
+  if (held >= 0 && ::fstat(held, &st) == 0) {  // the file opened, if it moved meanwhile
+    held_dev = st.st_dev;
+    held_ino = st.st_ino;
+  }
+  return held;
+}
+
 // The file as the text-mode read sees it: Ctrl-Z ends it (DOS editors put
 // one at the end, and the byte must never reach the caller), and CR LF
-// becomes one line feed. This runs for every text shown, so it is one open
-// and one read into storage nobody clears first: the buffer starts larger
-// than any text.dat we ship, and a read that leaves it part empty has met
-// the file's end (a regular file reads short only there), so no size is
-// asked for and no second read looks for the end.
+// becomes one line feed. This runs for every text shown, so it is one read
+// into storage nobody clears first: the buffer starts larger than any
+// text.dat we ship, and a read that leaves it part empty has met the file's
+// end (a regular file reads short only there), so no size is asked for and
+// no second read looks for the end.
 class TextFile {
  public:
   bool load() {
-    int fd = ::open(TEXT_FILE, O_RDONLY | O_CLOEXEC);
+    int fd = text_descriptor();
     if (fd < 0) return false;
     size_t cap = kFirstRead;
     std::unique_ptr<char[]> buf(new char[cap]);
@@ -47,13 +69,12 @@ class TextFile {
         buf.swap(bigger);
         cap *= 2;
       }
-      ssize_t n = ::read(fd, buf.get() + got, cap - got);
+      ssize_t n = ::pread(fd, buf.get() + got, cap - got, static_cast<off_t>(got));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;
       got += static_cast<size_t>(n);
       if (got < cap) break;
     }
-    ::close(fd);
     got = before_ctrl_z(std::string_view(buf.get(), got)).size();
     raw_ = std::move(buf);
     view_ = std::string_view(raw_.get(), got);

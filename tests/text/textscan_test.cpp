@@ -4,6 +4,7 @@
 // lines with the key where a piece begins, keys of either case, and files
 // past the first read's 64 KiB.
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,30 @@ TEST_F(TextScanTest, FileOfExactlyTheFirstReadAndPast) {
     text("0050");
     EXPECT_EQ(output(), "last") << size << " bytes";
   }
+}
+
+// Every call reads text.dat as it is then, however it was changed since the
+// call before: written over in place, replaced through a rename (as an
+// editor saves), removed, made again.
+TEST_F(TextScanTest, EachCallReadsTheFileAsItIsNow) {
+  auto shown = [this] {
+    clear_output();
+    text("0050");
+    return output();
+  };
+  write_file("text.dat", "0050 first\n");
+  EXPECT_EQ(shown(), "first");
+  write_file("text.dat", "0050 second, longer than the first\n");
+  EXPECT_EQ(shown(), "second, longer than the first");
+  write_file("text.dat", "0050 3\n");  // shorter: nothing of the old text stays
+  EXPECT_EQ(shown(), "3");
+  write_file("text.new", "0050 renamed over\n");
+  ASSERT_EQ(std::rename("text.new", "text.dat"), 0);
+  EXPECT_EQ(shown(), "renamed over");
+  ASSERT_EQ(std::remove("text.dat"), 0);
+  EXPECT_NE(shown().find("Unable to open text.dat"), std::string::npos);
+  write_file("text.dat", "0050 made again\n");
+  EXPECT_EQ(shown(), "made again");
 }
 
 }  // namespace

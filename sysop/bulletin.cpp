@@ -205,6 +205,13 @@ std::vector<const tUserRecord*> ranked_live(const std::vector<tUserRecord>& play
 // Unicode, and every character that means something to HTML written as an
 // entity, so a board called "<script>" is text and nothing else.
 std::string html_text(const char* cp437) {
+  // Most names are plain ASCII with nothing to escape: taken as they are.
+  bool plain = true;
+  for (const char* p = cp437; *p && plain; ++p) {
+    unsigned char c = static_cast<unsigned char>(*p);
+    plain = c >= 32 && c < 127 && c != '&' && c != '<' && c != '>' && c != '"' && c != '\'';
+  }
+  if (plain) return cp437;
   std::string bare;
   for (const char* p = cp437; *p; ++p) {
     unsigned char c = static_cast<unsigned char>(*p);
@@ -230,9 +237,18 @@ void html_table(std::string& out, const std::vector<const tUserRecord*>& rows, s
   for (size_t i = 0; i < rows.size() && i < limit; ++i) {
     const tUserRecord* p = rows[i];
     long users = static_cast<long>(p->users_f) + p->users_p;
-    out += "<tr><td class=\"n\">" + std::to_string(i + 1) + "</td><td>" + html_text(p->bbsname) + "</td><td>" +
-           html_text(p->sysopname) + "</td><td class=\"n\">" + std::to_string(p->skore_now) +
-           "</td><td class=\"n\">" + std::to_string(users) + "</td></tr>\n";
+    // Appended piece by piece: a 255-board page is 265 rows.
+    out += "<tr><td class=\"n\">";
+    out += std::to_string(i + 1);
+    out += "</td><td>";
+    out += html_text(p->bbsname);
+    out += "</td><td>";
+    out += html_text(p->sysopname);
+    out += "</td><td class=\"n\">";
+    out += std::to_string(p->skore_now);
+    out += "</td><td class=\"n\">";
+    out += std::to_string(users);
+    out += "</td></tr>\n";
   }
   out += "</tbody>\n</table>\n";
 }

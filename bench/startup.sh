@@ -39,10 +39,15 @@ echo
 echo "== the dynamic loader (LD_DEBUG=statistics)"
 "$driver" prepare "$work/ld" 1
 for prog in "$(realpath "$build/bench/bench_empty_c")" "$(realpath "$build/bench/bench_empty")" "$torval"; do
+  name="$(basename "$(dirname "$prog")")/$(basename "$prog")"
+  if ldd "$prog" 2>&1 | grep -q 'statically linked'; then
+    printf '%-40s statically linked: no loader, no shared library\n' "$name"
+    continue
+  fi
   relocs=$(cd "$work/ld" && LD_DEBUG=statistics "$prog" -D DOOR32.SYS --no-delay --seed 1 2>&1 >/dev/null <<<'QY  ' |
     sed -nE 's/.* number of relocations: *([0-9]+).*/\1/p' | head -1 || true)
-  printf '%-40s %6s relocations, %s shared libraries\n' "$(basename "$(dirname "$prog")")/$(basename "$prog")" \
-    "${relocs:-?}" "$(ldd "$prog" | grep -vc -e vdso -e ld-linux)"
+  printf '%-40s %6s relocations, %s shared libraries\n' "$name" "${relocs:-?}" \
+    "$(ldd "$prog" | grep -vc -e vdso -e ld-linux)"
 done
 
 for tool in strace valgrind; do
@@ -66,9 +71,9 @@ if command -v strace >/dev/null; then
   done
   echo "calls on users.dat at 255 players with the store, by kind:"
   grep 'users\.dat' "$work/255+/trace.txt" | sed -E 's/^[0-9]+ +([a-z0-9_]+)\(.*/\1/' | sort | uniq -c | sort -rn | sed 's/^/  /'
-  echo "calls at 255 players with the store, by the file of their descriptor (the last one a line names):"
-  sed -nE 's/.*<([^>]*)>[^<]*$/\1/p' "$work/255+/trace.txt" | sed "s|^$work/255+/||" | sort | uniq -c | sort -rn |
-    head -10 | sed 's/^/  /'
+  echo "calls at 255 players with the store, by file (the name a call gives, else its descriptor's):"
+  sed -nE -e 's/^[0-9]+ +[a-z0-9_]+\(AT_FDCWD<[^>]*>, "([^"]*)".*/\1/p;t' -e 's/.*<([^>]*)>[^<]*$/\1/p' \
+    "$work/255+/trace.txt" | sed "s|^$work/255+/||" | sort | uniq -c | sort -rn | head -10 | sed 's/^/  /'
 else
   echo "strace is not installed: skipped"
 fi

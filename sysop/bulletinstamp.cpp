@@ -63,7 +63,7 @@ uint64_t bulletin_inputs(const std::vector<tUserRecord>& players, const std::str
     h.add_name(p.bbsname);
     h.add_name(p.sysopname);
   }
-  auto [items, newest] = news_between_key(news_day - 1, news_day);
+  auto [items, newest] = news_key();
   h.add(static_cast<uint64_t>(news_day));
   h.add(static_cast<uint64_t>(items));
   h.add(static_cast<uint64_t>(newest));

@@ -16,7 +16,9 @@
 #include "records/record.h"
 
 // The stamp of what is shown; `news_day` is the last day the page's news
-// covers (the day before it too).
+// covers (the day before it too). The news counts by the store's count of
+// items and its newest id (news_key), which move with any item posted or
+// removed.
 uint64_t bulletin_inputs(const std::vector<tUserRecord>& players, const std::string& bbs_name, int news_day);
 // The inputs' stamp with the files' identity (inode, size, time of change)
 // as they are now.

@@ -466,10 +466,11 @@ std::vector<NewsItem> news_between(int first_day, int last_day, int limit) {
   return out;
 }
 
-std::pair<int64_t, int64_t> news_between_key(int first_day, int last_day) {
+std::pair<int64_t, int64_t> news_key() {
   if (!gamedb_open()) return {-1, -1};
-  Stmt s("SELECT count(*), coalesce(max(id), 0) FROM news WHERE day BETWEEN ? AND ?");
-  s.bind(1, int64_t{first_day}).bind(2, int64_t{last_day});
+  // Each on its own, so that SQLite counts the table's pages and takes the
+  // last row instead of visiting every item.
+  Stmt s("SELECT (SELECT count(*) FROM news), (SELECT coalesce(max(id), 0) FROM news)");
   if (s.step() != SQLITE_ROW) return {-1, -1};
   return {s.integer(0), s.integer(1)};
 }

@@ -165,10 +165,11 @@ bool post_news(const NewsItem& item);
 // The news of the days from `first_day` to `last_day`, newest first; at
 // most `limit` items when it is above 0.
 std::vector<NewsItem> news_between(int first_day, int last_day, int limit = 0);
-// How many items those days hold and the newest one's id (items never
-// change once posted, so the two tell whether the days' news moved); -1
-// and -1 when the store is out of order.
-std::pair<int64_t, int64_t> news_between_key(int first_day, int last_day);
+// How many news items the store holds and the newest one's id: items never
+// change once posted, a new one takes an id past the newest and only whole
+// old days are removed, so the two move whenever the news does (read
+// without walking the items). -1 and -1 when the store is out of order.
+std::pair<int64_t, int64_t> news_key();
 // Deletes the news of days before `first_day_kept`. Returns how many, -1 on
 // failure.
 int purge_news_before(int first_day_kept);

@@ -175,8 +175,8 @@ int time_visits(int rounds, const char* torval) {
   std::vector<std::string> visit = {torval, "-D", "DOOR32.SYS", "--no-delay", "--seed", "1"};
   std::vector<std::string> bare = {EMPTY_C_BINARY};
   std::vector<std::string> empty = {EMPTY_BINARY};
-  std::printf("%9s %8s %8s %8s %8s %8s %8s %8s %8s %9s\n", "players", "puts ms", "ios ms", "visit ms", "/puts",
-              "/ios", "puts cpu", "ios cpu", "visit cpu", "peak RSS");
+  std::printf("%9s %8s %8s %8s %8s %8s %8s %8s %8s %9s\n", "players", "puts ms", "ios ms", "visit ms",
+              "/puts", "/ios", "puts cpu", "ios cpu", "visit cpu", "peak RSS");
   int failures = 0;
   // Every visit leaves the standings as the one before left them, so their
   // bulletins are already on file; the last row takes them away before each
@@ -230,8 +230,11 @@ int time_visits(int rounds, const char* torval) {
       rss = std::max(rss, v.max_rss_kb);
     }
     std::printf("%8d%s %8.3f %8.3f %8.3f %7.2fx %7.2fx %8.3f %8.3f %8.3f %6ld kB\n", n,
-                setting.fresh_bulletins ? "*" : setting.store ? "+" : " ", median(b_ms), median(e_ms), median(v_ms),
-                median(b_ratios), median(ratios), median(b_cpu), median(e_cpu), median(v_cpu), rss);
+                setting.fresh_bulletins ? "*"
+                : setting.store         ? "+"
+                                        : " ",
+                median(b_ms), median(e_ms), median(v_ms), median(b_ratios), median(ratios), median(b_cpu),
+                median(e_cpu), median(v_cpu), rss);
   }
   std::string cmd = "rm -rf '" + base + "'";
   if (std::system(cmd.c_str()) != 0) {

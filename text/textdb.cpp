@@ -149,9 +149,7 @@ void key_pieces(std::string_view data, const char* key, size_t k, Found found) {
     std::memcpy(&w, p + at, 4);
     return ((w | 0x20202020u) & head_mask) != head_key;
   };
-  auto candidate = [p, key, k](size_t at, size_t piece) {
-    return k <= piece && same_key(p + at, key, k);
-  };
+  auto candidate = [p, key, k](size_t at, size_t piece) { return k <= piece && same_key(p + at, key, k); };
   // False when `found` said stop.
   auto line = [&](size_t start, size_t len) {
     if (len <= kPiece) [[likely]]

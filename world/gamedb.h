@@ -13,8 +13,8 @@
 
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // The database's file name ("torval.db" in the current folder).

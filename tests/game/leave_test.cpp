@@ -146,7 +146,8 @@ TEST_F(LeaveTest, PassingTheBoardBelowMakesTheNews) {
     keys("Yxx");
     EXPECT_EQ(run_until_exit([] { q2bbs(); }), 0);
     std::vector<NewsItem> items = news_between(game_day() - 1, game_day());
-    auto passed = std::find_if(items.begin(), items.end(), [](const NewsItem& it) { return it.kind == NewsKind::passed; });
+    auto passed = std::find_if(items.begin(), items.end(),
+                               [](const NewsItem& it) { return it.kind == NewsKind::passed; });
     ASSERT_EQ(passed != items.end(), c.news);
     if (c.news) {
       EXPECT_EQ(passed->a, "Board 1");

@@ -57,11 +57,13 @@ TEST_F(BulletinStampTest, LeftAloneUntilWhatTheyShowChanges) {
       {"a score", [](auto& t) { t.players_[0].skore_now = 9; }, "scores.asc", "    1 Ann Board"},
       {"a board's name", [](auto& t) { set_record_string(t.players_[1].bbsname, "Renamed"); }, "scores.ans",
        "Renamed"},
-      {"a sysop's name", [](auto& t) { set_record_string(t.players_[1].sysopname, "Newsysop"); }, "scores.asc",
-       "Newsysop"},
+      {"a sysop's name", [](auto& t) { set_record_string(t.players_[1].sysopname, "Newsysop"); },
+       "scores.asc", "Newsysop"},
       {"the users", [](auto& t) { t.players_[1].users_p = 40; }, "scores.html", "<td class=\"n\">43</td>"},
-      {"a board deleted", [](auto& t) { t.players_[1].status = STATUS_DELETED; }, "scores.asc", "    1 Ann Board"},
-      {"the BBS's name", [](auto&) { std::strcpy(od_control.system_name, "Rusty Modem"); }, "scores.html", "Rusty Modem"},
+      {"a board deleted", [](auto& t) { t.players_[1].status = STATUS_DELETED; }, "scores.asc",
+       "    1 Ann Board"},
+      {"the BBS's name", [](auto&) { std::strcpy(od_control.system_name, "Rusty Modem"); }, "scores.html",
+       "Rusty Modem"},
       {"the day's news",
        [](auto&) {
          NewsItem it;

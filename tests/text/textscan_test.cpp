@@ -22,7 +22,8 @@ std::vector<std::string> model_pieces(const std::string& file, const std::string
   size_t pos = 0;
   auto same = [&](size_t at) {
     for (size_t i = 0; i < key.size(); ++i)
-      if (std::tolower(static_cast<unsigned char>(file[at + i])) != std::tolower(static_cast<unsigned char>(key[i])))
+      if (std::tolower(static_cast<unsigned char>(file[at + i])) !=
+          std::tolower(static_cast<unsigned char>(key[i])))
         return false;
     return true;
   };

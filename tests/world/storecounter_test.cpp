@@ -15,7 +15,8 @@ class StoreCounterTest : public GameTest {
  protected:
   void SetUp() override {
     GameTest::SetUp();
-    write_players({make_player("Ann Alpha", "Alpha Board", "Ann"), make_player("Bob Beta", "Beta Board", "Bob")});
+    write_players(
+        {make_player("Ann Alpha", "Alpha Board", "Ann"), make_player("Bob Beta", "Beta Board", "Bob")});
   }
   // Runs `fn` in another process with a connection of its own, as another
   // node would.

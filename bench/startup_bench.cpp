@@ -1,8 +1,11 @@
 // What a whole visit costs as a process: start, first prompt, Q, Y, the top
-// ten, the bulletins, exit; timed against an empty C++ program built the
-// same way, the two run in turn so that the machine's load falls on both.
+// ten, the bulletins, exit; timed against two empty programs: the bare
+// floor (C stdio's puts, nothing but libc loaded) and the iostream one (the
+// C++ runtime loaded too). The three run in turn, each started with fork,
+// exec and wait4 and reaped at once, so that the machine's load falls on
+// all of them; a ratio is the median of the rounds' ratios.
 //
-//   bench_startup time [ROUNDS [TORVAL]]  pairs of runs at 1, 64 and 255 players
+//   bench_startup time [ROUNDS [TORVAL]]  rounds of runs at 1, 64 and 255 players
 //                                    (TORVAL: another build of the door to time)
 //   bench_startup prepare DIR N [store]  a game folder with N players (bench/startup.sh
 //                                    runs strace and callgrind in it); "store" adds
@@ -170,9 +173,10 @@ int time_visits(int rounds, const char* torval) {
   char tmpl[] = "/tmp/torval-startup-XXXXXX";
   std::string base = ::mkdtemp(tmpl);
   std::vector<std::string> visit = {torval, "-D", "DOOR32.SYS", "--no-delay", "--seed", "1"};
+  std::vector<std::string> bare = {EMPTY_C_BINARY};
   std::vector<std::string> empty = {EMPTY_BINARY};
-  std::printf("%9s %10s %10s %13s %10s %10s %10s\n", "players", "empty ms", "visit ms", "median ratio", "empty cpu",
-              "visit cpu", "peak RSS");
+  std::printf("%9s %8s %8s %8s %8s %8s %8s %8s %8s %9s\n", "players", "puts ms", "ios ms", "visit ms",
+              "/puts", "/ios", "puts cpu", "ios cpu", "visit cpu", "peak RSS");
   int failures = 0;
   // Every visit leaves the standings as the one before left them, so their
   // bulletins are already on file; the last row takes them away before each
@@ -190,36 +194,52 @@ int time_visits(int rounds, const char* torval) {
     prepare(dir, n);
     if (setting.store) fill_store(dir, n);
     const std::string users = players(n);
-    std::vector<double> e_ms, v_ms, ratios, e_cpu, v_cpu;
+    std::vector<double> b_ms, e_ms, v_ms, ratios, b_ratios, b_cpu, e_cpu, v_cpu;
     long rss = 0;
     for (int i = 0; i < rounds; ++i) {
       put(dir + "/users.dat", users);
       if (setting.fresh_bulletins)
         for (const char* f : {"/scores.asc", "/scores.ans"}) std::remove((dir + f).c_str());
-      // Alternate which of the pair goes first.
-      Run e, v;
-      if (i % 2) {
-        e = run(dir, empty, "");
-        v = run(dir, visit, kVisitKeys);
-      } else {
-        v = run(dir, visit, kVisitKeys);
-        e = run(dir, empty, "");
+      // Rotate which of the three goes first.
+      Run b, e, v;
+      switch (i % 3) {
+        case 0:
+          v = run(dir, visit, kVisitKeys);
+          b = run(dir, bare, "");
+          e = run(dir, empty, "");
+          break;
+        case 1:
+          b = run(dir, bare, "");
+          e = run(dir, empty, "");
+          v = run(dir, visit, kVisitKeys);
+          break;
+        default:
+          e = run(dir, empty, "");
+          v = run(dir, visit, kVisitKeys);
+          b = run(dir, bare, "");
       }
       if (!WIFEXITED(v.status) || WEXITSTATUS(v.status) != 0) ++failures;
+      b_ms.push_back(b.ms);
       e_ms.push_back(e.ms);
       v_ms.push_back(v.ms);
+      b_ratios.push_back(v.ms / b.ms);
       ratios.push_back(v.ms / e.ms);
+      b_cpu.push_back(b.cpu_ms);
       e_cpu.push_back(e.cpu_ms);
       v_cpu.push_back(v.cpu_ms);
       rss = std::max(rss, v.max_rss_kb);
     }
-    std::printf("%8d%s %10.3f %10.3f %12.2fx %10.3f %10.3f %7ld kB\n", n,
-                setting.fresh_bulletins ? "*" : setting.store ? "+" : " ",
-                median(e_ms), median(v_ms), median(ratios), median(e_cpu), median(v_cpu), rss);
+    std::printf("%8d%s %8.3f %8.3f %8.3f %7.2fx %7.2fx %8.3f %8.3f %8.3f %6ld kB\n", n,
+                setting.fresh_bulletins ? "*"
+                : setting.store         ? "+"
+                                        : " ",
+                median(b_ms), median(e_ms), median(v_ms), median(b_ratios), median(ratios), median(b_cpu),
+                median(e_cpu), median(v_cpu), rss);
   }
   std::string cmd = "rm -rf '" + base + "'";
   if (std::system(cmd.c_str()) != 0) {
   }
+  std::printf("/puts, /ios: the median of the rounds' ratios of the visit to each empty program\n");
   std::printf("*: the bulletins written anew by the visit\n");
   std::printf("+: with a torval.db of 10,000 messages and 2,000 news items\n");
   if (failures) std::printf("%d visit(s) did not end with exit code 0\n", failures);

@@ -14,7 +14,14 @@ include(GNUInstallDirs)
 # The binary goes in as two components: `program` (bin/) for an install,
 # `games` (games/, left out of a plain install) for the package.
 install(TARGETS torval RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
-install(TARGETS torval RUNTIME DESTINATION games COMPONENT games EXCLUDE_FROM_ALL)
+# The package's binary uses the distribution's shared libraries (Debian
+# policy: a library's security update must reach every program using it),
+# also where build/torval links them in (TORVAL_STATIC_LIBS).
+if(TARGET torval_shared)
+  install(TARGETS torval_shared RUNTIME DESTINATION games COMPONENT games EXCLUDE_FROM_ALL)
+else()
+  install(TARGETS torval RUNTIME DESTINATION games COMPONENT games EXCLUDE_FROM_ALL)
+endif()
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/ DESTINATION ${CMAKE_INSTALL_DATADIR}/torval COMPONENT share)
 # The README a sysop gets is the one for sysops (debian/README); the source
 # tree's README.md is for developers.

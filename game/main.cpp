@@ -7,6 +7,9 @@
 // (game/admin.h).
 #include <cstring>
 #include <iostream>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "sysop/admin.h"
 #include "sysop/bulletin.h"
@@ -16,6 +19,13 @@
 #include "world/identity.h"
 
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+  // A pass over users.dat takes some 260 kB. Kept in the heap, not mapped
+  // afresh for each pass and given back at its end, those pages fault in
+  // once a visit rather than once a pass (66 of a visit's 296 faults).
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+  mallopt(M_TRIM_THRESHOLD, 4 << 20);
+#endif
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--check") == 0) return run_check(std::cout);
     if (std::strcmp(argv[i], "--version") == 0) {

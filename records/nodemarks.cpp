@@ -14,6 +14,8 @@ int mark_fd = -1;
 // users.lck: bytes 0 to MAX_PLAYERS - 1 are the slots' marks; the node that
 // holds a mark notes its number in the slot's four bytes from kNodeNotes.
 constexpr off_t kNodeNotes = 1024;
+// Past the node notes: the bulletins' stamp, 8 bytes.
+constexpr off_t kBulletinStamp = kNodeNotes + 4 * 256;
 
 bool held_elsewhere(int fd, off_t start, off_t len) {
   struct flock fl {};
@@ -79,6 +81,23 @@ int lock_bulletin_writers() {
     return -1;
   }
   return fd;
+}
+
+bool read_bulletin_stamp(int fd, uint64_t& stamp) {
+  unsigned char b[8];
+  if (fd < 0 || !read_full(fd, b, sizeof b, kBulletinStamp)) return false;
+  stamp = get_le(b, 4) | uint64_t{get_le(b + 4, 4)} << 32;
+  return true;
+}
+
+void write_bulletin_stamp(int fd, uint64_t stamp) {
+  unsigned char b[8];
+  put_le(b, static_cast<uint32_t>(stamp), 4);
+  put_le(b + 4, static_cast<uint32_t>(stamp >> 32), 4);
+  // A stamp that is not written only means the next visit compares the
+  // files' text again.
+  if (fd >= 0 && !write_full(fd, b, sizeof b, kBulletinStamp)) {
+  }
 }
 
 bool any_slot_in_use_elsewhere() {

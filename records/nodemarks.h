@@ -6,6 +6,8 @@
 // users.lck cannot be opened answers "nobody" (false, -1).
 #pragma once
 
+#include <cstdint>
+
 // Marks `slot` as in use by this process for the rest of the visit (a lock
 // on one byte of users.lck, held on a descriptor kept open), noting `node`
 // beside it. The mark goes by itself when the process ends. Returns false
@@ -22,5 +24,10 @@ int slot_holder_node(int slot);
 // (a byte of users.lck that no slot uses). Returns the descriptor to close
 // when done, or -1.
 int lock_bulletin_writers();
+// The stamp of what the bulletins on file were written from (sysop/
+// bulletin.cpp), kept in users.lck; read and written on the descriptor
+// lock_bulletin_writers gives. False when there is none (a new users.lck).
+bool read_bulletin_stamp(int fd, uint64_t& stamp);
+void write_bulletin_stamp(int fd, uint64_t stamp);
 // True when any slot from 0 to MAX_PLAYERS - 1 is marked by another process.
 bool any_slot_in_use_elsewhere();

@@ -23,6 +23,7 @@
 #include "records/usersfile.h"
 #include "records/nodemarks.h"
 #include "world/season.h"
+#include "sysop/bulletinstamp.h"
 
 namespace {
 
@@ -221,6 +222,13 @@ std::vector<const tUserRecord*> ranked_live(const std::vector<tUserRecord>& play
 // Unicode, and every character that means something to HTML written as an
 // entity, so a board called "<script>" is text and nothing else.
 std::string html_text(const char* cp437) {
+  // Most names are plain ASCII with nothing to escape: taken as they are.
+  bool plain = true;
+  for (const char* p = cp437; *p && plain; ++p) {
+    unsigned char c = static_cast<unsigned char>(*p);
+    plain = c >= 32 && c < 127 && c != '&' && c != '<' && c != '>' && c != '"' && c != '\'';
+  }
+  if (plain) return cp437;
   std::string bare;
   for (const char* p = cp437; *p; ++p) {
     unsigned char c = static_cast<unsigned char>(*p);
@@ -246,9 +254,18 @@ void html_table(std::string& out, const std::vector<const tUserRecord*>& rows, s
   for (size_t i = 0; i < rows.size() && i < limit; ++i) {
     const tUserRecord* p = rows[i];
     long users = static_cast<long>(p->users_f) + p->users_p;
-    out += "<tr><td class=\"n\">" + std::to_string(i + 1) + "</td><td>" + html_text(p->bbsname) + "</td><td>" +
-           html_text(p->sysopname) + "</td><td class=\"n\">" + std::to_string(p->skore_now) +
-           "</td><td class=\"n\">" + std::to_string(users) + "</td></tr>\n";
+    // Appended piece by piece: a 255-board page is 265 rows.
+    out += "<tr><td class=\"n\">";
+    out += std::to_string(i + 1);
+    out += "</td><td>";
+    out += html_text(p->bbsname);
+    out += "</td><td>";
+    out += html_text(p->sysopname);
+    out += "</td><td class=\"n\">";
+    out += std::to_string(p->skore_now);
+    out += "</td><td class=\"n\">";
+    out += std::to_string(users);
+    out += "</td></tr>\n";
   }
   out += "</tbody>\n</table>\n";
 }
@@ -366,22 +383,32 @@ std::string bulletin_bbs_name() {
 bool write_bulletins(std::string& error, bool* rewritten) { return write_bulletins(scan_players(), error, rewritten); }
 
 bool write_bulletins(const PlayerScan& pass, std::string& error, bool* rewritten) {
-  std::vector<Row> rows = ranked_rows(pass.records);
   std::string bbs = bulletin_bbs_name();
   // One day for the three; the page has the time as well.
   const std::time_t now = std::time(nullptr);
+  const std::string season = season_title();
   bool any = false;
   // Nodes that end visits at once take turns: each one's temporary file is
   // its own until it is renamed into place.
   int turn = lock_bulletin_writers();
+  // What the files were last written or checked from, if it is what they
+  // would show now: nothing to make (sysop/bulletinstamp.h).
+  const uint64_t inputs = bulletin_inputs(pass.records, bbs, season, game_day());
+  uint64_t noted = 0;
+  if (turn >= 0 && read_bulletin_stamp(turn, noted) && noted == bulletin_stamp(inputs)) {
+    ::close(turn);
+    if (rewritten) *rewritten = false;
+    return true;
+  }
+  std::vector<Row> rows = ranked_rows(pass.records);
   // One file's text at a time.
-  std::string season = season_title();
   bool ok = write_atomically("scores.asc", render(rows, false, bbs, now, season), error, any);
   if (ok) ok = write_atomically("scores.ans", render(rows, true, bbs, now, season), error, any);
   if (ok)
     ok = write_atomically("scores.html",
                           scores_html(pass.records, bbs, now, last_days_news(), season, hall_seasons(hall_of_fame(3))),
                           error, any, true);
+  if (ok && turn >= 0) write_bulletin_stamp(turn, bulletin_stamp(inputs));
   if (turn >= 0) ::close(turn);
   if (rewritten) *rewritten = any;
   return ok;

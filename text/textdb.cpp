@@ -1,6 +1,7 @@
 // text.dat: keyed lines read afresh at every call, in the pieces of at most
 // 160 characters that a 161-byte line buffer takes.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -10,6 +11,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "door/charset.h"
 #include "text/builtin_texts.h"
@@ -22,32 +26,56 @@ namespace {
 
 constexpr size_t kPiece = 160;  // characters of one read, line end included
 
+// The descriptor of the text.dat last read, kept while the name still leads
+// to the same file: each call still reads the whole file afresh, but asks
+// only whether the name was given to another file (a sysop's editor that
+// saves through a rename) instead of opening and closing it again. While
+// the old file is held open its inode cannot be reused, so an equal device
+// and inode are the same file.
+int text_descriptor() {
+  static int held = -1;
+  static dev_t held_dev = 0;
+  static ino_t held_ino = 0;
+  struct stat st {};
+  if (::stat(TEXT_FILE, &st) != 0) return -1;
+  if (held >= 0 && st.st_dev == held_dev && st.st_ino == held_ino) return held;
+  if (held >= 0) ::close(held);
+  held = ::open(TEXT_FILE, O_RDONLY | O_CLOEXEC);
+  if (held >= 0 && ::fstat(held, &st) == 0) {  // the file opened, if it moved meanwhile
+    held_dev = st.st_dev;
+    held_ino = st.st_ino;
+  }
+  return held;
+}
+
 // The file as the text-mode read sees it: Ctrl-Z ends it (DOS editors put
 // one at the end, and the byte must never reach the caller), and CR LF
-// becomes one line feed. This runs for every text shown, so it is one open
-// and one read into storage nobody clears first.
+// becomes one line feed. This runs for every text shown, so it is one read
+// into storage nobody clears first: the buffer starts larger than any
+// text.dat we ship, and a read that leaves it part empty has met the file's
+// end (a regular file reads short only there), so no size is asked for and
+// no second read looks for the end.
 class TextFile {
  public:
   bool load() {
-    int fd = ::open(TEXT_FILE, O_RDONLY | O_CLOEXEC);
+    int fd = text_descriptor();
     if (fd < 0) return false;
-    struct stat st {};
-    size_t cap = (::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0) + 1;
+    size_t cap = kFirstRead;
     std::unique_ptr<char[]> buf(new char[cap]);
     size_t got = 0;
     for (;;) {
-      if (got == cap) {  // the file grew while we read it
+      if (got == cap) {  // a larger file, or it grew while we read it
         std::unique_ptr<char[]> bigger(new char[cap * 2]);
         std::memcpy(bigger.get(), buf.get(), got);
         buf.swap(bigger);
         cap *= 2;
       }
-      ssize_t n = ::read(fd, buf.get() + got, cap - got);
+      ssize_t n = ::pread(fd, buf.get() + got, cap - got, static_cast<off_t>(got));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;
       got += static_cast<size_t>(n);
+      if (got < cap) break;
     }
-    ::close(fd);
     got = before_ctrl_z(std::string_view(buf.get(), got)).size();
     raw_ = std::move(buf);
     view_ = std::string_view(raw_.get(), got);
@@ -67,6 +95,7 @@ class TextFile {
   std::string_view bytes() const { return view_; }
 
  private:
+  static constexpr size_t kFirstRead = 64 * 1024;
   std::unique_ptr<char[]> raw_;
   std::string text_mode_;
   std::string converted_;
@@ -86,33 +115,87 @@ bool same_key(const char* piece, const char* key, size_t k) {
   return true;
 }
 
-// Walks the pieces the way fgets with a 161-byte buffer reads them; a piece
-// is copied out only when asked for.
-class TextPieces {
- public:
-  explicit TextPieces(std::string_view data) : data_(data) {}
-  bool next() {
-    if (pos_ >= data_.size()) return false;
-    start_ = pos_;
-    const char* p = data_.data() + pos_;
-    size_t left = std::min(kPiece, data_.size() - pos_);
-    const void* nl = std::memchr(p, '\n', left);
-    len_ = nl ? static_cast<size_t>(static_cast<const char*>(nl) - p) + 1 : left;
-    pos_ += len_;
-    return true;
-  }
-  bool starts_with_key(const char* lnum, size_t k) const {
-    return k <= len_ && same_key(data_.data() + start_, lnum, k);
-  }
-  void copy(char* piece) const {
-    std::memcpy(piece, data_.data() + start_, len_);
-    piece[len_] = '\0';
-  }
+// The line feeds of 64 bytes, one bit each.
+inline uint64_t line_feeds(const char* p) {
+#ifdef __SSE2__
+  const __m128i lf = _mm_set1_epi8('\n');
+  auto part = [&](int i) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf))));
+  };
+  return part(0) | part(1) << 16 | part(2) << 32 | part(3) << 48;
+#else
+  uint64_t m = 0;
+  for (int i = 0; i < 64; ++i)
+    if (p[i] == '\n') m |= uint64_t{1} << i;
+  return m;
+#endif
+}
 
- private:
-  std::string_view data_;
-  size_t pos_ = 0, start_ = 0, len_ = 0;
-};
+// Calls `found(start, length)` for each piece that begins with the key, in
+// the file's order, the pieces cut the way fgets with a 161-byte buffer cuts
+// them: a line, line feed included, in pieces of at most 160 characters.
+// Stops when `found` returns false. Every text shown walks every line of
+// text.dat, so the line feeds are found 64 bytes at a time rather than with
+// a search call for each short line.
+template <typename Found>
+void key_pieces(std::string_view data, const char* key, size_t k, Found found) {
+  const char* p = data.data();
+  const size_t n = data.size();
+  // A piece's first four bytes decide for nearly every piece: compared as
+  // one word, each byte `| 0x20` (which folds a letter's case, and lets a
+  // few other bytes through to the whole test).
+  const size_t head = std::min<size_t>(k, 4);
+  const uint32_t head_mask = head == 4 ? ~0u : (1u << (8 * head)) - 1;
+  uint32_t head_key = 0;
+  std::memcpy(&head_key, key, head);
+  head_key = (head_key | 0x20202020u) & head_mask;
+  auto surely_not = [p, n, head_key, head_mask](size_t at) {
+    if (at + 4 > n) return false;
+    uint32_t w;
+    std::memcpy(&w, p + at, 4);
+    return ((w | 0x20202020u) & head_mask) != head_key;
+  };
+  auto candidate = [p, key, k](size_t at, size_t piece) { return k <= piece && same_key(p + at, key, k); };
+  // False when `found` said stop.
+  auto line = [&](size_t start, size_t len) {
+    if (len <= kPiece) [[likely]]
+      return !candidate(start, len) || found(start, len);
+    for (size_t at = start; at < start + len; at += kPiece) {
+      size_t piece = std::min(kPiece, start + len - at);
+      if (candidate(at, piece) && !found(at, piece)) return false;
+    }
+    return true;
+  };
+  size_t start = 0, base = 0;
+  for (; base + 64 <= n; base += 64) {
+    uint64_t m = line_feeds(p + base);
+    while (m) {
+      size_t end = base + static_cast<size_t>(__builtin_ctzll(m)) + 1;
+      m &= m - 1;
+      size_t len = end - start;
+      // The common case, in line: a short line that does not begin with the key.
+      if (len <= kPiece && surely_not(start)) {
+        start = end;
+        continue;
+      }
+      if (!line(start, len)) return;
+      start = end;
+    }
+  }
+  for (size_t i = base; i < n; ++i)
+    if (p[i] == '\n') {
+      if (!line(start, i + 1 - start)) return;
+      start = i + 1;
+    }
+  if (start < n) line(start, n - start);
+}
+
+// One piece out of the file, as a string.
+void copy_piece(std::string_view data, size_t at, size_t len, char* piece) {
+  std::memcpy(piece, data.data() + at, len);
+  piece[len] = '\0';
+}
 
 // Drops the line end, then the key and its separator. A line too short to
 // hold a separator has no text.
@@ -141,17 +224,15 @@ void text(const char* lnum) {
     open_failed();
     return;
   }
-  TextPieces reader(file.bytes());
   char ttxt[kPiece + 1];
-  size_t k = std::strlen(lnum);
   bool found = false;
-  while (reader.next()) {
-    if (!reader.starts_with_key(lnum, k)) continue;
+  key_pieces(file.bytes(), lnum, std::strlen(lnum), [&](size_t at, size_t len) {
     found = true;
-    reader.copy(ttxt);
+    copy_piece(file.bytes(), at, len, ttxt);
     strip_key(ttxt);
     show_line(ttxt);
-  }
+    return true;
+  });
   // A text.dat from before the door added a key still gets its screen.
   if (!found)
     for (const BuiltinText& row : builtin_text(lnum)) show_line(row.text);
@@ -166,15 +247,14 @@ void gettext(const char* lnum, char* outtext) {
   // A key that no line carries, and that is none of the door's own, leaves
   // the caller's buffer as it was, so a caller's default (the list's fill
   // character) holds.
-  TextPieces reader(file.bytes());
-  size_t k = std::strlen(lnum);
-  while (reader.next()) {
-    if (reader.starts_with_key(lnum, k)) {
-      reader.copy(outtext);
-      strip_key(outtext);
-      return;
-    }
-  }
+  bool found = false;
+  key_pieces(file.bytes(), lnum, std::strlen(lnum), [&](size_t at, size_t len) {
+    found = true;
+    copy_piece(file.bytes(), at, len, outtext);
+    strip_key(outtext);
+    return false;
+  });
+  if (found) return;
   std::span<const BuiltinText> rows = builtin_text(lnum);
   if (!rows.empty()) std::strcpy(outtext, rows.front().text);
 }

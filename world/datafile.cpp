@@ -1,8 +1,10 @@
 // Parsing of the event data files (see datafile.h).
 #include "world/datafile.h"
 
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "door/fileio.h"
 
 #include "door/charset.h"
 
@@ -98,9 +100,16 @@ std::optional<std::string> virus_name(std::string_view bytes, int k) {
 std::string_view before_ctrl_z(std::string_view bytes) { return bytes.substr(0, bytes.find('\x1a')); }
 
 std::optional<std::string> load_file(const char* name) {
-  std::ifstream in(name, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // One open and whole reads: a visit loads every data file, and a stream
+  // read character by character cost more than the files' bytes.
+  int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string bytes;
+  // A read that fails part way (a folder of that name) keeps what it had.
+  if (!read_to_end(fd, bytes)) {
+  }
+  ::close(fd);
+  return bytes;
 }
 
 std::optional<std::string> load_text_file(const char* name) {

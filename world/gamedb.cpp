@@ -23,6 +23,7 @@
 #include "door/od.h"
 #include "records/record.h"
 #include "records/usersfile.h"
+#include "world/walcounter.h"
 
 const char* GAMEDB_FILE = "torval.db";
 
@@ -137,6 +138,7 @@ static_assert(std::size(kMigrations) == GAMEDB_SCHEMA);
 void fail(const std::string& why) {
   problem = std::string(GAMEDB_FILE) + ": " + why;
   od_log("netmail and news out of order: " + problem);
+  wal_counter_detach();
   if (db) sqlite3_close_v2(db);
   db = nullptr;
 }
@@ -596,6 +598,7 @@ bool gamedb_open() {
 void gamedb_close() {
   gamedb_flush(quick_ms);
   busy_since_ms = -1;
+  wal_counter_detach();
   if (db) sqlite3_close_v2(db);
   db = nullptr;
   tried = false;
@@ -604,6 +607,7 @@ void gamedb_close() {
 }
 
 void gamedb_forget_after_fork() {
+  wal_counter_detach();
   db = nullptr;
   pending_reads.clear();
   pending_events.clear();
@@ -805,6 +809,10 @@ int forget_absent_players(const std::vector<MailOwner>& live) {
 
 bool gamedb_changed_elsewhere() {
   if (!gamedb_open()) return false;
+  // Before each prompt: the WAL index's header where it can be read (no
+  // statement, no system call), SQLite's counter where it cannot.
+  if (wal_counter_attached() || wal_counter_attach(std::string(GAMEDB_FILE) + "-shm"))
+    return wal_counter_changed();
   Stmt s("PRAGMA data_version");
   if (s.step() != SQLITE_ROW) return false;
   long long v = s.integer(0);
@@ -938,6 +946,16 @@ std::vector<NewsItem> news_between(int first_day, int last_day, int limit) {
   s.bind(1, int64_t{first_day}).bind(2, int64_t{last_day}).bind(3, int64_t{limit > 0 ? limit : -1});
   while (s.step() == SQLITE_ROW) out.push_back(item_from(s));
   return out;
+}
+
+StoreKey news_key() {
+  if (!gamedb_open()) return {};
+  // Each on its own, so that SQLite counts the table's pages and takes the
+  // last row instead of visiting every item.
+  Stmt s("SELECT (SELECT count(*) FROM news), (SELECT coalesce(max(id), 0) FROM news),"
+         " (SELECT count(*) FROM hall), (SELECT coalesce(max(id), 0) FROM hall)");
+  if (s.step() != SQLITE_ROW) return {};
+  return {s.integer(0), s.integer(1), s.integer(2), s.integer(3)};
 }
 
 int purge_news_before(int first_day_kept) {

@@ -170,7 +170,9 @@ int claim_old_mail(const MailOwner& owner);
 // -1 on failure.
 int forget_absent_players(const std::vector<MailOwner>& live);
 // True when another process has changed the store since the last call
-// (a counter SQLite keeps; no table is read). The first call gives true.
+// (the WAL index's header, world/walcounter.h, which this process's own
+// changes move too; SQLite's counter where the index cannot be read; no
+// table is read). The first call gives true.
 bool gamedb_changed_elsewhere();
 // Marks message `id` read. False when it does not exist or the store fails.
 // A store busy for more than a second keeps the mark for its next change
@@ -246,6 +248,15 @@ bool post_news(const NewsItem& item);
 // The news of the days from `first_day` to `last_day`, newest first; at
 // most `limit` items when it is above 0.
 std::vector<NewsItem> news_between(int first_day, int last_day, int limit = 0);
+// How many news items the store holds and the newest one's id: items never
+// change once posted, a new one takes an id past the newest and only whole
+// old days are removed, so the two move whenever the news does (read
+// without walking the items); the same of the hall of fame's rows. All -1
+// when the store is out of order.
+struct StoreKey {
+  int64_t news = -1, newest_news = -1, hall = -1, newest_hall = -1;
+};
+StoreKey news_key();
 // Deletes the news of days before `first_day_kept`. Returns how many, -1 on
 // failure.
 int purge_news_before(int first_day_kept);

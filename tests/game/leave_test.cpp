@@ -1,5 +1,6 @@
 // Leaving the game and the top-ten list.
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,8 @@
 #include "players/ranking.h"
 #include "support/harness.h"
 #include "records/usersfile.h"
+#include "social/news.h"
+#include "world/gamedb.h"
 
 namespace {
 

@@ -31,6 +31,9 @@ void show_plain(const std::string& line) {
 }
 
 void show_message(const MailMessage& m, size_t n, size_t of) {
+  // Forty lines and a heading are more than a screen: paged, so that the
+  // heading is read before it scrolls away.
+  od_more_start();
   // The store holds what deliver_mail cleaned; cleaned again here, as
   // every row another program may have written.
   std::string board = clean_mail_text(m.from.board, 35);
@@ -45,7 +48,11 @@ void show_message(const MailMessage& m, size_t n, size_t of) {
   od_disp_emu(wrap_screen(fill_text("1130", {{'C', clean_mail_text(m.subject, MAIL_SUBJECT_MAX)}})).c_str(), true);
   nl();
   nl();
-  for (const std::string& line : m.body) show_plain(line);
+  bool going = true;
+  for (size_t i = 0; going && i < m.body.size(); ++i)
+    if ((going = od_more())) show_plain(m.body[i]);
+  // The reader's question below a full last screen starts a new one.
+  if (going) od_more();
 }
 
 std::string upper(std::string_view s) {

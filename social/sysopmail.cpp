@@ -65,6 +65,8 @@ const MailMessage* pick(const std::vector<MailMessage>& all, const char* what) {
 }
 
 void read_one(const MailMessage& m) {
+  // Paged as the players' reader is: the heading stays on the first screen.
+  od_more_start();
   nl();
   nl();
   // The longest handle, board and BBS name run past a line: wrapped.
@@ -81,10 +83,11 @@ void read_one(const MailMessage& m) {
   nl();
   nl();
   for (const std::string& line : m.body) {
+    if (!od_more()) break;
     plain(line);
     nl();
   }
-  paws();
+  if (od_more()) paws();
 }
 
 void delete_one(const MailMessage& m) {

@@ -7,6 +7,7 @@
 #include "door/od.h"
 #include "game/netmail.h"
 #include "records/usersfile.h"
+#include "social/news.h"
 #include "social/sysopmail.h"
 #include "social/visitnews.h"
 #include "social/wall.h"
@@ -89,6 +90,23 @@ TEST_F(ScreenfulTest, LongestLetterPagesWithItsHeadingOnTheFirstScreen) {
   ASSERT_NE(o.find("From: "), std::string::npos) << o;
   EXPECT_LE(tallest_screen(o.substr(o.find("From: "))), 23) << o;
   EXPECT_NE(o.find("line " + std::to_string(MAIL_LINES_MAX) + "."), std::string::npos) << o;
+}
+
+// Every remark D shows, each of them two lines with the longest handle and
+// text, is reached and deleted a screenful at a time.
+TEST_F(ScreenfulTest, SysopReachesEveryRemarkOfTheWallAScreenAtATime) {
+  for (int i = 0; i < WALL_SHOWN; ++i)
+    ASSERT_EQ(post_wall("P" + std::to_string(i), std::string(30, 'h'), "remark " + std::to_string(i) + std::string(60, '.'),
+                        game_day()),
+              WallResult::posted);
+  // Enter goes on to the next screen; the last number is the oldest remark.
+  keys("W\r\r" + std::to_string(WALL_SHOWN) + "\rYQ");
+  sysop_netmail();
+  std::string o = output();
+  EXPECT_LE(tallest_screen(o), 23) << o;
+  std::vector<WallRemark> left = wall_between(0, game_day());
+  ASSERT_EQ(left.size(), static_cast<size_t>(WALL_SHOWN - 1)) << o;
+  for (const WallRemark& r : left) EXPECT_NE(r.name, "P0") << "the oldest went";
 }
 
 }  // namespace

@@ -67,12 +67,38 @@ std::string column(const std::string& s, size_t width) {
   return c + std::string(width - c.size(), ' ');
 }
 
+// What the sender is told of a letter the store took or refused.
+void tell(MailResult r) {
+  switch (r) {
+    case MailResult::delivered:
+      UseActions(1);
+      text("1136");
+      break;
+    case MailResult::no_such_player: text("1133"); break;
+    case MailResult::mailbox_full: text("1138"); break;
+    case MailResult::sender_limit:
+      inum = static_cast<int16_t>(mail_per_sender());
+      text("1250");
+      break;
+    case MailResult::store_out_of_order: text("1104"); break;
+  }
+}
+
 // Asks for the subject and the text and delivers them to `to`, or through
 // the league to `far` when it is given.
 void compose(const MailRecipient& to, const std::string& subject_given, const LeaguePlayer* far = nullptr) {
   if (!has_actions()) {
     not_enough();
     return;
+  }
+  MailSender me{"", plyr.realname, plyr.bbsname, plyr.sysopname};
+  // A box that would refuse the letter says so before it is typed; the
+  // store decides again when the letter goes.
+  if (!far) {
+    if (MailResult r = mail_refusal(me, to); r != MailResult::delivered) {
+      tell(r);
+      return;
+    }
   }
   std::string subject = subject_given;
   if (subject.empty()) {
@@ -100,20 +126,7 @@ void compose(const MailRecipient& to, const std::string& subject_given, const Le
     }
     return;
   }
-  MailSender me{"", plyr.realname, plyr.bbsname, plyr.sysopname};
-  switch (deliver_mail(me, to, subject, body)) {
-    case MailResult::delivered:
-      UseActions(1);
-      text("1136");
-      break;
-    case MailResult::no_such_player: text("1133"); break;
-    case MailResult::mailbox_full: text("1138"); break;
-    case MailResult::sender_limit:
-      inum = static_cast<int16_t>(mail_per_sender());
-      text("1250");
-      break;
-    case MailResult::store_out_of_order: text("1104"); break;
-  }
+  tell(deliver_mail(me, to, subject, body));
 }
 
 enum class Found { yes, none, declined };

@@ -339,6 +339,50 @@ std::string clean_mail_text(std::string_view raw, size_t max_len) {
   return out;
 }
 
+namespace {
+
+enum class Refusal { none, full, limit, failed };
+
+// Whether `to_name`'s mailbox takes one more letter from `key`: a block and
+// a box of unread letters read alike (full), one sender's unread letters
+// are counted against `per_sender`; `held` receives the letters the box
+// holds.
+Refusal mailbox_refusal(const std::string& to_name, const SenderKey& key, int per_sender, int64_t& held) {
+  Stmt block("SELECT 1 FROM mail_block WHERE owner=? AND from_bbs=? AND from_who=?");
+  block.bind(1, to_name).bind(2, key.bbs).bind(3, key.who);
+  int rc = block.step();
+  if (rc == SQLITE_ROW) return Refusal::full;
+  if (rc != SQLITE_DONE) return Refusal::failed;
+  Stmt mine((std::string("SELECT count(*) FROM mail WHERE to_name=? AND unread=1 AND") + kFromSender).c_str());
+  mine.bind(1, to_name).bind(2, key.bbs).bind(3, key.who);
+  if (mine.step() != SQLITE_ROW) return Refusal::failed;
+  if (mine.integer(0) >= per_sender) return Refusal::limit;
+  Stmt count("SELECT count(*), sum(unread) FROM mail WHERE to_name=?");
+  count.bind(1, to_name);
+  if (count.step() != SQLITE_ROW) return Refusal::failed;
+  held = count.integer(0);
+  int64_t unread = count.integer(1);
+  return held >= MAILBOX_MAX && unread >= held ? Refusal::full : Refusal::none;
+}
+
+}  // namespace
+
+MailResult mail_refusal(const MailSender& from, const MailRecipient& to) {
+  if (!gamedb_open()) return MailResult::store_out_of_order;
+  std::string to_name = mail_recipient_name(to);
+  if (to_name.empty()) return MailResult::no_such_player;
+  MailSender f{clean_mail_text(from.bbs, 40), clean_mail_text(from.name, 35), clean_mail_text(from.board, 35),
+               clean_mail_text(from.handle, 35)};
+  int64_t held = 0;
+  switch (mailbox_refusal(to_name, key_of(f), mail_per_sender(), held)) {
+    case Refusal::none: return MailResult::delivered;
+    case Refusal::full: return MailResult::mailbox_full;
+    case Refusal::limit: return MailResult::sender_limit;
+    case Refusal::failed: break;
+  }
+  return MailResult::store_out_of_order;
+}
+
 MailResult deliver_mail(const MailSender& from, const MailRecipient& to, std::string_view subject,
                         const std::vector<std::string>& body, std::string* to_name_out) {
   if (!gamedb_open()) return MailResult::store_out_of_order;
@@ -357,30 +401,14 @@ MailResult deliver_mail(const MailSender& from, const MailRecipient& to, std::st
   SenderKey key = key_of(f);
   const int per_sender = mail_per_sender();
   bool ok = transaction("delivering mail", [&] {
-    Stmt block("SELECT 1 FROM mail_block WHERE owner=? AND from_bbs=? AND from_who=?");
-    block.bind(1, to_name).bind(2, key.bbs).bind(3, key.who);
-    int rc = block.step();
-    if (rc == SQLITE_ROW) {
-      full = true;
-      return false;
+    int64_t held = 0;
+    switch (mailbox_refusal(to_name, key, per_sender, held)) {
+      case Refusal::none: break;
+      case Refusal::full: full = true; return false;
+      case Refusal::limit: limited = true; return false;
+      case Refusal::failed: return false;
     }
-    if (rc != SQLITE_DONE) return false;
-    Stmt mine((std::string("SELECT count(*) FROM mail WHERE to_name=? AND unread=1 AND") + kFromSender).c_str());
-    mine.bind(1, to_name).bind(2, key.bbs).bind(3, key.who);
-    if (mine.step() != SQLITE_ROW) return false;
-    if (mine.integer(0) >= per_sender) {
-      limited = true;
-      return false;
-    }
-    Stmt count("SELECT count(*), sum(unread) FROM mail WHERE to_name=?");
-    count.bind(1, to_name);
-    if (count.step() != SQLITE_ROW) return false;
-    int64_t held = count.integer(0), unread = count.integer(1);
     if (held >= MAILBOX_MAX) {
-      if (unread >= held) {
-        full = true;
-        return false;
-      }
       Stmt drop(
           "DELETE FROM mail WHERE id IN (SELECT id FROM mail WHERE to_name=? AND unread=0 ORDER BY id LIMIT "
           "?)");

@@ -121,6 +121,12 @@ int mail_per_sender();
 MailResult deliver_mail(const MailSender& from, const MailRecipient& to, std::string_view subject,
                         const std::vector<std::string>& body, std::string* to_name_out = nullptr);
 
+// What deliver_mail would answer now for a letter from `from` to `to`
+// (delivered when the box would take it), nothing written: asked before
+// the letter is typed, so that a refused one is not typed in vain.
+// deliver_mail decides again when it stores.
+MailResult mail_refusal(const MailSender& from, const MailRecipient& to);
+
 // The messages of player `name`, newest first (all players' with an empty
 // name, for the sysop). Empty when there are none or the store is out of
 // order.

@@ -111,6 +111,38 @@ TEST_F(NetmailReaderTest, SenderOverTheLimitIsToldTheLimitAndSpendsNothing) {
   EXPECT_EQ(plyr.actions, 100);
 }
 
+// A box that refuses the sender says so before anything is typed (the
+// store still decides when the letter goes: the two-node test below).
+TEST_F(NetmailReaderTest, RefusingBoxSaysSoBeforeTheLetterIsTyped) {
+  struct Case {
+    const char* name;
+    void (*fill)(const MailSender& ann);
+    const char* told;
+  } cases[] = {
+      {"SenderLimit",
+       [](const MailSender& ann) {
+         for (int i = 0; i < MAIL_PER_SENDER_DEFAULT; ++i) deliver_mail(ann, {-1, "Bob", ""}, "s", {"x"});
+       },
+       "unread letters from you"},
+      {"Blocked", [](const MailSender& ann) { set_mail_block("Bob", ann, true); }, "That mailbox is full"},
+      {"FullOfOthers",
+       [](const MailSender&) {
+         for (int i = 0; i < MAILBOX_MAX; ++i)
+           deliver_mail({"", "X" + std::to_string(i), "b", "h" + std::to_string(i)}, {-1, "Bob", ""}, "s", {"x"});
+       },
+       "That mailbox is full"},
+  };
+  for (const Case& c : cases) {
+    gamedb_close();
+    std::remove(GAMEDB_FILE);
+    c.fill(ann);
+    alice_writes("WBob\rQ");
+    EXPECT_NE(at(c.told), std::string::npos) << c.name << ": " << output();
+    EXPECT_EQ(at("Subject:"), std::string::npos) << c.name << ": nothing asked in vain";
+    EXPECT_EQ(plyr.actions, 100) << c.name;
+  }
+}
+
 TEST_F(NetmailReaderTest, ListPicksALetterAndDeleteRenumbers) {
   deliver_mail(ann, {-1, "Bob", ""}, "oldest", {"a"});
   deliver_mail(dan, {-1, "Bob", ""}, "middle", {"b"});

@@ -75,7 +75,7 @@ const BuiltinText kRows[] = {
     {"1135", "\x1b[1;37m/a\x1b[0;32m aborts, and so does an empty first line.~CR"},
     {"1136", "~CR\x1b[1;32mMessage sent.~CR"},
     {"1137", "~CR\x1b[0;32mMessage aborted: nothing was sent.~CR"},
-    {"1138", "~CR\x1b[1;31mThat mailbox is full: 50 unread messages. Try again another day.~CR"},
+    {"1138", "~CR\x1b[1;31mThat mailbox is full: it takes no letter from you now. Try again another day.~CR"},
     {"1139", "~CR\x1b[0;32mMessage deleted.~CR"},
     {"1140", "~CR\x1b[0;32mNo more messages.~CR"},
     // N, when torval.cfg's league settings or league.dat cannot be used.

@@ -139,6 +139,7 @@ TEST_F(NetmailReaderTest, RefusingBoxSaysSoBeforeTheLetterIsTyped) {
     alice_writes("WBob\rQ");
     EXPECT_NE(at(c.told), std::string::npos) << c.name << ": " << output();
     EXPECT_EQ(at("Subject:"), std::string::npos) << c.name << ": nothing asked in vain";
+    EXPECT_EQ(at("50 unread"), std::string::npos) << c.name << ": a block reads as a full box, no count claimed";
     EXPECT_EQ(plyr.actions, 100) << c.name;
   }
 }

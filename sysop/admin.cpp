@@ -111,6 +111,7 @@ std::string config_template() {
          "# purge-days  0           ; --maintenance removes players idle this many days (0: never)\n"
          "# news-days   14          ; --maintenance keeps this many days of the board's news\n"
          "# mail-days   60          ; --maintenance deletes netmail older than this (0: never)\n"
+         "# mail-per-sender 10      ; unread letters one sender may leave in a mailbox (1 to 50)\n"
          "\n"
          "# An inter-BBS league over FTN netmail (the League section of the sysop's\n"
          "# guide). Without \"league\" there is none. Keys of the league live in\n"

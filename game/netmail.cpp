@@ -310,7 +310,8 @@ void read_messages(size_t start = 0) {
   while (i < box.size()) {
     const MailMessage m = box[i];
     show_message(m, i + 1, box.size());
-    if (m.unread) mark_mail_read(m.id);
+    // Read now, for the list drawn from here too.
+    if (m.unread && mark_mail_read(m.id)) box[i].unread = false;
     for (bool again = true; again;) {
       again = false;
       text("1131");

@@ -165,6 +165,18 @@ TEST_F(NetmailReaderTest, ListPicksALetterAndDeleteRenumbers) {
   EXPECT_NE(o.find("1\x1b[0;32m of 1"), std::string::npos) << o;
 }
 
+// The list drawn from the reader marks new only what is still unread.
+TEST_F(NetmailReaderTest, ListFromTheReaderKnowsWhatWasJustRead) {
+  deliver_mail(ann, {-1, "Bob", ""}, "older", {"a"});
+  deliver_mail(dan, {-1, "Bob", ""}, "newer", {"b"});
+  bobs_netmail("RL\rQQ");
+  std::string o = output();
+  size_t list = o.find("Your letters, newest first");
+  ASSERT_NE(list, std::string::npos) << o;
+  EXPECT_EQ(o.find("  1\x1b[1;33m* ", list), std::string::npos) << "the letter on the screen is read: " << o;
+  EXPECT_NE(o.find("  2\x1b[1;33m* ", list), std::string::npos) << o;
+}
+
 TEST_F(NetmailReaderTest, DeleteEverythingFromASenderAsksDefaultNo) {
   for (const char* s : {"a1", "a2"}) deliver_mail(ann, {-1, "Bob", ""}, s, {"x"});
   deliver_mail(dan, {-1, "Bob", ""}, "d1", {"x"});

@@ -556,9 +556,9 @@ void send_paged(const std::string& bytes) {
 
 void od_more_start() { kit().more_mark = kit().lines_out; }
 
-bool od_more() {
+bool od_more(int lines) {
   KitState& k = kit();
-  if (k.lines_out - k.more_mark >= page_lines()) {
+  if (k.lines_out - k.more_mark + std::max(lines, 1) > page_lines()) {
     if (!more_pause()) return false;
     k.more_mark = k.lines_out;
   }

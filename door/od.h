@@ -130,9 +130,10 @@ bool od_send_file(const char* name);
 // od_more before each line; once a screenful of lines has been sent since
 // the start or the last pause, it shows the kit's "[More: any key goes on,
 // Q stops]" and waits for a key. False when the caller stopped the list
-// there (Q or N).
+// there (Q or N). An entry of several lines (a wrapped one) passes them
+// as `lines`: the pause then comes before an entry that would not fit.
 void od_more_start();
-bool od_more();
+bool od_more(int lines = 1);
 // Sends what is buffered to the caller now.
 void od_flush();
 // A pause of `ms` milliseconds after flushing output (none with --no-delay).

@@ -7,6 +7,7 @@
 #include "social/news.h"
 #include "social/wall.h"
 #include "text/text.h"
+#include "text/wrap.h"
 #include "world/gamedb.h"
 #include "world/globals.h"
 
@@ -56,6 +57,8 @@ namespace {
 // Under the news: the players' remarks on it, and room for one more.
 void offer_the_wall() {
   if (!show_wall()) return;
+  // The question, a blank line above it, below a full screen starts a new one.
+  if (!od_more(2)) return;
   text("1254");
   char c = od_get_key(true);
   if (c == 'W' || c == 'w') {
@@ -88,7 +91,8 @@ void show_news() {
       heading_day = it.day;
       text(it.day == day ? "1101" : "1102");
     }
-    if (!od_more()) return;
+    std::string line = wrap_screen(news_text(it));
+    if (!od_more(1 + static_cast<int>(std::count(line.begin(), line.end(), '\n')))) return;
     show_news_item(it);
   }
   offer_the_wall();

@@ -109,4 +109,25 @@ TEST_F(ScreenfulTest, SysopReachesEveryRemarkOfTheWallAScreenAtATime) {
   for (const WallRemark& r : left) EXPECT_NE(r.name, "P0") << "the oldest went";
 }
 
+// D with two days of news of the longest names and a full wall of the
+// longest remarks: every screen, the wall's heading and question too, fits.
+TEST_F(ScreenfulTest, NewsAndAFullWallPageWithinTheScreen) {
+  for (int day : {game_day() - 1, game_day()})
+    for (int i = 0; i < 12; ++i) {
+      NewsItem it;
+      it.day = day;
+      it.kind = NewsKind::new_board;
+      it.a = std::string(30, 'A');
+      it.b = std::string(30, 'a');
+      ASSERT_TRUE(post_news(it));
+    }
+  for (int i = 0; i < WALL_SHOWN; ++i)
+    post_wall("P" + std::to_string(i), std::string(30, 'h'), std::string(WALL_TEXT_MAX, 'w'), game_day());
+  keys(std::string(10, ' ') + "x");
+  show_news();
+  std::string o = output();
+  EXPECT_LE(tallest_screen(o), 23) << o;
+  EXPECT_NE(o.find("W)rite on the wall"), std::string::npos) << o;
+}
+
 }  // namespace

@@ -187,6 +187,11 @@ void write_message() {
       bbslist();
       continue;
     }
+    // A board or handle of this BBS typed whole, even one holding an "@".
+    if (std::string name = mail_recipient_name(MailRecipient{-1, typed}); !name.empty()) {
+      compose(MailRecipient{-1, "", name}, "");
+      return;
+    }
     size_t at = typed.rfind('@');
     std::string here = lower(clean_name(od_control.system_name));
     if (at != std::string::npos && !here.empty() && lower(clean_name(typed.substr(at + 1))) == here) {

@@ -103,6 +103,19 @@ TEST_F(NetmailReaderTest, RecipientIsFoundTheWaysACallerTypesIt) {
   EXPECT_NE(at("Alices Arcade"), std::string::npos) << "? lists the boards";
 }
 
+// A board or handle may hold an "@": typed whole it names that player,
+// not a BBS.
+TEST_F(NetmailReaderTest, NameHoldingAnAtSignIsFoundWhole) {
+  tUserRecord fay = make_player("Fay", "Fays BBS", "fay@home");
+  fay.plyrnum = 4;
+  saveplyr(&fay, 4);
+  plyrcnt = livecnt = 5;
+  plyr = slot(2);
+  keys("WFay@Home\rSubj\rline\r/s\rQ");
+  netmail_menu();
+  EXPECT_EQ(mailbox("Fay").size(), 1u) << output();
+}
+
 TEST_F(NetmailReaderTest, SenderOverTheLimitIsToldTheLimitAndSpendsNothing) {
   for (int i = 0; i < MAIL_PER_SENDER_DEFAULT; ++i) deliver_mail(ann, {-1, "Bob", ""}, "s", {"x"});
   alice_writes("WBob\rOne more\rtext\r/s\rQ");

@@ -87,7 +87,8 @@ void show_news() {
   int heading_day = day + 1;
   for (const NewsItem& it : items) {
     if (it.day != heading_day) {
-      if (!od_more()) return;
+      // A day's heading never ends a screen without its first item.
+      if (!od_more(2)) return;
       heading_day = it.day;
       text(it.day == day ? "1101" : "1102");
     }

@@ -130,4 +130,22 @@ TEST_F(ScreenfulTest, NewsAndAFullWallPageWithinTheScreen) {
   EXPECT_NE(o.find("W)rite on the wall"), std::string::npos) << o;
 }
 
+// Yesterday's heading that would end a screen goes over to the next one.
+TEST_F(ScreenfulTest, DayHeadingStaysWithItsFirstItem) {
+  for (int day : {game_day() - 1, game_day()})
+    for (int i = 0; i < 19; ++i) {
+      NewsItem it;
+      it.day = day;
+      it.kind = NewsKind::new_board;
+      it.a = "A" + std::to_string(i);
+      it.b = "a";
+      ASSERT_TRUE(post_news(it));
+    }
+  keys(std::string(4, ' ') + "x");
+  show_news();
+  std::string o = output();
+  ASSERT_NE(o.find("Yesterday:"), std::string::npos) << o;
+  EXPECT_LT(o.find(kMore), o.find("Yesterday:")) << o;
+}
+
 }  // namespace

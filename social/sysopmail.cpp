@@ -140,11 +140,14 @@ void wall_page() {
     size_t last = std::min(first + kWallPage, remarks.size());
     od_clr_scr();
     nl();
-    if (remarks.empty())
+    if (remarks.empty()) {
       runmci("The wall holds no remarks.");
-    else
-      runmci("The wall: remark(s) %d to %d of the newest %d", static_cast<int>(first + 1), static_cast<int>(last),
-             static_cast<int>(remarks.size()));
+      nl();
+      paws();
+      return;
+    }
+    runmci("The wall: remark(s) %d to %d of the newest %d", static_cast<int>(first + 1), static_cast<int>(last),
+           static_cast<int>(remarks.size()));
     nl();
     nl();
     for (size_t i = first; i < last; ++i) {

@@ -92,7 +92,7 @@ const BuiltinText kRows[] = {
     {"1256", "~CR\x1b[1;31mThree remarks a day is the most: the wall is yours again tomorrow.~CR"},
     {"1257", "~CR\x1b[1;32mYour remark is on the wall.~CR"},
     {"1258", "~CR\x1b[1;33mYour letters, newest first (\x1b[1;36m*\x1b[1;33m new)~CR"},
-    {"1258", "\x1b[0;32mNum  Date        From                 Subject~CR"},
+    {"1258", "\x1b[0;32mNum  Date       From                 Subject~CR"},
     {"1259", "\x1b[1;36m@N\x1b[1;33m@F \x1b[0;32m@D \x1b[1;37m@B \x1b[0;37m@C"},
     {"1260", "~CR\x1b[1;33mRead which letter (Enter goes back)? \x1b[1;37m"},
     {"1261", "~CR\x1b[1;33mDelete every letter from \x1b[1;37m@B\x1b[1;33m?"},

@@ -178,6 +178,35 @@ TEST_F(NetmailReaderTest, ListPicksALetterAndDeleteRenumbers) {
   EXPECT_NE(o.find("1\x1b[0;32m of 1"), std::string::npos) << o;
 }
 
+// The screen's lines of `out` without colours and carriage returns.
+std::vector<std::string> plain_lines(const std::string& out) {
+  std::vector<std::string> lines(1);
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (out[i] == '\x1b') {
+      while (i < out.size() && !std::isalpha(static_cast<unsigned char>(out[i]))) ++i;
+    } else if (out[i] == '\n') {
+      lines.emplace_back();
+    } else if (out[i] != '\r') {
+      lines.back() += out[i];
+    }
+  }
+  return lines;
+}
+
+TEST_F(NetmailReaderTest, ListHeadingStandsOverItsColumns) {
+  deliver_mail(ann, {-1, "Bob", ""}, "subj", {"a"});
+  bobs_netmail("L\rQ");
+  std::string heading, row;
+  for (const std::string& l : plain_lines(output())) {
+    if (l.rfind("Num", 0) == 0) heading = l;
+    if (l.find("Ace") != std::string::npos) row = l;
+  }
+  ASSERT_FALSE(heading.empty() || row.empty()) << output();
+  EXPECT_EQ(heading.find("Date"), row.find("20")) << heading << "\n" << row;
+  EXPECT_EQ(heading.find("From"), row.find("Ace")) << heading << "\n" << row;
+  EXPECT_EQ(heading.find("Subject"), row.find("subj")) << heading << "\n" << row;
+}
+
 // The list drawn from the reader marks new only what is still unread.
 TEST_F(NetmailReaderTest, ListFromTheReaderKnowsWhatWasJustRead) {
   deliver_mail(ann, {-1, "Bob", ""}, "older", {"a"});

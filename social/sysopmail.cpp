@@ -146,8 +146,8 @@ void wall_page() {
       paws();
       return;
     }
-    runmci("The wall: remark(s) %d to %d of the newest %d", static_cast<int>(first + 1), static_cast<int>(last),
-           static_cast<int>(remarks.size()));
+    runmci("The wall: remark(s) %d to %d of the newest %d", static_cast<int>(first + 1),
+           static_cast<int>(last), static_cast<int>(remarks.size()));
     nl();
     nl();
     for (size_t i = first; i < last; ++i) {

@@ -353,7 +353,8 @@ Refusal mailbox_refusal(const std::string& to_name, const SenderKey& key, int pe
   int rc = block.step();
   if (rc == SQLITE_ROW) return Refusal::full;
   if (rc != SQLITE_DONE) return Refusal::failed;
-  Stmt mine((std::string("SELECT count(*) FROM mail WHERE to_name=? AND unread=1 AND") + kFromSender).c_str());
+  Stmt mine(
+      (std::string("SELECT count(*) FROM mail WHERE to_name=? AND unread=1 AND") + kFromSender).c_str());
   mine.bind(1, to_name).bind(2, key.bbs).bind(3, key.who);
   if (mine.step() != SQLITE_ROW) return Refusal::failed;
   if (mine.integer(0) >= per_sender) return Refusal::limit;

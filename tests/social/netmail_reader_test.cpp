@@ -141,7 +141,8 @@ TEST_F(NetmailReaderTest, RefusingBoxSaysSoBeforeTheLetterIsTyped) {
       {"FullOfOthers",
        [](const MailSender&) {
          for (int i = 0; i < MAILBOX_MAX; ++i)
-           deliver_mail({"", "X" + std::to_string(i), "b", "h" + std::to_string(i)}, {-1, "Bob", ""}, "s", {"x"});
+           deliver_mail({"", "X" + std::to_string(i), "b", "h" + std::to_string(i)}, {-1, "Bob", ""}, "s",
+                        {"x"});
        },
        "That mailbox is full"},
   };
@@ -152,7 +153,8 @@ TEST_F(NetmailReaderTest, RefusingBoxSaysSoBeforeTheLetterIsTyped) {
     alice_writes("WBob\rQ");
     EXPECT_NE(at(c.told), std::string::npos) << c.name << ": " << output();
     EXPECT_EQ(at("Subject:"), std::string::npos) << c.name << ": nothing asked in vain";
-    EXPECT_EQ(at("50 unread"), std::string::npos) << c.name << ": a block reads as a full box, no count claimed";
+    EXPECT_EQ(at("50 unread"), std::string::npos)
+        << c.name << ": a block reads as a full box, no count claimed";
     EXPECT_EQ(plyr.actions, 100) << c.name;
   }
 }

@@ -66,9 +66,11 @@ class ScreenfulTest : public GameTest {
 
 TEST_F(ScreenfulTest, LongestLetterPagesWithItsHeadingOnTheFirstScreen) {
   std::vector<std::string> body;
-  for (int i = 1; i <= MAIL_LINES_MAX; ++i) body.push_back("line " + std::to_string(i) + std::string(60, '.'));
-  ASSERT_EQ(deliver_mail(alice, {-1, "", "Bob"}, std::string(MAIL_SUBJECT_MAX, 's'), body), MailResult::delivered);
-  keys("R    Q" "Q");
+  for (int i = 1; i <= MAIL_LINES_MAX; ++i)
+    body.push_back("line " + std::to_string(i) + std::string(60, '.'));
+  ASSERT_EQ(deliver_mail(alice, {-1, "", "Bob"}, std::string(MAIL_SUBJECT_MAX, 's'), body),
+            MailResult::delivered);
+  keys("R    QQ");
   netmail_menu();
   std::string o = output();
   size_t heading = o.find("1\x1b[0;32m of 1");
@@ -84,7 +86,7 @@ TEST_F(ScreenfulTest, LongestLetterPagesWithItsHeadingOnTheFirstScreen) {
   EXPECT_EQ(o.find("line " + std::to_string(MAIL_LINES_MAX) + "."), std::string::npos);
   EXPECT_NE(o.find("(R)eply"), std::string::npos) << o;
 
-  keys("R1\r  Q" "Q");
+  keys("R1\r  QQ");
   sysop_netmail();
   o = output();
   ASSERT_NE(o.find("From: "), std::string::npos) << o;
@@ -96,8 +98,8 @@ TEST_F(ScreenfulTest, LongestLetterPagesWithItsHeadingOnTheFirstScreen) {
 // text, is reached and deleted a screenful at a time.
 TEST_F(ScreenfulTest, SysopReachesEveryRemarkOfTheWallAScreenAtATime) {
   for (int i = 0; i < WALL_SHOWN; ++i)
-    ASSERT_EQ(post_wall("P" + std::to_string(i), std::string(30, 'h'), "remark " + std::to_string(i) + std::string(60, '.'),
-                        game_day()),
+    ASSERT_EQ(post_wall("P" + std::to_string(i), std::string(30, 'h'),
+                        "remark " + std::to_string(i) + std::string(60, '.'), game_day()),
               WallResult::posted);
   // Enter goes on to the next screen; the last number is the oldest remark.
   keys("W\r\r" + std::to_string(WALL_SHOWN) + "\rYQ");

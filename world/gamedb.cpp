@@ -674,7 +674,10 @@ WallResult post_wall(std::string_view name, std::string_view handle, std::string
 std::vector<WallRemark> wall_between(int first_day, int last_day, int limit) {
   std::vector<WallRemark> out;
   if (!gamedb_open()) return out;
-  Stmt s("SELECT id, day, at, name, handle, text FROM wall WHERE day BETWEEN ? AND ? ORDER BY id DESC LIMIT ?");
+  // A remark the sysop took down has no text (its row counts for the day).
+  Stmt s(
+      "SELECT id, day, at, name, handle, text FROM wall WHERE day BETWEEN ? AND ? AND length(text)>0"
+      " ORDER BY id DESC LIMIT ?");
   s.bind(1, int64_t{first_day}).bind(2, int64_t{last_day}).bind(3, int64_t{limit > 0 ? limit : -1});
   while (s.step() == SQLITE_ROW) {
     WallRemark r;
@@ -699,7 +702,9 @@ int wall_count(std::string_view name, int day) {
 bool delete_wall(int64_t id) {
   int changed = 0;
   transaction("deleting a remark", [&] {
-    Stmt s("DELETE FROM wall WHERE id=?");
+    // The text goes, the row stays until the news is trimmed: it still
+    // counts among its writer's remarks of the day.
+    Stmt s("UPDATE wall SET text=x'' WHERE id=? AND length(text)>0");
     s.bind(1, id);
     changed = changed_rows(s.step() == SQLITE_DONE);
     return changed >= 0;
@@ -710,10 +715,15 @@ bool delete_wall(int64_t id) {
 int purge_wall_before(int first_day_kept) {
   int changed = -1;
   bool ok = transaction("purging old remarks", [&] {
+    // Told as the remarks that were on the wall: those taken down are not.
+    Stmt shown("SELECT count(*) FROM wall WHERE day<? AND length(text)>0");
+    shown.bind(1, int64_t{first_day_kept});
+    if (shown.step() != SQLITE_ROW) return false;
     Stmt s("DELETE FROM wall WHERE day<?");
     s.bind(1, int64_t{first_day_kept});
-    changed = changed_rows(s.step() == SQLITE_DONE);
-    return changed >= 0;
+    if (changed_rows(s.step() == SQLITE_DONE) < 0) return false;
+    changed = static_cast<int>(shown.integer(0));
+    return true;
   });
   return ok ? changed : -1;
 }

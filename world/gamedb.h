@@ -230,9 +230,10 @@ WallResult post_wall(std::string_view name, std::string_view handle, std::string
 // The remarks of the days from `first_day` to `last_day`, newest first; at
 // most `limit` when it is above 0.
 std::vector<WallRemark> wall_between(int first_day, int last_day, int limit = 0);
-// How many remarks `name` wrote on day `day`.
+// How many remarks `name` wrote on day `day` (those deleted since too).
 int wall_count(std::string_view name, int day);
-// Deletes remark `id`. False when nothing was deleted.
+// Deletes remark `id`: its text goes, and it is shown no more; it still
+// counts for its writer's day. False when nothing was deleted.
 bool delete_wall(int64_t id);
 // Deletes the remarks of days before `first_day_kept`. Returns how many,
 // -1 on failure.

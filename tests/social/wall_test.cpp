@@ -73,7 +73,8 @@ TEST_F(WallTest, SysopDeletesARemarkLoggedAndTheNightKeepsNewsDays) {
 // A remark the sysop took down still counts among the writer's three of the
 // day: deleting them does not make room for three more.
 TEST_F(WallTest, RemarkTheSysopDeletedStillCountsForTheDay) {
-  for (const char* t : {"rude 1", "rude 2", "rude 3"}) ASSERT_EQ(post_wall("Alice", "Ace", t, game_day()), WallResult::posted);
+  for (const char* t : {"rude 1", "rude 2", "rude 3"})
+    ASSERT_EQ(post_wall("Alice", "Ace", t, game_day()), WallResult::posted);
   keys("W1\rYQ");
   sysop_netmail();
   EXPECT_EQ(wall_between(0, game_day()).size(), 2u);

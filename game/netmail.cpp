@@ -31,6 +31,9 @@ void show_plain(const std::string& line) {
 }
 
 void show_message(const MailMessage& m, size_t n, size_t of) {
+  // Forty lines and a heading are more than a screen: paged, so that the
+  // heading is read before it scrolls away.
+  od_more_start();
   // The store holds what deliver_mail cleaned; cleaned again here, as
   // every row another program may have written.
   std::string board = clean_mail_text(m.from.board, 35);
@@ -45,7 +48,11 @@ void show_message(const MailMessage& m, size_t n, size_t of) {
   od_disp_emu(wrap_screen(fill_text("1130", {{'C', clean_mail_text(m.subject, MAIL_SUBJECT_MAX)}})).c_str(), true);
   nl();
   nl();
-  for (const std::string& line : m.body) show_plain(line);
+  bool going = true;
+  for (size_t i = 0; going && i < m.body.size(); ++i)
+    if ((going = od_more())) show_plain(m.body[i]);
+  // The reader's question below a full last screen starts a new one.
+  if (going) od_more();
 }
 
 std::string upper(std::string_view s) {
@@ -60,12 +67,40 @@ std::string column(const std::string& s, size_t width) {
   return c + std::string(width - c.size(), ' ');
 }
 
+// What the sender is told of a letter the store took or refused.
+void tell(MailResult r) {
+  switch (r) {
+    case MailResult::delivered:
+      UseActions(1);
+      text("1136");
+      break;
+    case MailResult::no_such_player: text("1133"); break;
+    case MailResult::mailbox_full: text("1138"); break;
+    case MailResult::sender_limit:
+      inum = static_cast<int16_t>(mail_per_sender());
+      text("1250");
+      break;
+    case MailResult::store_out_of_order:
+    case MailResult::store_busy: text("1104"); break;
+  }
+}
+
 // Asks for the subject and the text and delivers them to `to`, or through
 // the league to `far` when it is given.
 void compose(const MailRecipient& to, const std::string& subject_given, const LeaguePlayer* far = nullptr) {
   if (!has_actions()) {
     not_enough();
     return;
+  }
+  MailSender me{"", plyr.realname, plyr.bbsname, plyr.sysopname};
+  // A box that would refuse the letter says so before it is typed; the
+  // store decides again when the letter goes.
+  if (!far) {
+    // A busy store is asked again when the letter goes.
+    if (MailResult r = mail_refusal(me, to); r != MailResult::delivered && r != MailResult::store_busy) {
+      tell(r);
+      return;
+    }
   }
   std::string subject = subject_given;
   if (subject.empty()) {
@@ -95,7 +130,6 @@ void compose(const MailRecipient& to, const std::string& subject_given, const Le
     }
     return;
   }
-  MailSender me{"", plyr.realname, plyr.bbsname, plyr.sysopname};
   // A store another node holds keeps the letter here, not lost: the caller
   // decides whether to try again.
   MailResult sent = deliver_mail(me, to, subject, body);
@@ -107,20 +141,7 @@ void compose(const MailRecipient& to, const std::string& subject_given, const Le
     }
     sent = deliver_mail(me, to, subject, body);
   }
-  switch (sent) {
-    case MailResult::delivered:
-      UseActions(1);
-      text("1136");
-      break;
-    case MailResult::no_such_player: text("1133"); break;
-    case MailResult::mailbox_full: text("1138"); break;
-    case MailResult::sender_limit:
-      inum = static_cast<int16_t>(mail_per_sender());
-      text("1250");
-      break;
-    case MailResult::store_out_of_order:
-    case MailResult::store_busy: text("1104"); break;
-  }
+  tell(sent);
 }
 
 enum class Found { yes, none, declined };
@@ -180,6 +201,11 @@ void write_message() {
     if (typed == "?") {
       bbslist();
       continue;
+    }
+    // A board or handle of this BBS typed whole, even one holding an "@".
+    if (std::string name = mail_recipient_name(MailRecipient{-1, typed}); !name.empty()) {
+      compose(MailRecipient{-1, "", name}, "");
+      return;
     }
     size_t at = typed.rfind('@');
     std::string here = lower(clean_name(od_control.system_name));
@@ -304,7 +330,8 @@ void read_messages(size_t start = 0) {
   while (i < box.size()) {
     const MailMessage m = box[i];
     show_message(m, i + 1, box.size());
-    if (m.unread) mark_mail_read(m.id);
+    // Read now, for the list drawn from here too.
+    if (m.unread && mark_mail_read(m.id)) box[i].unread = false;
     for (bool again = true; again;) {
       again = false;
       text("1131");

@@ -44,6 +44,8 @@ const MailMessage* pick(const std::vector<MailMessage>& all, const char* what) {
 }
 
 void read_one(const MailMessage& m) {
+  // Paged as the players' reader is: the heading stays on the first screen.
+  od_more_start();
   nl();
   nl();
   // The longest handle, board and BBS name run past a line: wrapped.
@@ -60,10 +62,11 @@ void read_one(const MailMessage& m) {
   nl();
   nl();
   for (const std::string& line : m.body) {
+    if (!od_more()) break;
     plain(line);
     nl();
   }
-  paws();
+  if (od_more()) paws();
 }
 
 void delete_one(const MailMessage& m) {
@@ -104,26 +107,43 @@ void announce() {
   paws();
 }
 
-// The wall's newest remarks, numbered; the sysop may delete one.
+// The remarks D shows, numbered, a screen at a time: with the longest
+// handle and text each takes two lines, so fifteen at once ran past a
+// screen and the older ones could not be reached.
+constexpr int kWallPage = 9;
+
 void wall_page() {
-  std::vector<WallRemark> remarks = wall_between(0, game_day(), SYSOP_PAGE);
-  od_clr_scr();
-  nl();
-  runmci("The wall: the newest %d remark(s)", static_cast<int>(remarks.size()));
-  nl();
-  nl();
-  for (size_t i = 0; i < remarks.size(); ++i) {
-    char num[8];
-    std::snprintf(num, sizeof num, "%03d ", static_cast<int>(i + 1));
-    od_disp_emu(wrap_screen(num + wall_line(remarks[i])).c_str(), true);
-    od_disp_emu("\x1b[0m", true);
+  std::vector<WallRemark> remarks = wall_between(0, game_day(), WALL_SHOWN);
+  long n = 0;
+  for (size_t first = 0;; first += kWallPage) {
+    size_t last = std::min(first + kWallPage, remarks.size());
+    od_clr_scr();
     nl();
+    if (remarks.empty()) {
+      runmci("The wall holds no remarks.");
+      nl();
+      paws();
+      return;
+    }
+    runmci("The wall: remark(s) %d to %d of the newest %d", static_cast<int>(first + 1),
+           static_cast<int>(last), static_cast<int>(remarks.size()));
+    nl();
+    nl();
+    for (size_t i = first; i < last; ++i) {
+      char num[8];
+      std::snprintf(num, sizeof num, "%03d ", static_cast<int>(i + 1));
+      od_disp_emu(wrap_screen(num + wall_line(remarks[i])).c_str(), true);
+      od_disp_emu("\x1b[0m", true);
+      nl();
+    }
+    nl();
+    bool more = last < remarks.size();
+    runmci(more ? "Delete which remark (Enter: the next ones)? : " : "Delete which remark (Enter: none)? : ");
+    char buf[4];
+    od_input_str(buf, 3, '0', '9');
+    n = std::strtol(buf, nullptr, 10);
+    if (n != 0 || !more) break;
   }
-  nl();
-  runmci("Delete which remark (Enter: none)? : ");
-  char buf[4];
-  od_input_str(buf, 3, '0', '9');
-  long n = std::strtol(buf, nullptr, 10);
   if (n < 1 || static_cast<size_t>(n) > remarks.size()) return;
   const WallRemark& r = remarks[static_cast<size_t>(n - 1)];
   nl();

@@ -10,6 +10,7 @@
 #include "social/news.h"
 #include "social/wall.h"
 #include "text/text.h"
+#include "text/wrap.h"
 #include "world/gamedb.h"
 #include "world/globals.h"
 
@@ -90,6 +91,8 @@ namespace {
 // Under the news: the players' remarks on it, and room for one more.
 void offer_the_wall() {
   if (!show_wall()) return;
+  // The question, a blank line above it, below a full screen starts a new one.
+  if (!od_more(2)) return;
   text("1254");
   char c = od_get_key(true);
   if (c == 'W' || c == 'w') {
@@ -119,7 +122,8 @@ void show_news() {
   int heading_day = day + 1;
   for (const NewsItem& it : items) {
     if (it.day != heading_day) {
-      if (!od_more()) return;
+      // A day's heading never ends a screen without its first item.
+      if (!od_more(2)) return;
       heading_day = it.day;
       text(it.day == day ? "1101" : "1102");
     }

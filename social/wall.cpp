@@ -1,6 +1,8 @@
 // The wall's lines in D and the caller's remark.
 #include "social/wall.h"
 
+#include <algorithm>
+
 #include "door/od.h"
 #include "social/news.h"
 #include "text/text.h"
@@ -17,11 +19,13 @@ bool show_wall() {
   int day = game_day();
   std::vector<WallRemark> remarks = wall_between(day - 36500, day, WALL_SHOWN);
   if (remarks.empty()) return true;
-  if (!od_more()) return false;
+  // The heading, a blank line above it, stays with a first remark of two.
+  if (!od_more(4)) return false;
   text("1251");
   for (const WallRemark& r : remarks) {
-    if (!od_more()) return false;
-    od_disp_emu(wrap_screen(wall_line(r)).c_str(), true);
+    std::string line = wrap_screen(wall_line(r));
+    if (!od_more(1 + static_cast<int>(std::count(line.begin(), line.end(), '\n')))) return false;
+    od_disp_emu(line.c_str(), true);
     od_disp_emu("\x1b[0m", true);
     nl();
   }

@@ -114,6 +114,7 @@ std::string config_template() {
          "# purge-days  0           ; --maintenance removes players idle this many days (0: never)\n"
          "# news-days   14          ; --maintenance keeps this many days of the board's news\n"
          "# mail-days   60          ; --maintenance deletes netmail older than this (0: never)\n"
+         "# mail-per-sender 10      ; unread letters one sender may leave in a mailbox (1 to 50)\n"
          "# season-days 0           ; days a season lasts; --maintenance ends it (0: no seasons)\n"
          "# season-start 2027-02-01 ; the first season's first day (default: the day first seen)\n"
          "\n"

@@ -74,7 +74,7 @@ const BuiltinText kRows[] = {
     {"1135", "\x1b[1;37m/a\x1b[0;32m aborts, and so does an empty first line.~CR"},
     {"1136", "~CR\x1b[1;32mMessage sent.~CR"},
     {"1137", "~CR\x1b[0;32mMessage aborted: nothing was sent.~CR"},
-    {"1138", "~CR\x1b[1;31mThat mailbox is full: 50 unread messages. Try again another day.~CR"},
+    {"1138", "~CR\x1b[1;31mThat mailbox is full: it takes no letter from you now. Try again another day.~CR"},
     {"1139", "~CR\x1b[0;32mMessage deleted.~CR"},
     {"1140", "~CR\x1b[0;32mNo more messages.~CR"},
     // N, when torval.cfg's league settings or league.dat cannot be used.
@@ -109,7 +109,7 @@ const BuiltinText kRows[] = {
     {"1256", "~CR\x1b[1;31mThree remarks a day is the most: the wall is yours again tomorrow.~CR"},
     {"1257", "~CR\x1b[1;32mYour remark is on the wall.~CR"},
     {"1258", "~CR\x1b[1;33mYour letters, newest first (\x1b[1;36m*\x1b[1;33m new)~CR"},
-    {"1258", "\x1b[0;32mNum  Date        From                 Subject~CR"},
+    {"1258", "\x1b[0;32mNum  Date       From                 Subject~CR"},
     {"1259", "\x1b[1;36m@N\x1b[1;33m@F \x1b[0;32m@D \x1b[1;37m@B \x1b[0;37m@C"},
     {"1260", "~CR\x1b[1;33mRead which letter (Enter goes back)? \x1b[1;37m"},
     {"1261", "~CR\x1b[1;33mDelete every letter from \x1b[1;37m@B\x1b[1;33m?"},

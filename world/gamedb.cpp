@@ -636,6 +636,57 @@ std::string clean_mail_text(std::string_view raw, size_t max_len) {
   return out;
 }
 
+namespace {
+
+enum class Refusal { none, full, limit, failed };
+
+// Whether `owner`'s mailbox takes one more letter from `key`: a block and
+// a box of unread letters read alike (full), one sender's unread letters
+// are counted against `per_sender`; `held` receives the letters the box
+// holds.
+Refusal mailbox_refusal(const MailOwner& owner, const SenderKey& key, int per_sender, int64_t& held) {
+  Stmt block("SELECT 1 FROM mail_block WHERE owner=? AND from_bbs=? AND from_who=?");
+  block.bind(1, owner.name).bind(2, key.bbs).bind(3, key.who);
+  int rc = block.step();
+  if (rc == SQLITE_ROW) return Refusal::full;
+  if (rc != SQLITE_DONE) return Refusal::failed;
+  Stmt mine((std::string(owner.uid ? "SELECT count(*) FROM mail WHERE to_uid=?4 AND unread=1 AND"
+                                   : "SELECT count(*) FROM mail WHERE to_uid=0 AND to_name=?1 AND unread=1 AND") +
+             kFromSender)
+                .c_str());
+  mine.bind(1, owner.name).bind(2, key.bbs).bind(3, key.who).bind(4, int64_t{owner.uid});
+  if (mine.step() != SQLITE_ROW) return Refusal::failed;
+  if (mine.integer(0) >= per_sender) return Refusal::limit;
+  Stmt count(owner.uid ? "SELECT count(*), sum(unread) FROM mail WHERE to_uid=?2"
+                       : "SELECT count(*), sum(unread) FROM mail WHERE to_uid=0 AND to_name=?1");
+  count.bind(1, owner.name).bind(2, int64_t{owner.uid});
+  if (count.step() != SQLITE_ROW) return Refusal::failed;
+  held = count.integer(0);
+  int64_t unread = count.integer(1);
+  return held >= MAILBOX_MAX && unread >= held ? Refusal::full : Refusal::none;
+}
+
+MailSender cleaned_sender(const MailSender& from) {
+  return {clean_mail_text(from.bbs, 40), clean_mail_text(from.name, 35), clean_mail_text(from.board, 35),
+          clean_mail_text(from.handle, 35)};
+}
+
+}  // namespace
+
+MailResult mail_refusal(const MailSender& from, const MailRecipient& to) {
+  if (!gamedb_open()) return MailResult::store_out_of_order;
+  std::optional<tUserRecord> rec = find_recipient(to);
+  if (!rec) return MailResult::no_such_player;
+  int64_t held = 0;
+  switch (mailbox_refusal(mail_owner(*rec), key_of(cleaned_sender(from)), mail_per_sender(), held)) {
+    case Refusal::none: return MailResult::delivered;
+    case Refusal::full: return MailResult::mailbox_full;
+    case Refusal::limit: return MailResult::sender_limit;
+    case Refusal::failed: break;
+  }
+  return last_busy ? MailResult::store_busy : MailResult::store_out_of_order;
+}
+
 MailResult deliver_mail(const MailSender& from, const MailRecipient& to, std::string_view subject,
                         const std::vector<std::string>& body, std::string* to_name_out) {
   if (!gamedb_open()) {
@@ -653,40 +704,19 @@ MailResult deliver_mail(const MailSender& from, const MailRecipient& to, std::st
   while (!lines.empty() && lines.back().empty()) lines.pop_back();
   std::string text = join_lines(lines);
   std::string subj = clean_mail_text(subject, MAIL_SUBJECT_MAX);
-  MailSender f{clean_mail_text(from.bbs, 40), clean_mail_text(from.name, 35), clean_mail_text(from.board, 35),
-               clean_mail_text(from.handle, 35)};
+  MailSender f = cleaned_sender(from);
   bool full = false, limited = false;
   SenderKey key = key_of(f);
   const int per_sender = mail_per_sender();
   bool ok = transaction("delivering mail", [&] {
-    Stmt block("SELECT 1 FROM mail_block WHERE owner=? AND from_bbs=? AND from_who=?");
-    block.bind(1, to_name).bind(2, key.bbs).bind(3, key.who);
-    int rc = block.step();
-    if (rc == SQLITE_ROW) {
-      full = true;
-      return false;
+    int64_t held = 0;
+    switch (mailbox_refusal(owner, key, per_sender, held)) {
+      case Refusal::none: break;
+      case Refusal::full: full = true; return false;
+      case Refusal::limit: limited = true; return false;
+      case Refusal::failed: return false;
     }
-    if (rc != SQLITE_DONE) return false;
-    Stmt mine((std::string(owner.uid ? "SELECT count(*) FROM mail WHERE to_uid=?4 AND unread=1 AND"
-                                     : "SELECT count(*) FROM mail WHERE to_uid=0 AND to_name=?1 AND unread=1 AND") +
-               kFromSender)
-                  .c_str());
-    mine.bind(1, to_name).bind(2, key.bbs).bind(3, key.who).bind(4, int64_t{owner.uid});
-    if (mine.step() != SQLITE_ROW) return false;
-    if (mine.integer(0) >= per_sender) {
-      limited = true;
-      return false;
-    }
-    Stmt count(owner.uid ? "SELECT count(*), sum(unread) FROM mail WHERE to_uid=?2"
-                         : "SELECT count(*), sum(unread) FROM mail WHERE to_uid=0 AND to_name=?1");
-    count.bind(1, to_name).bind(2, int64_t{owner.uid});
-    if (count.step() != SQLITE_ROW) return false;
-    int64_t held = count.integer(0), unread = count.integer(1);
     if (held >= MAILBOX_MAX) {
-      if (unread >= held) {
-        full = true;
-        return false;
-      }
       Stmt drop(owner.uid ? "DELETE FROM mail WHERE id IN (SELECT id FROM mail WHERE to_uid=?2 AND unread=0"
                             " ORDER BY id LIMIT ?3)"
                           : "DELETE FROM mail WHERE id IN (SELECT id FROM mail WHERE to_uid=0 AND to_name=?1"
@@ -1074,7 +1104,10 @@ WallResult post_wall(std::string_view name, std::string_view handle, std::string
 std::vector<WallRemark> wall_between(int first_day, int last_day, int limit) {
   std::vector<WallRemark> out;
   if (!gamedb_open()) return out;
-  Stmt s("SELECT id, day, at, name, handle, text FROM wall WHERE day BETWEEN ? AND ? ORDER BY id DESC LIMIT ?");
+  // A remark the sysop took down has no text (its row counts for the day).
+  Stmt s(
+      "SELECT id, day, at, name, handle, text FROM wall WHERE day BETWEEN ? AND ? AND length(text)>0"
+      " ORDER BY id DESC LIMIT ?");
   s.bind(1, int64_t{first_day}).bind(2, int64_t{last_day}).bind(3, int64_t{limit > 0 ? limit : -1});
   while (s.step() == SQLITE_ROW) {
     WallRemark r;
@@ -1099,7 +1132,9 @@ int wall_count(std::string_view name, int day) {
 bool delete_wall(int64_t id) {
   int changed = 0;
   transaction("deleting a remark", [&] {
-    Stmt s("DELETE FROM wall WHERE id=?");
+    // The text goes, the row stays until the news is trimmed: it still
+    // counts among its writer's remarks of the day.
+    Stmt s("UPDATE wall SET text=x'' WHERE id=? AND length(text)>0");
     s.bind(1, id);
     changed = changed_rows(s.step() == SQLITE_DONE);
     return changed >= 0;
@@ -1110,10 +1145,15 @@ bool delete_wall(int64_t id) {
 int purge_wall_before(int first_day_kept) {
   int changed = -1;
   bool ok = transaction("purging old remarks", [&] {
+    // Told as the remarks that were on the wall: those taken down are not.
+    Stmt shown("SELECT count(*) FROM wall WHERE day<? AND length(text)>0");
+    shown.bind(1, int64_t{first_day_kept});
+    if (shown.step() != SQLITE_ROW) return false;
     Stmt s("DELETE FROM wall WHERE day<?");
     s.bind(1, int64_t{first_day_kept});
-    changed = changed_rows(s.step() == SQLITE_DONE);
-    return changed >= 0;
+    if (changed_rows(s.step() == SQLITE_DONE) < 0) return false;
+    changed = static_cast<int>(shown.integer(0));
+    return true;
   });
   return ok ? changed : -1;
 }

@@ -150,6 +150,12 @@ int mail_per_sender();
 MailResult deliver_mail(const MailSender& from, const MailRecipient& to, std::string_view subject,
                         const std::vector<std::string>& body, std::string* to_name_out = nullptr);
 
+// What deliver_mail would answer now for a letter from `from` to `to`
+// (delivered when the box would take it), nothing written: asked before
+// the letter is typed, so that a refused one is not typed in vain.
+// deliver_mail decides again when it stores.
+MailResult mail_refusal(const MailSender& from, const MailRecipient& to);
+
 // The messages of `owner`, newest first (all players' with an empty
 // owner, for the sysop). Empty when there are none or the store is out of
 // order. Every field is cleaned and cut as deliver_mail keeps it, however
@@ -363,9 +369,10 @@ WallResult post_wall(std::string_view name, std::string_view handle, std::string
 // The remarks of the days from `first_day` to `last_day`, newest first; at
 // most `limit` when it is above 0.
 std::vector<WallRemark> wall_between(int first_day, int last_day, int limit = 0);
-// How many remarks `name` wrote on day `day`.
+// How many remarks `name` wrote on day `day` (those deleted since too).
 int wall_count(std::string_view name, int day);
-// Deletes remark `id`. False when nothing was deleted.
+// Deletes remark `id`: its text goes, and it is shown no more; it still
+// counts for its writer's day. False when nothing was deleted.
 bool delete_wall(int64_t id);
 // Deletes the remarks of days before `first_day_kept`. Returns how many,
 // -1 on failure.

@@ -103,12 +103,60 @@ TEST_F(NetmailReaderTest, RecipientIsFoundTheWaysACallerTypesIt) {
   EXPECT_NE(at("Alices Arcade"), std::string::npos) << "? lists the boards";
 }
 
+// A board or handle may hold an "@": typed whole it names that player,
+// not a BBS.
+TEST_F(NetmailReaderTest, NameHoldingAnAtSignIsFoundWhole) {
+  tUserRecord fay = make_player("Fay", "Fays BBS", "fay@home");
+  fay.plyrnum = 4;
+  saveplyr(&fay, 4);
+  plyrcnt = livecnt = 5;
+  plyr = slot(2);
+  keys("WFay@Home\rSubj\rline\r/s\rQ");
+  netmail_menu();
+  EXPECT_EQ(mailbox("Fay").size(), 1u) << output();
+}
+
 TEST_F(NetmailReaderTest, SenderOverTheLimitIsToldTheLimitAndSpendsNothing) {
   for (int i = 0; i < MAIL_PER_SENDER_DEFAULT; ++i) deliver_mail(ann, {-1, "Bob", ""}, "s", {"x"});
   alice_writes("WBob\rOne more\rtext\r/s\rQ");
   EXPECT_NE(at("That mailbox holds \x1b[1;36m10\x1b[1;31m unread letters from you"), std::string::npos)
       << output();
   EXPECT_EQ(plyr.actions, 100);
+}
+
+// A box that refuses the sender says so before anything is typed (the
+// store still decides when the letter goes: the two-node test below).
+TEST_F(NetmailReaderTest, RefusingBoxSaysSoBeforeTheLetterIsTyped) {
+  struct Case {
+    const char* name;
+    void (*fill)(const MailSender& ann);
+    const char* told;
+  } cases[] = {
+      {"SenderLimit",
+       [](const MailSender& ann) {
+         for (int i = 0; i < MAIL_PER_SENDER_DEFAULT; ++i) deliver_mail(ann, {-1, "Bob", ""}, "s", {"x"});
+       },
+       "unread letters from you"},
+      {"Blocked", [](const MailSender& ann) { set_mail_block("Bob", ann, true); }, "That mailbox is full"},
+      {"FullOfOthers",
+       [](const MailSender&) {
+         for (int i = 0; i < MAILBOX_MAX; ++i)
+           deliver_mail({"", "X" + std::to_string(i), "b", "h" + std::to_string(i)}, {-1, "Bob", ""}, "s",
+                        {"x"});
+       },
+       "That mailbox is full"},
+  };
+  for (const Case& c : cases) {
+    gamedb_close();
+    std::remove(GAMEDB_FILE);
+    c.fill(ann);
+    alice_writes("WBob\rQ");
+    EXPECT_NE(at(c.told), std::string::npos) << c.name << ": " << output();
+    EXPECT_EQ(at("Subject:"), std::string::npos) << c.name << ": nothing asked in vain";
+    EXPECT_EQ(at("50 unread"), std::string::npos)
+        << c.name << ": a block reads as a full box, no count claimed";
+    EXPECT_EQ(plyr.actions, 100) << c.name;
+  }
 }
 
 TEST_F(NetmailReaderTest, ListPicksALetterAndDeleteRenumbers) {
@@ -130,6 +178,47 @@ TEST_F(NetmailReaderTest, ListPicksALetterAndDeleteRenumbers) {
   o = output();
   EXPECT_NE(o.find("1\x1b[0;32m of 2"), std::string::npos) << o;
   EXPECT_NE(o.find("1\x1b[0;32m of 1"), std::string::npos) << o;
+}
+
+// The screen's lines of `out` without colours and carriage returns.
+std::vector<std::string> plain_lines(const std::string& out) {
+  std::vector<std::string> lines(1);
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (out[i] == '\x1b') {
+      while (i < out.size() && !std::isalpha(static_cast<unsigned char>(out[i]))) ++i;
+    } else if (out[i] == '\n') {
+      lines.emplace_back();
+    } else if (out[i] != '\r') {
+      lines.back() += out[i];
+    }
+  }
+  return lines;
+}
+
+TEST_F(NetmailReaderTest, ListHeadingStandsOverItsColumns) {
+  deliver_mail(ann, {-1, "Bob", ""}, "subj", {"a"});
+  bobs_netmail("L\rQ");
+  std::string heading, row;
+  for (const std::string& l : plain_lines(output())) {
+    if (l.rfind("Num", 0) == 0) heading = l;
+    if (l.find("Ace") != std::string::npos) row = l;
+  }
+  ASSERT_FALSE(heading.empty() || row.empty()) << output();
+  EXPECT_EQ(heading.find("Date"), row.find("20")) << heading << "\n" << row;
+  EXPECT_EQ(heading.find("From"), row.find("Ace")) << heading << "\n" << row;
+  EXPECT_EQ(heading.find("Subject"), row.find("subj")) << heading << "\n" << row;
+}
+
+// The list drawn from the reader marks new only what is still unread.
+TEST_F(NetmailReaderTest, ListFromTheReaderKnowsWhatWasJustRead) {
+  deliver_mail(ann, {-1, "Bob", ""}, "older", {"a"});
+  deliver_mail(dan, {-1, "Bob", ""}, "newer", {"b"});
+  bobs_netmail("RL\rQQ");
+  std::string o = output();
+  size_t list = o.find("Your letters, newest first");
+  ASSERT_NE(list, std::string::npos) << o;
+  EXPECT_EQ(o.find("  1\x1b[1;33m* ", list), std::string::npos) << "the letter on the screen is read: " << o;
+  EXPECT_NE(o.find("  2\x1b[1;33m* ", list), std::string::npos) << o;
 }
 
 TEST_F(NetmailReaderTest, DeleteEverythingFromASenderAsksDefaultNo) {

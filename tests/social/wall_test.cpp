@@ -70,4 +70,19 @@ TEST_F(WallTest, SysopDeletesARemarkLoggedAndTheNightKeepsNewsDays) {
   EXPECT_EQ(wall_between(0, game_day()).size(), 1u);
 }
 
+// A remark the sysop took down still counts among the writer's three of the
+// day: deleting them does not make room for three more.
+TEST_F(WallTest, RemarkTheSysopDeletedStillCountsForTheDay) {
+  for (const char* t : {"rude 1", "rude 2", "rude 3"})
+    ASSERT_EQ(post_wall("Alice", "Ace", t, game_day()), WallResult::posted);
+  keys("W1\rYQ");
+  sysop_netmail();
+  EXPECT_EQ(wall_between(0, game_day()).size(), 2u);
+  EXPECT_EQ(post_wall("Alice", "Ace", "rude 4", game_day()), WallResult::day_limit);
+  d("W");
+  EXPECT_NE(output().find("Three remarks a day is the most"), std::string::npos) << output();
+  EXPECT_EQ(output().find("rude 3"), std::string::npos) << "what the sysop took down stays down";
+  EXPECT_EQ(post_wall("Bob", "Bob", "fine", game_day()), WallResult::posted);
+}
+
 }  // namespace

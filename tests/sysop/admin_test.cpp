@@ -163,6 +163,9 @@ TEST_F(AdminTest, InitLaysOutAnEmptyFolderWithEveryShippedFileAndACommentedConfi
     EXPECT_EQ(parse_kit_config(line.substr(2), "torval.cfg").error, "") << line;
   }
   EXPECT_GE(settings, 8);
+  // The settings of the mailboxes, where a sysop looks for them.
+  for (const char* key : {"# mail-days ", "# mail-per-sender "})
+    EXPECT_NE(cfg.find(key), std::string::npos) << key;
   EXPECT_NE(out.str().find("/opt/torval --maintenance"), std::string::npos) << out.str();
   EXPECT_NE(out.str().find("Synchronet"), std::string::npos);
   // Each BBS's recipe, whole, naming the door it was run as and the game

@@ -96,8 +96,8 @@ const BuiltinText kRows[] = {
     {"1210", "\x1b[0;32m  \x1b[1;37m@A\x1b[0;32m now has \x1b[1;36m@N\x1b[0;32m users."},
     {"1211", "\x1b[0;32m  \x1b[1;37m@A\x1b[0;32m reached a score of \x1b[1;36m@N\x1b[0;32m."},
     {"1212", "\x1b[0;32m  A virus cost \x1b[1;37m@A\x1b[0;32m \x1b[1;31m@N\x1b[0;32m user(s)."},
-    {"1213", "\x1b[1;36mYesterday: @N caller(s), top mover \x1b[1;37m@A\x1b[1;36m +@M."},
-    {"1214", "\x1b[1;36mYesterday: @N caller(s)."},
+    {"1213", "\x1b[1;36mYesterday: @N callers, top mover \x1b[1;37m@A\x1b[1;36m +@M."},
+    {"1214", "\x1b[1;36mYesterday: @N callers."},
     {"1215", "\x1b[1;36mYesterday: nobody called."},
     {"1216", "\x1b[0;32m  A hacker got into \x1b[1;37m@A\x1b[0;32m but changed nothing."},
     // Netmail's limits, the wall under the news (D), the letters' list.
@@ -140,6 +140,9 @@ const BuiltinText kRows[] = {
     {"1313", "~CR\x1b[1;37mGame @N\x1b[0;32m, ended @B"},
     {"1314", "\x1b[0;32m  League season \x1b[1;36m@N\x1b[0;32m ends @A: \x1b[1;36m@D\x1b[0;32m days to go."},
     {"1315", "\x1b[0;32m  League season \x1b[1;36m@N\x1b[0;32m is over: its table is in the hall of fame (F)."},
+    // D's digest when one caller called.
+    {"1330", "\x1b[1;36mYesterday: one caller, top mover \x1b[1;37m@A\x1b[1;36m +@M."},
+    {"1331", "\x1b[1;36mYesterday: one caller."},
     // The line editor ended the letter at its last line.
     {"1450", "~CR\x1b[0;32mThat was line 40, the last a letter holds: it goes as it stands.~CR"},
     // A name or a board search with a character beyond ASCII.

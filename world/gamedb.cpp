@@ -867,10 +867,14 @@ bool gamedb_keep_and_empty(const std::string& kept_path, std::string& why) {
     }
   }
   keep_owner(kept_path.c_str());
+  // The visits stay: they are the days' callers, not the game's, and the
+  // night's new game (a season's end) would otherwise leave the first D of
+  // the new game telling "nobody called" of a day that had callers. The
+  // nightly trim ages them out as before.
   bool ok = transaction("starting a new game", [] {
     return exec("DELETE FROM mail") && exec("DELETE FROM news") && exec("DELETE FROM away") &&
            exec("DELETE FROM wall") && exec("DELETE FROM mail_block") && exec("DELETE FROM standings") &&
-           exec("DELETE FROM news_marks") && exec("DELETE FROM milestones") && exec("DELETE FROM visits");
+           exec("DELETE FROM news_marks") && exec("DELETE FROM milestones");
   });
   if (!ok) why = std::string(GAMEDB_FILE) + ": " + sqlite3_errmsg(db);
   return ok;

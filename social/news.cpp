@@ -40,7 +40,7 @@ const char* key_of(const NewsItem& it) {
     case NewsKind::best_score: return "1209";
     case NewsKind::users_milestone: return "1210";
     case NewsKind::score_milestone: return "1211";
-    case NewsKind::virus: return "1212";
+    case NewsKind::virus: return it.n == 1 ? "1332" : "1212";
     case NewsKind::hack_nothing: return "1216";
   }
   return "1119";

@@ -95,7 +95,7 @@ const BuiltinText kRows[] = {
     {"1209", "\x1b[0;32m  New best score of the BBS: \x1b[1;37m@A\x1b[0;32m, \x1b[1;36m@N\x1b[0;32m."},
     {"1210", "\x1b[0;32m  \x1b[1;37m@A\x1b[0;32m now has \x1b[1;36m@N\x1b[0;32m users."},
     {"1211", "\x1b[0;32m  \x1b[1;37m@A\x1b[0;32m reached a score of \x1b[1;36m@N\x1b[0;32m."},
-    {"1212", "\x1b[0;32m  A virus cost \x1b[1;37m@A\x1b[0;32m \x1b[1;31m@N\x1b[0;32m user(s)."},
+    {"1212", "\x1b[0;32m  A virus cost \x1b[1;37m@A\x1b[0;32m \x1b[1;31m@N\x1b[0;32m users."},
     {"1213", "\x1b[1;36mYesterday: @N callers, top mover \x1b[1;37m@A\x1b[1;36m +@M."},
     {"1214", "\x1b[1;36mYesterday: @N callers."},
     {"1215", "\x1b[1;36mYesterday: nobody called."},
@@ -143,6 +143,8 @@ const BuiltinText kRows[] = {
     // D's digest when one caller called.
     {"1330", "\x1b[1;36mYesterday: one caller, top mover \x1b[1;37m@A\x1b[1;36m +@M."},
     {"1331", "\x1b[1;36mYesterday: one caller."},
+    // A virus that cost a board one user.
+    {"1332", "\x1b[0;32m  A virus cost \x1b[1;37m@A\x1b[0;32m \x1b[1;31mone\x1b[0;32m user."},
     // The line editor ended the letter at its last line.
     {"1450", "~CR\x1b[0;32mThat was line 40, the last a letter holds: it goes as it stands.~CR"},
     // A name or a board search with a character beyond ASCII.

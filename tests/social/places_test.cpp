@@ -1,5 +1,6 @@
-// A place in a season's table is told as a place ("2nd"), never as a bare
-// figure that reads like a count.
+// Figures in the news read as words would: a place in a season's table as a
+// place ("2nd"), never as a bare figure that reads like a count; one user
+// as "one user", never "1 user(s)".
 #include <string>
 
 #include "social/news.h"
@@ -25,6 +26,18 @@ TEST_F(PlacesTest, SeasonPlaceReadsAsAnOrdinal) {
     EXPECT_EQ(news_plain(it), std::string("  Season 1 is over: you came in ") + word +
                                   " with 500 points. Carols Castle (Cee) won.")
         << place;
+  }
+}
+
+// A count of one reads as one, not as "user(s)".
+TEST_F(PlacesTest, VirusNewsCountsUsersInWords) {
+  copy_data_file("text.dat");
+  for (auto [lost, words] : {std::pair{1, "one user"}, {7, "7 users"}}) {
+    NewsItem it;
+    it.kind = NewsKind::virus;
+    it.a = "Ann Board";
+    it.n = lost;
+    EXPECT_EQ(news_plain(it), std::string("  A virus cost Ann Board ") + words + ".");
   }
 }
 

@@ -22,11 +22,15 @@ void away_report() {
   if (events.empty()) return;
   if (!od_more(2)) return;
   text("1106");
-  for (const NewsItem& e : events) {
+  for (size_t i = 0; i < events.size(); ++i) {
     // Stopped at a pause, or the line dropped: what was not shown waits
-    // for the next visit.
-    if (!show_news_paged(e)) return;
-    forget_away(plyr.realname, e.id);
+    // for the next visit, and the caller who stopped is told so.
+    if (!show_news_paged(events[i])) {
+      inum = static_cast<int16_t>(std::min<size_t>(events.size() - i, 32767));
+      text("1333");
+      return;
+    }
+    forget_away(plyr.realname, events[i].id);
   }
 }
 

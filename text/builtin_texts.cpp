@@ -145,6 +145,8 @@ const BuiltinText kRows[] = {
     {"1331", "\x1b[1;36mYesterday: one caller."},
     // A virus that cost a board one user.
     {"1332", "\x1b[0;32m  A virus cost \x1b[1;37m@A\x1b[0;32m \x1b[1;31mone\x1b[0;32m user."},
+    // The away report stopped at a pause: what waits for the next visit.
+    {"1333", "\x1b[0;32m  Left for your next visit: \x1b[1;36m~IN\x1b[0;32m more.~CR"},
     // The line editor ended the letter at its last line.
     {"1450", "~CR\x1b[0;32mThat was line 40, the last a letter holds: it goes as it stands.~CR"},
     // A name or a board search with a character beyond ASCII.

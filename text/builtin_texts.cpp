@@ -147,6 +147,9 @@ const BuiltinText kRows[] = {
     {"1332", "\x1b[0;32m  A virus cost \x1b[1;37m@A\x1b[0;32m \x1b[1;31mone\x1b[0;32m user."},
     // The away report stopped at a pause: what waits for the next visit.
     {"1333", "\x1b[0;32m  Left for your next visit: \x1b[1;36m~IN\x1b[0;32m more.~CR"},
+    // N's league countdown on the day before the end, and on the end's day.
+    {"1334", "\x1b[0;32m  League season \x1b[1;36m@N\x1b[0;32m ends @A: one day to go."},
+    {"1335", "\x1b[0;32m  League season \x1b[1;36m@N\x1b[0;32m ends today, @A."},
     // The line editor ended the letter at its last line.
     {"1450", "~CR\x1b[0;32mThat was line 40, the last a letter holds: it goes as it stands.~CR"},
     // A name or a board search with a character beyond ASCII.

@@ -1,5 +1,7 @@
 // A new game at the night's run (a season's end) comes after a day that had
-// its callers: D's digest of that day stays true in the new game.
+// its callers: D's digest of that day stays true in the new game, and the
+// new game's standings start known and empty, so its first boards enter
+// the top ten in the news like every later one.
 #include "support/harness.h"
 #include "world/gamedb.h"
 
@@ -23,6 +25,23 @@ TEST_F(NewGameVisitsTest, YesterdaysCallersOutliveTheNewGame) {
   EXPECT_EQ(d.callers, 2);
   EXPECT_EQ(d.mover, "Ann Board");
   EXPECT_EQ(d.gain, 30);
+}
+
+TEST_F(NewGameVisitsTest, TheNewGamesTopTenStartsKnownAndEmpty) {
+  StandingsChange first;
+  first.top = {{"Ann", "Ann Board", 500, 10}};
+  first.best = 500;
+  ASSERT_TRUE(remember_standings("Ann", [&](const StandingsMemory&) { return first; }));
+  std::string why;
+  ASSERT_TRUE(gamedb_keep_and_empty("torval-old.db", why)) << why;
+  StandingsMemory seen;
+  ASSERT_TRUE(remember_standings("Ann", [&](const StandingsMemory& before) {
+    seen = before;
+    return StandingsChange{};
+  }));
+  EXPECT_TRUE(seen.has_top);
+  EXPECT_TRUE(seen.top.empty());
+  EXPECT_FALSE(seen.has_best) << "the old game's best is no record to beat";
 }
 
 }  // namespace

@@ -329,7 +329,8 @@ void hack() {
               "caught without an education, " + std::to_string(mul16(plyr.rapsheet, 50)) + " actions and " +
                   money_change(before, plyr.funds));
     // The fine waived is half of what is left, and no fine below $0.
-    TFloat = plyr.funds > 0 ? static_cast<float>(static_cast<ext>(plyr.funds) / static_cast<ext>(2.0f)) : 0.0f;
+    TFloat =
+        plyr.funds > 0 ? static_cast<float>(static_cast<ext>(plyr.funds) / static_cast<ext>(2.0f)) : 0.0f;
     tell_attempt(NewsKind::hack_failed, plyr.sysopname);
     text("0531");
     paws();

@@ -144,11 +144,8 @@ std::string item_line(const char* tmpl, const std::string& somebody, const NewsI
   std::string b = names_thief(item.kind) && item.b.empty() ? somebody : item.b;
   // The season's place stands alone in its sentence ("you came in 2nd").
   std::string m = item.kind == NewsKind::season_place ? ordinal(item.n2) : std::to_string(item.n2);
-  return fill_template(tmpl, {{'A', item.a},
-                               {'B', b},
-                               {'C', item.c},
-                               {'N', std::to_string(item.n)},
-                               {'M', m}});
+  return fill_template(tmpl,
+                       {{'A', item.a}, {'B', b}, {'C', item.c}, {'N', std::to_string(item.n)}, {'M', m}});
 }
 }  // namespace
 

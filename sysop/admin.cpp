@@ -169,7 +169,8 @@ void give_new_to_folder_owner(int dirfd, const fs::path& rel, bool folder) {
   if (dirfd < 0 || ::geteuid() != 0 || ::fstat(dirfd, &dir) != 0 || dir.st_uid == 0) return;
   if (folder) {
     if (::fstatat(dirfd, rel.c_str(), &mine, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(mine.st_mode) &&
-        mine.st_uid == 0 && ::fchownat(dirfd, rel.c_str(), dir.st_uid, dir.st_gid, AT_SYMLINK_NOFOLLOW) != 0) {
+        mine.st_uid == 0 &&
+        ::fchownat(dirfd, rel.c_str(), dir.st_uid, dir.st_gid, AT_SYMLINK_NOFOLLOW) != 0) {
     }
     return;
   }

@@ -94,7 +94,8 @@ TEST_F(OwnershipTest, InitAsRootInTheBbsUsersFolderGivesItEveryFile) {
   ASSERT_EQ(::chown("game", kOtherUid, kOtherUid), 0);
   Visit init = run_torval({"--init", "game"}, "", 10000);
   ASSERT_EQ(init.exit_code, 0) << init.errors;
-  EXPECT_EQ(init.output.find("chown -R"), std::string::npos) << "no advice for a folder that is the user's already";
+  EXPECT_EQ(init.output.find("chown -R"), std::string::npos)
+      << "no advice for a folder that is the user's already";
   ASSERT_EQ(::chdir("game"), 0);
   EXPECT_EQ(foreign_files(), "") << init.output;
   run_unprivileged(true);

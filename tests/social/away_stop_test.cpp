@@ -3,9 +3,9 @@
 #include <string>
 
 #include "door/od.h"
+#include "records/usersfile.h"
 #include "social/news.h"
 #include "social/visitnews.h"
-#include "records/usersfile.h"
 #include "support/harness.h"
 #include "world/gamedb.h"
 #include "world/globals.h"

@@ -144,8 +144,7 @@ TEST_F(DayNewsTest, DigestTellsYesterdaysCallersAndTheBiggestMover) {
   record_visit(kDay1, "Carol", "Carols", 0);
   keys("    ");
   show_news();
-  EXPECT_TRUE(contains("Yesterday: 2 callers, top mover \x1b[1;37mAlices Arcade\x1b[1;36m +30."))
-      << output();
+  EXPECT_TRUE(contains("Yesterday: 2 callers, top mover \x1b[1;37mAlices Arcade\x1b[1;36m +30.")) << output();
 
   today = date_of(kDay1 + 1);
   clear_output();

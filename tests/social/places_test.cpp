@@ -12,8 +12,8 @@ class PlacesTest : public GameTest {};
 
 TEST_F(PlacesTest, SeasonPlaceReadsAsAnOrdinal) {
   copy_data_file("text.dat");
-  const std::pair<int, const char*> cases[] = {{1, "1st"},   {2, "2nd"},   {3, "3rd"},   {4, "4th"},
-                                               {11, "11th"}, {12, "12th"}, {13, "13th"}, {21, "21st"},
+  const std::pair<int, const char*> cases[] = {{1, "1st"},   {2, "2nd"},   {3, "3rd"},     {4, "4th"},
+                                               {11, "11th"}, {12, "12th"}, {13, "13th"},   {21, "21st"},
                                                {22, "22nd"}, {23, "23rd"}, {111, "111th"}, {255, "255th"}};
   for (auto [place, word] : cases) {
     NewsItem it;

@@ -17,17 +17,31 @@ int64_t told_up_to = 0;
 bool told_known = false;
 }  // namespace
 
+namespace {
+void tell_left(size_t n) {
+  inum = static_cast<int16_t>(std::min<size_t>(n, 32767));
+  text("1333");
+}
+}  // namespace
+
+void away_left_untold() {
+  std::vector<NewsItem> events = take_away(plyr.realname, false);
+  if (!events.empty()) tell_left(events.size());
+}
+
 void away_report() {
   std::vector<NewsItem> events = take_away(plyr.realname, false);
   if (events.empty()) return;
-  if (!od_more(2)) return;
+  if (!od_more(2)) {
+    tell_left(events.size());
+    return;
+  }
   text("1106");
   for (size_t i = 0; i < events.size(); ++i) {
     // Stopped at a pause, or the line dropped: what was not shown waits
     // for the next visit, and the caller who stopped is told so.
     if (!show_news_paged(events[i])) {
-      inum = static_cast<int16_t>(std::min<size_t>(events.size() - i, 32767));
-      text("1333");
+      tell_left(events.size() - i);
       return;
     }
     forget_away(plyr.realname, events[i].id);

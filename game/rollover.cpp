@@ -182,7 +182,12 @@ void welcome_report() {
   say("0842");
   if (paging && !od_more()) paging = false;
   season_welcome(day_of(today));
-  if (paging) away_report();
+  // Stopped at a pause of the welcome: the events wait, and the caller
+  // hears that they do.
+  if (paging)
+    away_report();
+  else
+    away_left_untold();
   paging = false;
   netmail_login_notice();
   // The standings' news waits for Q (or the next caller's): one look a

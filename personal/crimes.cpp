@@ -40,7 +40,10 @@ int16_t whole(float x) {
   return static_cast<int16_t>(std::clamp<ext>(t, INT16_MIN, INT16_MAX));
 }
 
+// Half the money goes, when there is money: half of a debt would be a
+// gift to the thief who was caught.
 float half_lost(float funds) {
+  if (funds <= 0) return funds;
   return static_cast<float>(static_cast<ext>(funds) - static_cast<ext>(funds) / static_cast<ext>(2.0f));
 }
 
@@ -325,7 +328,9 @@ void hack() {
     crime_log("hacking", &othr,
               "caught without an education, " + std::to_string(mul16(plyr.rapsheet, 50)) + " actions and " +
                   money_change(before, plyr.funds));
-    TFloat = static_cast<float>(static_cast<ext>(plyr.funds) / static_cast<ext>(2.0f));
+    // The fine waived is half of what is left, and no fine below $0.
+    TFloat =
+        plyr.funds > 0 ? static_cast<float>(static_cast<ext>(plyr.funds) / static_cast<ext>(2.0f)) : 0.0f;
     tell_attempt(NewsKind::hack_failed, plyr.sysopname);
     text("0531");
     paws();

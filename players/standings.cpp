@@ -71,7 +71,10 @@ void league_season_line(const LeagueConfig& c) {
   if (!league_seasons(c, now, last, why) || now.number == 0) return;
   int left = league_day(now.end) - game_day();
   std::string line = fill_text(
-      now.final ? "1315" : "1314",
+      now.final   ? "1315"
+      : left <= 0 ? "1335"
+      : left == 1 ? "1334"
+                  : "1314",
       {{'N', std::to_string(now.number)}, {'A', now.end}, {'D', std::to_string(std::max(left, 0))}});
   od_disp_emu(line.c_str(), true);
   od_disp_emu("\x1b[0m", true);

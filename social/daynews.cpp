@@ -136,11 +136,12 @@ void show_digest() {
     return;
   }
   std::vector<std::pair<char, std::string>> f = {{'N', std::to_string(d.callers)}};
+  bool one = d.callers == 1;
   if (d.mover.empty()) {
-    show_news_line(fill_text("1214", f));
+    show_news_line(fill_text(one ? "1331" : "1214", f));
     return;
   }
   f.push_back({'A', clean_mail_text(d.mover, 78)});
   f.push_back({'M', std::to_string(d.gain)});
-  show_news_line(fill_text("1213", f));
+  show_news_line(fill_text(one ? "1330" : "1213", f));
 }

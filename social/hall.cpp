@@ -116,7 +116,8 @@ void sysop_hall_delete(const std::vector<HallEntry>& all) {
   runmci("Delete place %d of %sseason %d, ", e.place, e.league.empty() ? "" : "league ", e.season);
   od_disp_str(clean_mail_text(e.board, 25).c_str());
   runmci("?");
-  if (yesno() != 'Y') return;
+  // No by default, like the sysop's other deletes of what callers wrote or won.
+  if (noyes() != 'Y') return;
   if (hall_delete(e.id))
     od_log("sysop delete: hall of fame " +
            std::string(e.league.empty() ? "season " : "league " + e.league + " season ") +

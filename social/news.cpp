@@ -40,7 +40,7 @@ const char* key_of(const NewsItem& it) {
     case NewsKind::best_score: return "1209";
     case NewsKind::users_milestone: return "1210";
     case NewsKind::score_milestone: return "1211";
-    case NewsKind::virus: return "1212";
+    case NewsKind::virus: return it.n == 1 ? "1332" : "1212";
     case NewsKind::hack_nothing: return "1216";
   }
   return "1119";
@@ -129,13 +129,23 @@ std::string fill_template(const char* tmpl, const std::vector<std::pair<char, st
   return out;
 }
 
+// A place in a table, as it is said: 1st, 2nd, 3rd, 4th, 11th, 21st.
+std::string ordinal(int n) {
+  int tens = n % 100;
+  const char* suffix = tens >= 11 && tens <= 13 ? "th"
+                       : n % 10 == 1            ? "st"
+                       : n % 10 == 2            ? "nd"
+                       : n % 10 == 3            ? "rd"
+                                                : "th";
+  return std::to_string(n) + suffix;
+}
+
 std::string item_line(const char* tmpl, const std::string& somebody, const NewsItem& item) {
   std::string b = names_thief(item.kind) && item.b.empty() ? somebody : item.b;
-  return fill_template(tmpl, {{'A', item.a},
-                               {'B', b},
-                               {'C', item.c},
-                               {'N', std::to_string(item.n)},
-                               {'M', std::to_string(item.n2)}});
+  // The season's place stands alone in its sentence ("you came in 2nd").
+  std::string m = item.kind == NewsKind::season_place ? ordinal(item.n2) : std::to_string(item.n2);
+  return fill_template(tmpl,
+                       {{'A', item.a}, {'B', b}, {'C', item.c}, {'N', std::to_string(item.n)}, {'M', m}});
 }
 }  // namespace
 

@@ -51,17 +51,36 @@ int64_t told_up_to = 0;
 bool told_known = false;
 }  // namespace
 
+namespace {
+void tell_left(size_t n) {
+  inum = static_cast<int16_t>(std::min<size_t>(n, 32767));
+  text("1333");
+}
+}  // namespace
+
+void away_left_untold() {
+  give_player_id();
+  std::vector<NewsItem> events = take_away(mail_owner(plyr), false);
+  if (!events.empty()) tell_left(events.size());
+}
+
 void away_report() {
   give_player_id();
   std::vector<NewsItem> events = take_away(mail_owner(plyr), false);
   if (events.empty()) return;
-  if (!od_more(2)) return;
+  if (!od_more(2)) {
+    tell_left(events.size());
+    return;
+  }
   text("1106");
-  for (const NewsItem& e : events) {
+  for (size_t i = 0; i < events.size(); ++i) {
     // Stopped at a pause, or the line dropped: what was not shown waits
-    // for the next visit.
-    if (!show_news_paged(e)) return;
-    forget_away(mail_owner(plyr), e.id);
+    // for the next visit, and the caller who stopped is told so.
+    if (!show_news_paged(events[i])) {
+      tell_left(events.size() - i);
+      return;
+    }
+    forget_away(mail_owner(plyr), events[i].id);
   }
 }
 

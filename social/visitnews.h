@@ -9,8 +9,12 @@
 // The events left for the caller since the last visit, oldest first, all
 // of them, paged with the kit's pager from wherever the caller's page
 // began; each is removed once shown, so a caller who stops at a pause (or
-// hangs up) hears the rest next time. Nothing when nothing happened.
+// hangs up) hears the rest next time, and is told how many wait. Nothing
+// when nothing happened.
 void away_report();
+// For a caller who stopped the welcome before the away report: how many
+// events wait for the next visit (nothing when none).
+void away_left_untold();
 // "You have N new netmail message(s)" when there are any. A record from
 // before player ids is given one here and takes the letters of its name.
 void netmail_login_notice();

@@ -162,6 +162,26 @@ bool write_new_file(const fs::path& path, const std::string& bytes, std::string&
   return ok;
 }
 
+// Run with sudo in a folder the sysop made and gave to the BBS's user
+// first, what --init puts there is that user's too: a new file or folder
+// of root's (`rel` in `dirfd`) takes the game folder's owner. A name that
+// was there, or one that leads elsewhere, is left alone.
+void give_new_to_folder_owner(int dirfd, const fs::path& rel, bool folder) {
+  struct stat dir {}, mine {};
+  if (dirfd < 0 || ::geteuid() != 0 || ::fstat(dirfd, &dir) != 0 || dir.st_uid == 0) return;
+  if (folder) {
+    if (::fstatat(dirfd, rel.c_str(), &mine, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(mine.st_mode) &&
+        mine.st_uid == 0 &&
+        ::fchownat(dirfd, rel.c_str(), dir.st_uid, dir.st_gid, AT_SYMLINK_NOFOLLOW) != 0) {
+    }
+    return;
+  }
+  int fd = ::openat(dirfd, rel.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  keep_owner_in(dirfd, fd, rel.c_str());
+  ::close(fd);
+}
+
 // Run with sudo, --init leaves root's folder, which the BBS's user can
 // neither write nor make users.dat in. The user it should go to is the one
 // who owns the folder above (/bbs/doors of /bbs/doors/torval), when that
@@ -239,10 +259,14 @@ int run_init(const std::string& dir_name, const GameFiles& files, const std::str
     return 1;
   }
   std::sort(shipped.begin(), shipped.end());
+  int dirfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   for (const fs::path& rel : shipped) {
     fs::path to = dir / rel;
-    if (rel.has_parent_path()) fs::create_directories(to.parent_path(), ec);
-    out << "  " << copy_missing(fs::path(files.data) / rel, to, failed) << rel.string() << "\n";
+    if (rel.has_parent_path() && fs::create_directories(to.parent_path(), ec))
+      give_new_to_folder_owner(dirfd, rel.parent_path(), true);
+    std::string done = copy_missing(fs::path(files.data) / rel, to, failed);
+    if (done == "copied  ") give_new_to_folder_owner(dirfd, rel, false);
+    out << "  " << done << rel.string() << "\n";
   }
   fs::path cfg = dir / "torval.cfg";
   if (fs::exists(fs::symlink_status(cfg, ec))) {
@@ -250,6 +274,7 @@ int run_init(const std::string& dir_name, const GameFiles& files, const std::str
   } else {
     std::string why;
     if (write_new_file(cfg, config_template(), why)) {
+      give_new_to_folder_owner(dirfd, "torval.cfg", false);
       out << "  wrote   torval.cfg (every setting, commented out)\n";
     } else {
       out << "  FAILED (" << why << ") torval.cfg\n";
@@ -257,6 +282,10 @@ int run_init(const std::string& dir_name, const GameFiles& files, const std::str
     }
   }
   out << "Files that were there already are kept as they are; users.dat is made by the first caller.\n";
+  struct stat owned {};
+  if (::geteuid() == 0 && dirfd >= 0 && ::fstat(dirfd, &owned) == 0 && owned.st_uid != 0)
+    out << "Run as root: files kept owned by " << owner_name(owned.st_uid, owned.st_gid) << ".\n";
+  if (dirfd >= 0) ::close(dirfd);
   out << root_folder_advice(dir);
   if (failed) {
     err << "torval: some files could not be put into " << dir_name << " (see above)\n";

@@ -95,9 +95,9 @@ const BuiltinText kRows[] = {
     {"1209", "\x1b[0;32m  New best score of the BBS: \x1b[1;37m@A\x1b[0;32m, \x1b[1;36m@N\x1b[0;32m."},
     {"1210", "\x1b[0;32m  \x1b[1;37m@A\x1b[0;32m now has \x1b[1;36m@N\x1b[0;32m users."},
     {"1211", "\x1b[0;32m  \x1b[1;37m@A\x1b[0;32m reached a score of \x1b[1;36m@N\x1b[0;32m."},
-    {"1212", "\x1b[0;32m  A virus cost \x1b[1;37m@A\x1b[0;32m \x1b[1;31m@N\x1b[0;32m user(s)."},
-    {"1213", "\x1b[1;36mYesterday: @N caller(s), top mover \x1b[1;37m@A\x1b[1;36m +@M."},
-    {"1214", "\x1b[1;36mYesterday: @N caller(s)."},
+    {"1212", "\x1b[0;32m  A virus cost \x1b[1;37m@A\x1b[0;32m \x1b[1;31m@N\x1b[0;32m users."},
+    {"1213", "\x1b[1;36mYesterday: @N callers, top mover \x1b[1;37m@A\x1b[1;36m +@M."},
+    {"1214", "\x1b[1;36mYesterday: @N callers."},
     {"1215", "\x1b[1;36mYesterday: nobody called."},
     {"1216", "\x1b[0;32m  A hacker got into \x1b[1;37m@A\x1b[0;32m but changed nothing."},
     // Netmail's limits, the wall under the news (D), the letters' list.
@@ -140,6 +140,16 @@ const BuiltinText kRows[] = {
     {"1313", "~CR\x1b[1;37mGame @N\x1b[0;32m, ended @B"},
     {"1314", "\x1b[0;32m  League season \x1b[1;36m@N\x1b[0;32m ends @A: \x1b[1;36m@D\x1b[0;32m days to go."},
     {"1315", "\x1b[0;32m  League season \x1b[1;36m@N\x1b[0;32m is over: its table is in the hall of fame (F)."},
+    // D's digest when one caller called.
+    {"1330", "\x1b[1;36mYesterday: one caller, top mover \x1b[1;37m@A\x1b[1;36m +@M."},
+    {"1331", "\x1b[1;36mYesterday: one caller."},
+    // A virus that cost a board one user.
+    {"1332", "\x1b[0;32m  A virus cost \x1b[1;37m@A\x1b[0;32m \x1b[1;31mone\x1b[0;32m user."},
+    // The away report stopped at a pause: what waits for the next visit.
+    {"1333", "\x1b[0;32m  Left for your next visit: \x1b[1;36m~IN\x1b[0;32m more.~CR"},
+    // N's league countdown on the day before the end, and on the end's day.
+    {"1334", "\x1b[0;32m  League season \x1b[1;36m@N\x1b[0;32m ends @A: one day to go."},
+    {"1335", "\x1b[0;32m  League season \x1b[1;36m@N\x1b[0;32m ends today, @A."},
     // A busy store, and a lock held past lock-timeout.
     {"1400", "~CR\x1b[1;31mThe mail room is busy: try again?"},
     {"1401", "~CR\x1b[1;31mThe players file is held by another node too long; try again in a moment.~CR"},

@@ -1305,10 +1305,19 @@ bool gamedb_keep_and_empty(const std::string& kept_path, std::string& why) {
     }
   }
   keep_owner(kept_path.c_str());
+  // The visits stay: they are the days' callers, not the game's, and the
+  // night's new game (a season's end) would otherwise leave the first D of
+  // the new game telling "nobody called" of a day that had callers. The
+  // nightly trim ages them out as before. The new game's top ten is known
+  // to be empty, so its first boards enter it in the news as later ones
+  // do (an unknown top ten is only taken in, never told); its best score
+  // is taken in afresh, so the first one is not told as a record that the
+  // last game's may have beaten.
   bool ok = transaction("starting a new game", [] {
     return exec("DELETE FROM mail") && exec("DELETE FROM news") && exec("DELETE FROM away") &&
            exec("DELETE FROM wall") && exec("DELETE FROM mail_block") && exec("DELETE FROM standings") &&
-           exec("DELETE FROM news_marks") && exec("DELETE FROM milestones") && exec("DELETE FROM visits");
+           exec("DELETE FROM news_marks") && exec("DELETE FROM milestones") &&
+           exec("INSERT INTO news_marks(key, value) VALUES('top', 1)");
   });
   if (!ok) why = std::string(GAMEDB_FILE) + ": " + sqlite3_errmsg(db);
   return ok;

@@ -382,7 +382,8 @@ int purge_wall_before(int first_day_kept);
 
 // A new game: a copy of the store is written to `kept_path` (which must
 // not exist yet), then every message, news item and event is deleted, in
-// one transaction (the wall and the blocks too). True, with nothing done, when there is no store yet.
+// one transaction (the wall and the blocks too; the hall of fame and the
+// days' visits, which D's digest counts, stay). True, with nothing done, when there is no store yet.
 // False, with the store unchanged and `why` naming the file, on failure.
 bool gamedb_keep_and_empty(const std::string& kept_path, std::string& why);
 

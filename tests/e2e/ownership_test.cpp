@@ -86,6 +86,23 @@ TEST_F(OwnershipTest, RootsToolsLeaveEveryFileTheBbsUsersAndTheNextVisitPlays) {
   EXPECT_EQ(foreign_files(), "") << "after the visit";
 }
 
+// The usual way in: the sysop makes the folder, gives it to the BBS's user,
+// then runs `sudo torval --init` in it. What --init copies and writes is
+// that user's, so the sysop can edit torval.cfg and --check finds nothing.
+TEST_F(OwnershipTest, InitAsRootInTheBbsUsersFolderGivesItEveryFile) {
+  ASSERT_EQ(::mkdir("game", 0755), 0);
+  ASSERT_EQ(::chown("game", kOtherUid, kOtherUid), 0);
+  Visit init = run_torval({"--init", "game"}, "", 10000);
+  ASSERT_EQ(init.exit_code, 0) << init.errors;
+  EXPECT_EQ(init.output.find("chown -R"), std::string::npos)
+      << "no advice for a folder that is the user's already";
+  ASSERT_EQ(::chdir("game"), 0);
+  EXPECT_EQ(foreign_files(), "") << init.output;
+  run_unprivileged(true);
+  Visit check = run_torval({"--check"}, "", 10000);
+  EXPECT_EQ(check.exit_code, 0) << check.output << check.errors;
+}
+
 // A name the folder's owner put there that leads to a file of root's
 // elsewhere (a symbolic link the log follows, a second hard link) never
 // gets that file given away.

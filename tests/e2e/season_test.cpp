@@ -60,7 +60,7 @@ TEST(SeasonEnd, TheNightlyRunEndsItAndTheNextVisitTellsThePlaceOnce) {
   std::string keys = "Ann Again\rAnnie\r" + std::string(8, ' ') + "D FQY" + std::string(4, ' ');
   Visit first = run_torval({"-L", "-U", "Ann Able", "--no-delay"}, keys);
   std::string shown = screen_text(first);
-  EXPECT_NE(shown.find("Season 1 is over: you came in 2 with 500 points. Bob Board (Bobby) won."),
+  EXPECT_NE(shown.find("Season 1 is over: you came in 2nd with 500 points. Bob Board (Bobby) won."),
             std::string::npos)
       << shown;
   EXPECT_NE(shown.find("The season ends in 7 days!"), std::string::npos) << shown;

@@ -58,4 +58,16 @@ TEST_F(WelcomeTest, WelcomeAndAwayReportPageAtTwentyThreeLines) {
   EXPECT_TRUE(take_away("Bob", false).empty());
 }
 
+// Stopped at a pause of the welcome itself: no event was shown, all of
+// them wait, and the caller is told so.
+TEST_F(WelcomeTest, StoppedInTheWelcomeTheEventsWaitAndTheCallerIsTold) {
+  ASSERT_EQ(readplyr(&plyr, 0), 1);
+  od_control.user_screen_rows = 8;
+  keys("Q");
+  welcome_report();
+  EXPECT_EQ(output().find("event number"), std::string::npos) << output();
+  EXPECT_TRUE(contains("Left for your next visit: \x1b[1;36m30")) << output();
+  EXPECT_EQ(take_away(mail_owner(plyr), false).size(), 30u);
+}
+
 }  // namespace

@@ -78,6 +78,26 @@ TEST_F(StandingsTest, NCountsDownToTheLeagueSeasonsEnd) {
   }
 }
 
+// The countdown's last two days read as words, not "1 days" or "0 days".
+TEST_F(StandingsTest, NsLeagueCountdownSaysOneDayAndToday) {
+  copy_data_file("text.dat");
+  write_file("torval.cfg", kMemberCfg);
+  LeagueState s;
+  s.league = "TORVAL01";
+  s.boards = {{1, 900, {21, 1, 100, 0}, "Hub Castle", "Hubby"}};
+  s.season = {3, "2026-03-01", "2026-03-15", false};
+  write_file(LEAGUE_FILE, encode_state(s));
+  for (auto [day, words] : {std::pair{13, "ends 2026-03-15: \x1b[1;36m2\x1b[0;32m days to go."},
+                            {14, "ends 2026-03-15: one day to go."},
+                            {15, "ends today, 2026-03-15."}}) {
+    today = dt{2026, 3, static_cast<int16_t>(day)};
+    clear_output();
+    keys("SQ");
+    menu_command('N');
+    EXPECT_TRUE(contains(words)) << day << ": " << output();
+  }
+}
+
 TEST_F(StandingsTest, NBeforeAnyStandingsSaysSo) {
   write_file("torval.cfg", kMemberCfg);
   const std::vector<std::string> shown = {"0057", "1125", "1126", "1127", "0970", "0977", "1125", "1126", "1127"};

@@ -144,13 +144,12 @@ TEST_F(DayNewsTest, DigestTellsYesterdaysCallersAndTheBiggestMover) {
   record_visit(kDay1, "Carol", "Carols", 0);
   keys("    ");
   show_news();
-  EXPECT_TRUE(contains("Yesterday: 2 caller(s), top mover \x1b[1;37mAlices Arcade\x1b[1;36m +30."))
-      << output();
+  EXPECT_TRUE(contains("Yesterday: 2 callers, top mover \x1b[1;37mAlices Arcade\x1b[1;36m +30.")) << output();
 
   today = date_of(kDay1 + 1);
   clear_output();
   show_news();
-  EXPECT_TRUE(contains("Yesterday: 1 caller(s).")) << output();
+  EXPECT_TRUE(contains("Yesterday: one caller.")) << output();
   today = date_of(kDay1 + 5);
   clear_output();
   show_news();
@@ -245,7 +244,7 @@ TEST_F(DayNewsTest, SixScriptedDaysWithThreeCallersHaveNewsOnEveryDayWithACaller
   today = date_of(kDay1 + 4);
   keys("    ");
   show_news();
-  EXPECT_TRUE(contains("Yesterday: 1 caller(s), top mover \x1b[1;37mCarols Corner\x1b[1;36m +95."))
+  EXPECT_TRUE(contains("Yesterday: one caller, top mover \x1b[1;37mCarols Corner\x1b[1;36m +95."))
       << output();
   today = date_of(kDay1 + 3);
   clear_output();

@@ -242,8 +242,9 @@ TEST_F(SeasonTest, TheSysopDeletesARowOfTheHallAndTheLogSaysWhich) {
       read_file("torval.log").find("sysop delete: hall of fame season 1 place 2 'Bob Board' (Bob's handle)"),
       std::string::npos)
       << read_file("torval.log");
-  // A number past the list, or a no, deletes nothing.
-  keys("D9\r D1\rN Q");
+  // A number past the list, a no, or Enter at the question deletes nothing:
+  // a row of the hall cannot be had back.
+  keys("D9\r D1\rN D1\r\r Q");
   sysop_hall_of_fame();
   EXPECT_EQ(hall_of_fame().size(), 1u);
 }

@@ -9,7 +9,7 @@
 //                                    (TORVAL: another build of the door to time)
 //   bench_startup prepare DIR N [store]  a game folder with N players (bench/startup.sh
 //                                    runs strace and callgrind in it); "store" adds
-//                                    a torval.db of 10,000 messages and 2,000 news
+//                                    a torval.db of 10,000 messages, 2,000 news
 //   bench_startup reset DIR N        users.dat of that folder back to its start
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -76,7 +76,8 @@ void prepare(const std::string& dir, int n) {
 }
 
 // torval.db as a busy BBS has it: 10,000 messages (the caller holds 40 of
-// them, 10 unread) and 2,000 news items over the last 14 days. The schema
+// them, 10 unread), 2,000 news items and 1,000 wall remarks over the last
+// 14 days. The schema
 // is the game's own (gamedb_open); the rows go in in one transaction.
 void fill_store(const std::string& dir, int n) {
   char cwd[4096];
@@ -120,6 +121,21 @@ void fill_store(const std::string& dir, int n) {
     sqlite3_reset(k);
   }
   sqlite3_finalize(k);
+  sqlite3_stmt* w = nullptr;
+  sqlite3_prepare_v2(h, "INSERT INTO wall(day, at, name, handle, text) VALUES(?, ?, ?, ?, ?)", -1, &w, nullptr);
+  const std::string said(120, 'w');
+  for (int i = 0; i < 1000; ++i) {
+    std::string who = "Player Number " + std::to_string(1 + i % (n > 1 ? n - 1 : 1));
+    std::string handle = "Sysop " + std::to_string(1 + i % (n > 1 ? n - 1 : 1));
+    sqlite3_bind_int64(w, 1, today - 13 + i * 14 / 1000);
+    sqlite3_bind_int64(w, 2, now - (1000 - i) * 1200);
+    sqlite3_bind_blob(w, 3, who.data(), static_cast<int>(who.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_blob(w, 4, handle.data(), static_cast<int>(handle.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_blob(w, 5, said.data(), static_cast<int>(said.size()), SQLITE_STATIC);
+    sqlite3_step(w);
+    sqlite3_reset(w);
+  }
+  sqlite3_finalize(w);
   sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
   sqlite3_close(h);
   if (::chdir(cwd) != 0) std::abort();
@@ -184,7 +200,7 @@ int time_visits(int rounds, const char* torval) {
   struct Setting {
     int n;
     bool fresh_bulletins;
-    bool store = false;  // torval.db with 10,000 messages and 2,000 news
+    bool store = false;  // torval.db with 10,000 messages, 2,000 news, 1,000 remarks
   };
   for (Setting setting : {Setting{1, false}, Setting{64, false}, Setting{255, false}, Setting{255, true},
                           Setting{255, false, true}}) {
@@ -241,7 +257,7 @@ int time_visits(int rounds, const char* torval) {
   }
   std::printf("/puts, /ios: the median of the rounds' ratios of the visit to each empty program\n");
   std::printf("*: the bulletins written anew by the visit\n");
-  std::printf("+: with a torval.db of 10,000 messages and 2,000 news items\n");
+  std::printf("+: with a torval.db of 10,000 messages, 2,000 news items and 1,000 wall remarks\n");
   if (failures) std::printf("%d visit(s) did not end with exit code 0\n", failures);
   return failures ? 1 : 0;
 }

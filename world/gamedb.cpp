@@ -429,7 +429,11 @@ bool insert_news(const NewsItem& it) {
 // or, for a record from before ids, by name among those that have none. ?1
 // is the name, ?2 the id.
 const char* owner_where(const MailOwner& o) {
-  return o.uid ? " to_uid=?2" : " to_uid=0 AND to_name=?1";
+  // "+to_uid" keeps SQLite off the to_uid index for the name's rows: every
+  // letter from before ids, or to a player who has not called since, has
+  // to_uid 0, so that index would walk nearly the whole table where the
+  // name's index finds a mailbox's few rows.
+  return o.uid ? " to_uid=?2" : " +to_uid=0 AND to_name=?1";
 }
 
 bool insert_away(const MailOwner& to, const NewsItem& it) {
@@ -668,7 +672,7 @@ MailResult deliver_mail(const MailSender& from, const MailRecipient& to, std::st
     }
     if (rc != SQLITE_DONE) return false;
     Stmt mine((std::string(owner.uid ? "SELECT count(*) FROM mail WHERE to_uid=?4 AND unread=1 AND"
-                                     : "SELECT count(*) FROM mail WHERE to_uid=0 AND to_name=?1 AND unread=1 AND") +
+                                     : "SELECT count(*) FROM mail WHERE +to_uid=0 AND to_name=?1 AND unread=1 AND") +
                kFromSender)
                   .c_str());
     mine.bind(1, to_name).bind(2, key.bbs).bind(3, key.who).bind(4, int64_t{owner.uid});
@@ -678,7 +682,7 @@ MailResult deliver_mail(const MailSender& from, const MailRecipient& to, std::st
       return false;
     }
     Stmt count(owner.uid ? "SELECT count(*), sum(unread) FROM mail WHERE to_uid=?2"
-                         : "SELECT count(*), sum(unread) FROM mail WHERE to_uid=0 AND to_name=?1");
+                         : "SELECT count(*), sum(unread) FROM mail WHERE +to_uid=0 AND to_name=?1");
     count.bind(1, to_name).bind(2, int64_t{owner.uid});
     if (count.step() != SQLITE_ROW) return false;
     int64_t held = count.integer(0), unread = count.integer(1);
@@ -689,7 +693,7 @@ MailResult deliver_mail(const MailSender& from, const MailRecipient& to, std::st
       }
       Stmt drop(owner.uid ? "DELETE FROM mail WHERE id IN (SELECT id FROM mail WHERE to_uid=?2 AND unread=0"
                             " ORDER BY id LIMIT ?3)"
-                          : "DELETE FROM mail WHERE id IN (SELECT id FROM mail WHERE to_uid=0 AND to_name=?1"
+                          : "DELETE FROM mail WHERE id IN (SELECT id FROM mail WHERE +to_uid=0 AND to_name=?1"
                             " AND unread=0 ORDER BY id LIMIT ?3)");
       drop.bind(1, to_name).bind(2, int64_t{owner.uid}).bind(3, held - MAILBOX_MAX + 1);
       if (drop.step() != SQLITE_DONE) return false;
@@ -763,19 +767,20 @@ int claim_old_mail(const MailOwner& owner) {
   if (!owner.uid || owner.name.empty()) return 0;
   if (!gamedb_open()) return -1;
   {
-    // Most visits find nothing to take: then no write is begun.
-    Stmt q("SELECT EXISTS(SELECT 1 FROM mail WHERE to_name=?1 AND to_uid=0)"
-           " OR EXISTS(SELECT 1 FROM away WHERE to_name=?1 AND to_uid=0)");
+    // Most visits find nothing to take: then no write is begun. Looked up
+    // by name ("+to_uid", as in owner_where), never by the id's index.
+    Stmt q("SELECT EXISTS(SELECT 1 FROM mail WHERE to_name=?1 AND +to_uid=0)"
+           " OR EXISTS(SELECT 1 FROM away WHERE to_name=?1 AND +to_uid=0)");
     q.bind(1, owner.name);
     if (q.step() != SQLITE_ROW) return -1;
     if (q.integer(0) == 0) return 0;
   }
   int changed = -1;
   bool ok = transaction("giving old mail its owner", [&] {
-    Stmt s("UPDATE mail SET to_uid=?2 WHERE to_uid=0 AND to_name=?1");
+    Stmt s("UPDATE mail SET to_uid=?2 WHERE +to_uid=0 AND to_name=?1");
     s.bind(1, owner.name).bind(2, int64_t{owner.uid});
     changed = changed_rows(s.step() == SQLITE_DONE);
-    Stmt a("UPDATE away SET to_uid=?2 WHERE to_uid=0 AND to_name=?1");
+    Stmt a("UPDATE away SET to_uid=?2 WHERE +to_uid=0 AND to_name=?1");
     a.bind(1, owner.name).bind(2, int64_t{owner.uid});
     return changed >= 0 && a.step() == SQLITE_DONE;
   });

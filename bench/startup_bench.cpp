@@ -41,9 +41,12 @@ const char* kDoor32 = "0\r\n0\r\n38400\r\nMystic 1.12\r\n1\r\nTest Caller\r\nTes
 // and a key after the top ten.
 const char* kVisitKeys = "QY  ";
 
-// N players with names, boards and scores of some variety; the caller,
-// "Test Caller", is the last, last on some earlier day (so the visit has
-// the daily roll-over a first visit of the day has).
+// Player k's id, as a record made or visited since ids has one.
+uint32_t bench_player_id(int k) { return 1000u + static_cast<uint32_t>(k); }
+
+// N players with names, boards, ids and scores of some variety; the
+// caller, "Test Caller", is the last, last on some earlier day (so the
+// visit has the daily roll-over a first visit of the day has).
 std::string players(int n) {
   std::string bytes;
   for (int k = 0; k < n; ++k) {
@@ -53,6 +56,7 @@ std::string players(int n) {
     set_record_string(r.sysopname, caller ? std::string("Tester") : "Sysop " + std::to_string(k));
     set_record_string(r.bbsname, "The Board of Player " + std::to_string(k));
     r.plyrnum = static_cast<int16_t>(k);
+    set_player_id(r, bench_player_id(k));
     r.status = 1;
     r.actions = 100;
     r.funds = 100.0f + static_cast<float>(k);
@@ -92,7 +96,7 @@ void fill_store(const std::string& dir, int n) {
   sqlite3_stmt* m = nullptr;
   sqlite3_prepare_v2(h,
                      "INSERT INTO mail(to_name, from_bbs, from_name, from_board, from_handle, sent, subject, body, "
-                     "unread) VALUES(?, '', 'Player Number 1', 'The Board of Player 1', 'Sysop 1', ?, ?, ?, ?)",
+                     "unread, to_uid) VALUES(?, '', 'Player Number 1', 'The Board of Player 1', 'Sysop 1', ?, ?, ?, ?, ?)",
                      -1, &m, nullptr);
   const std::string body(600, 'x');
   const int64_t now = static_cast<int64_t>(std::time(nullptr));
@@ -104,6 +108,10 @@ void fill_store(const std::string& dir, int n) {
     sqlite3_bind_blob(m, 3, subject.data(), static_cast<int>(subject.size()), SQLITE_TRANSIENT);
     sqlite3_bind_blob(m, 4, body.data(), static_cast<int>(body.size()), SQLITE_STATIC);
     sqlite3_bind_int(m, 5, i % 4 == 0 ? 1 : 0);
+    // The caller's letters carry its id; the others are addressed by name
+    // alone, as letters from before ids are (the claim at each visit looks
+    // among them).
+    sqlite3_bind_int64(m, 6, i < 40 ? int64_t{bench_player_id(n - 1)} : 0);
     sqlite3_step(m);
     sqlite3_reset(m);
   }

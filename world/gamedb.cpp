@@ -1224,6 +1224,14 @@ bool remember_standings(std::string_view name,
 }
 
 bool record_visit(int day, std::string_view name, std::string_view board, int64_t score) {
+  if (gamedb_open()) {
+    // A visit counted already with this board and score (the second call
+    // of a visit that scored nothing, another visit the same day) would
+    // write what is there: a look first, and no node waits for this one.
+    Stmt same("SELECT 1 FROM visits WHERE day=? AND name=? AND board=? AND last_score=?");
+    same.bind(1, int64_t{day}).bind(2, name).bind(3, board).bind(4, score);
+    if (same.step() == SQLITE_ROW) return true;
+  }
   return transaction("counting a visit", [&] {
     Stmt s(
         "INSERT INTO visits(day, name, board, first_score, last_score) VALUES(?,?,?,?,?)"

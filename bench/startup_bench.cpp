@@ -94,10 +94,11 @@ void fill_store(const std::string& dir, int n) {
   if (sqlite3_open(GAMEDB_FILE, &h) != SQLITE_OK) std::abort();
   sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
   sqlite3_stmt* m = nullptr;
-  sqlite3_prepare_v2(h,
-                     "INSERT INTO mail(to_name, from_bbs, from_name, from_board, from_handle, sent, subject, body, "
-                     "unread, to_uid) VALUES(?, '', 'Player Number 1', 'The Board of Player 1', 'Sysop 1', ?, ?, ?, ?, ?)",
-                     -1, &m, nullptr);
+  sqlite3_prepare_v2(
+      h,
+      "INSERT INTO mail(to_name, from_bbs, from_name, from_board, from_handle, sent, subject, body, "
+      "unread, to_uid) VALUES(?, '', 'Player Number 1', 'The Board of Player 1', 'Sysop 1', ?, ?, ?, ?, ?)",
+      -1, &m, nullptr);
   const std::string body(600, 'x');
   const int64_t now = static_cast<int64_t>(std::time(nullptr));
   for (int i = 0; i < 10000; ++i) {
@@ -130,7 +131,8 @@ void fill_store(const std::string& dir, int n) {
   }
   sqlite3_finalize(k);
   sqlite3_stmt* w = nullptr;
-  sqlite3_prepare_v2(h, "INSERT INTO wall(day, at, name, handle, text) VALUES(?, ?, ?, ?, ?)", -1, &w, nullptr);
+  sqlite3_prepare_v2(h, "INSERT INTO wall(day, at, name, handle, text) VALUES(?, ?, ?, ?, ?)", -1, &w,
+                     nullptr);
   const std::string said(120, 'w');
   for (int i = 0; i < 1000; ++i) {
     std::string who = "Player Number " + std::to_string(1 + i % (n > 1 ? n - 1 : 1));

@@ -467,11 +467,18 @@ std::string not_ours(sqlite3* h, int64_t* version_out = nullptr) {
   if (sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) return sqlite3_errmsg(h);
   int64_t version = ask(h, "PRAGMA user_version");
   int64_t app = ask(h, "PRAGMA application_id");
-  int64_t tables = ask(h, "SELECT count(*) FROM sqlite_master WHERE type='table' AND name<>'sqlite_sequence'");
-  int64_t ours = ask(h,
-                     "SELECT (SELECT count(*) FROM sqlite_master WHERE type='table' AND name IN "
-                     "('mail','news','away')) + (SELECT count(*) FROM pragma_table_info('mail') WHERE name IN "
-                     "('to_name','unread','body'))");
+  // The game's own id answers it (every visit's case): the tables are
+  // counted only for a store without it.
+  const bool marked = app == GAMEDB_APPLICATION_ID && version != kNoAnswer;
+  int64_t tables =
+      marked ? 0
+             : ask(h, "SELECT count(*) FROM sqlite_master WHERE type='table' AND name<>'sqlite_sequence'");
+  int64_t ours =
+      marked ? 0
+             : ask(h,
+                   "SELECT (SELECT count(*) FROM sqlite_master WHERE type='table' AND name IN "
+                   "('mail','news','away')) + (SELECT count(*) FROM pragma_table_info('mail') WHERE name IN "
+                   "('to_name','unread','body'))");
   std::string err =
       version == kNoAnswer || app == kNoAnswer || tables == kNoAnswer || ours == kNoAnswer ? sqlite3_errmsg(h) : "";
   sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A whole visit as a process (start, first prompt, Q, Y, the top ten, the
 # bulletins), at 1, 64 and 255 players, and at 255 with a torval.db of
-# 10,000 letters and 2,000 news items:
+# 10,000 letters, 2,000 news items and 1,000 wall remarks:
 #   1. wall and CPU time against two empty programs, the bare one (C stdio's
 #      puts) and the iostream one, run in turn (fork, exec, wait4), the
 #      median of the rounds' ratios, and the peak memory;
@@ -109,7 +109,7 @@ if command -v valgrind >/dev/null; then
   store_none=$(steady 'QY  ')
   store_many=$(steady "$(printf 'X%.0s' $(seq 400))QY  ")
   store_key=$(((store_many - store_none) / 400))
-  echo "with 10,000 messages and 2,000 news in torval.db, the bulletins as the last visit left them:"
+  echo "with 10,000 messages, 2,000 news and 1,000 wall remarks in torval.db, the bulletins as the last visit left them:"
   echo "visit with no key before Q: $store_none instructions"
   echo "visit with 400 X keys:      $store_many instructions"
   echo "per key:                    $store_key"

@@ -9,7 +9,7 @@
 //                                    (TORVAL: another build of the door to time)
 //   bench_startup prepare DIR N [store]  a game folder with N players (bench/startup.sh
 //                                    runs strace and callgrind in it); "store" adds
-//                                    a torval.db of 10,000 messages and 2,000 news
+//                                    a torval.db of 10,000 messages, 2,000 news
 //   bench_startup reset DIR N        users.dat of that folder back to its start
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -41,9 +41,12 @@ const char* kDoor32 = "0\r\n0\r\n38400\r\nMystic 1.12\r\n1\r\nTest Caller\r\nTes
 // and a key after the top ten.
 const char* kVisitKeys = "QY  ";
 
-// N players with names, boards and scores of some variety; the caller,
-// "Test Caller", is the last, last on some earlier day (so the visit has
-// the daily roll-over a first visit of the day has).
+// Player k's id, as a record made or visited since ids has one.
+uint32_t bench_player_id(int k) { return 1000u + static_cast<uint32_t>(k); }
+
+// N players with names, boards, ids and scores of some variety; the
+// caller, "Test Caller", is the last, last on some earlier day (so the
+// visit has the daily roll-over a first visit of the day has).
 std::string players(int n) {
   std::string bytes;
   for (int k = 0; k < n; ++k) {
@@ -53,6 +56,7 @@ std::string players(int n) {
     set_record_string(r.sysopname, caller ? std::string("Tester") : "Sysop " + std::to_string(k));
     set_record_string(r.bbsname, "The Board of Player " + std::to_string(k));
     r.plyrnum = static_cast<int16_t>(k);
+    set_player_id(r, bench_player_id(k));
     r.status = 1;
     r.actions = 100;
     r.funds = 100.0f + static_cast<float>(k);
@@ -76,7 +80,8 @@ void prepare(const std::string& dir, int n) {
 }
 
 // torval.db as a busy BBS has it: 10,000 messages (the caller holds 40 of
-// them, 10 unread) and 2,000 news items over the last 14 days. The schema
+// them, 10 unread), 2,000 news items and 1,000 wall remarks over the last
+// 14 days. The schema
 // is the game's own (gamedb_open); the rows go in in one transaction.
 void fill_store(const std::string& dir, int n) {
   char cwd[4096];
@@ -89,10 +94,11 @@ void fill_store(const std::string& dir, int n) {
   if (sqlite3_open(GAMEDB_FILE, &h) != SQLITE_OK) std::abort();
   sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
   sqlite3_stmt* m = nullptr;
-  sqlite3_prepare_v2(h,
-                     "INSERT INTO mail(to_name, from_bbs, from_name, from_board, from_handle, sent, subject, body, "
-                     "unread) VALUES(?, '', 'Player Number 1', 'The Board of Player 1', 'Sysop 1', ?, ?, ?, ?)",
-                     -1, &m, nullptr);
+  sqlite3_prepare_v2(
+      h,
+      "INSERT INTO mail(to_name, from_bbs, from_name, from_board, from_handle, sent, subject, body, "
+      "unread, to_uid) VALUES(?, '', 'Player Number 1', 'The Board of Player 1', 'Sysop 1', ?, ?, ?, ?, ?)",
+      -1, &m, nullptr);
   const std::string body(600, 'x');
   const int64_t now = static_cast<int64_t>(std::time(nullptr));
   for (int i = 0; i < 10000; ++i) {
@@ -103,6 +109,10 @@ void fill_store(const std::string& dir, int n) {
     sqlite3_bind_blob(m, 3, subject.data(), static_cast<int>(subject.size()), SQLITE_TRANSIENT);
     sqlite3_bind_blob(m, 4, body.data(), static_cast<int>(body.size()), SQLITE_STATIC);
     sqlite3_bind_int(m, 5, i % 4 == 0 ? 1 : 0);
+    // The caller's letters carry its id; the others are addressed by name
+    // alone, as letters from before ids are (the claim at each visit looks
+    // among them).
+    sqlite3_bind_int64(m, 6, i < 40 ? int64_t{bench_player_id(n - 1)} : 0);
     sqlite3_step(m);
     sqlite3_reset(m);
   }
@@ -120,6 +130,22 @@ void fill_store(const std::string& dir, int n) {
     sqlite3_reset(k);
   }
   sqlite3_finalize(k);
+  sqlite3_stmt* w = nullptr;
+  sqlite3_prepare_v2(h, "INSERT INTO wall(day, at, name, handle, text) VALUES(?, ?, ?, ?, ?)", -1, &w,
+                     nullptr);
+  const std::string said(120, 'w');
+  for (int i = 0; i < 1000; ++i) {
+    std::string who = "Player Number " + std::to_string(1 + i % (n > 1 ? n - 1 : 1));
+    std::string handle = "Sysop " + std::to_string(1 + i % (n > 1 ? n - 1 : 1));
+    sqlite3_bind_int64(w, 1, today - 13 + i * 14 / 1000);
+    sqlite3_bind_int64(w, 2, now - (1000 - i) * 1200);
+    sqlite3_bind_blob(w, 3, who.data(), static_cast<int>(who.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_blob(w, 4, handle.data(), static_cast<int>(handle.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_blob(w, 5, said.data(), static_cast<int>(said.size()), SQLITE_STATIC);
+    sqlite3_step(w);
+    sqlite3_reset(w);
+  }
+  sqlite3_finalize(w);
   sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
   sqlite3_close(h);
   if (::chdir(cwd) != 0) std::abort();
@@ -184,7 +210,7 @@ int time_visits(int rounds, const char* torval) {
   struct Setting {
     int n;
     bool fresh_bulletins;
-    bool store = false;  // torval.db with 10,000 messages and 2,000 news
+    bool store = false;  // torval.db with 10,000 messages, 2,000 news, 1,000 remarks
   };
   for (Setting setting : {Setting{1, false}, Setting{64, false}, Setting{255, false}, Setting{255, true},
                           Setting{255, false, true}}) {
@@ -241,7 +267,7 @@ int time_visits(int rounds, const char* torval) {
   }
   std::printf("/puts, /ios: the median of the rounds' ratios of the visit to each empty program\n");
   std::printf("*: the bulletins written anew by the visit\n");
-  std::printf("+: with a torval.db of 10,000 messages and 2,000 news items\n");
+  std::printf("+: with a torval.db of 10,000 messages, 2,000 news items and 1,000 wall remarks\n");
   if (failures) std::printf("%d visit(s) did not end with exit code 0\n", failures);
   return failures ? 1 : 0;
 }

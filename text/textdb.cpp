@@ -32,20 +32,41 @@ constexpr size_t kPiece = 160;  // characters of one read, line end included
 // saves through a rename) instead of opening and closing it again. While
 // the old file is held open its inode cannot be reused, so an equal device
 // and inode are the same file.
-int text_descriptor() {
-  static int held = -1;
-  static dev_t held_dev = 0;
-  static ino_t held_ino = 0;
+//
+// Whether that file is UTF-8 is kept beside it while its size and mtime
+// also hold: the check walks every byte and every text shown would make
+// it, but only the verdict is kept, never the bytes, which are read anew.
+struct HeldText {
+  int fd = -1;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = -1;
+  struct timespec mtime {};
+  int utf8 = -1;  // unknown, no, yes
+};
+HeldText held_text;
+
+bool same_time(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+HeldText* text_descriptor() {
+  HeldText& h = held_text;
   struct stat st {};
-  if (::stat(TEXT_FILE, &st) != 0) return -1;
-  if (held >= 0 && st.st_dev == held_dev && st.st_ino == held_ino) return held;
-  if (held >= 0) ::close(held);
-  held = ::open(TEXT_FILE, O_RDONLY | O_CLOEXEC);
-  if (held >= 0 && ::fstat(held, &st) == 0) {  // the file opened, if it moved meanwhile
-    held_dev = st.st_dev;
-    held_ino = st.st_ino;
+  if (::stat(TEXT_FILE, &st) != 0) return nullptr;
+  if (h.fd < 0 || st.st_dev != h.dev || st.st_ino != h.ino) {
+    if (h.fd >= 0) ::close(h.fd);
+    h.fd = ::open(TEXT_FILE, O_RDONLY | O_CLOEXEC);
+    if (h.fd < 0) return nullptr;
+    if (::fstat(h.fd, &st) != 0) st = {};  // the file opened, if it moved meanwhile
+    h.dev = st.st_dev;
+    h.ino = st.st_ino;
+    h.utf8 = -1;
   }
-  return held;
+  if (st.st_size != h.size || !same_time(st.st_mtim, h.mtime)) h.utf8 = -1;
+  h.size = st.st_size;
+  h.mtime = st.st_mtim;
+  return &h;
 }
 
 // The file as the text-mode read sees it: Ctrl-Z ends it (DOS editors put
@@ -58,8 +79,9 @@ int text_descriptor() {
 class TextFile {
  public:
   bool load() {
-    int fd = text_descriptor();
-    if (fd < 0) return false;
+    HeldText* held = text_descriptor();
+    if (!held) return false;
+    int fd = held->fd;
     size_t cap = kFirstRead;
     std::unique_ptr<char[]> buf(new char[cap]);
     size_t got = 0;
@@ -86,7 +108,8 @@ class TextFile {
       view_ = text_mode_;
     }
     // A text.dat saved by a UTF-8 editor shows what its CP437 twin shows.
-    if (is_utf8_text(view_)) {
+    if (held->utf8 < 0) held->utf8 = is_utf8_text(view_) ? 1 : 0;
+    if (held->utf8 == 1) {
       converted_ = utf8_to_cp437(view_);
       view_ = converted_;
     }

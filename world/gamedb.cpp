@@ -429,7 +429,11 @@ bool insert_news(const NewsItem& it) {
 // or, for a record from before ids, by name among those that have none. ?1
 // is the name, ?2 the id.
 const char* owner_where(const MailOwner& o) {
-  return o.uid ? " to_uid=?2" : " to_uid=0 AND to_name=?1";
+  // "+to_uid" keeps SQLite off the to_uid index for the name's rows: every
+  // letter from before ids, or to a player who has not called since, has
+  // to_uid 0, so that index would walk nearly the whole table where the
+  // name's index finds a mailbox's few rows.
+  return o.uid ? " to_uid=?2" : " +to_uid=0 AND to_name=?1";
 }
 
 bool insert_away(const MailOwner& to, const NewsItem& it) {
@@ -463,11 +467,18 @@ std::string not_ours(sqlite3* h, int64_t* version_out = nullptr) {
   if (sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) return sqlite3_errmsg(h);
   int64_t version = ask(h, "PRAGMA user_version");
   int64_t app = ask(h, "PRAGMA application_id");
-  int64_t tables = ask(h, "SELECT count(*) FROM sqlite_master WHERE type='table' AND name<>'sqlite_sequence'");
-  int64_t ours = ask(h,
-                     "SELECT (SELECT count(*) FROM sqlite_master WHERE type='table' AND name IN "
-                     "('mail','news','away')) + (SELECT count(*) FROM pragma_table_info('mail') WHERE name IN "
-                     "('to_name','unread','body'))");
+  // The game's own id answers it (every visit's case): the tables are
+  // counted only for a store without it.
+  const bool marked = app == GAMEDB_APPLICATION_ID && version != kNoAnswer;
+  int64_t tables =
+      marked ? 0
+             : ask(h, "SELECT count(*) FROM sqlite_master WHERE type='table' AND name<>'sqlite_sequence'");
+  int64_t ours =
+      marked ? 0
+             : ask(h,
+                   "SELECT (SELECT count(*) FROM sqlite_master WHERE type='table' AND name IN "
+                   "('mail','news','away')) + (SELECT count(*) FROM pragma_table_info('mail') WHERE name IN "
+                   "('to_name','unread','body'))");
   std::string err =
       version == kNoAnswer || app == kNoAnswer || tables == kNoAnswer || ours == kNoAnswer ? sqlite3_errmsg(h) : "";
   sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
@@ -651,14 +662,14 @@ Refusal mailbox_refusal(const MailOwner& owner, const SenderKey& key, int per_se
   if (rc == SQLITE_ROW) return Refusal::full;
   if (rc != SQLITE_DONE) return Refusal::failed;
   Stmt mine((std::string(owner.uid ? "SELECT count(*) FROM mail WHERE to_uid=?4 AND unread=1 AND"
-                                   : "SELECT count(*) FROM mail WHERE to_uid=0 AND to_name=?1 AND unread=1 AND") +
+                                   : "SELECT count(*) FROM mail WHERE +to_uid=0 AND to_name=?1 AND unread=1 AND") +
              kFromSender)
                 .c_str());
   mine.bind(1, owner.name).bind(2, key.bbs).bind(3, key.who).bind(4, int64_t{owner.uid});
   if (mine.step() != SQLITE_ROW) return Refusal::failed;
   if (mine.integer(0) >= per_sender) return Refusal::limit;
   Stmt count(owner.uid ? "SELECT count(*), sum(unread) FROM mail WHERE to_uid=?2"
-                       : "SELECT count(*), sum(unread) FROM mail WHERE to_uid=0 AND to_name=?1");
+                       : "SELECT count(*), sum(unread) FROM mail WHERE +to_uid=0 AND to_name=?1");
   count.bind(1, owner.name).bind(2, int64_t{owner.uid});
   if (count.step() != SQLITE_ROW) return Refusal::failed;
   held = count.integer(0);
@@ -719,7 +730,7 @@ MailResult deliver_mail(const MailSender& from, const MailRecipient& to, std::st
     if (held >= MAILBOX_MAX) {
       Stmt drop(owner.uid ? "DELETE FROM mail WHERE id IN (SELECT id FROM mail WHERE to_uid=?2 AND unread=0"
                             " ORDER BY id LIMIT ?3)"
-                          : "DELETE FROM mail WHERE id IN (SELECT id FROM mail WHERE to_uid=0 AND to_name=?1"
+                          : "DELETE FROM mail WHERE id IN (SELECT id FROM mail WHERE +to_uid=0 AND to_name=?1"
                             " AND unread=0 ORDER BY id LIMIT ?3)");
       drop.bind(1, to_name).bind(2, int64_t{owner.uid}).bind(3, held - MAILBOX_MAX + 1);
       if (drop.step() != SQLITE_DONE) return false;
@@ -793,19 +804,20 @@ int claim_old_mail(const MailOwner& owner) {
   if (!owner.uid || owner.name.empty()) return 0;
   if (!gamedb_open()) return -1;
   {
-    // Most visits find nothing to take: then no write is begun.
-    Stmt q("SELECT EXISTS(SELECT 1 FROM mail WHERE to_name=?1 AND to_uid=0)"
-           " OR EXISTS(SELECT 1 FROM away WHERE to_name=?1 AND to_uid=0)");
+    // Most visits find nothing to take: then no write is begun. Looked up
+    // by name ("+to_uid", as in owner_where), never by the id's index.
+    Stmt q("SELECT EXISTS(SELECT 1 FROM mail WHERE to_name=?1 AND +to_uid=0)"
+           " OR EXISTS(SELECT 1 FROM away WHERE to_name=?1 AND +to_uid=0)");
     q.bind(1, owner.name);
     if (q.step() != SQLITE_ROW) return -1;
     if (q.integer(0) == 0) return 0;
   }
   int changed = -1;
   bool ok = transaction("giving old mail its owner", [&] {
-    Stmt s("UPDATE mail SET to_uid=?2 WHERE to_uid=0 AND to_name=?1");
+    Stmt s("UPDATE mail SET to_uid=?2 WHERE +to_uid=0 AND to_name=?1");
     s.bind(1, owner.name).bind(2, int64_t{owner.uid});
     changed = changed_rows(s.step() == SQLITE_DONE);
-    Stmt a("UPDATE away SET to_uid=?2 WHERE to_uid=0 AND to_name=?1");
+    Stmt a("UPDATE away SET to_uid=?2 WHERE +to_uid=0 AND to_name=?1");
     a.bind(1, owner.name).bind(2, int64_t{owner.uid});
     return changed >= 0 && a.step() == SQLITE_DONE;
   });
@@ -1259,6 +1271,14 @@ bool remember_standings(std::string_view name,
 }
 
 bool record_visit(int day, std::string_view name, std::string_view board, int64_t score) {
+  if (gamedb_open()) {
+    // A visit counted already with this board and score (the second call
+    // of a visit that scored nothing, another visit the same day) would
+    // write what is there: a look first, and no node waits for this one.
+    Stmt same("SELECT 1 FROM visits WHERE day=? AND name=? AND board=? AND last_score=?");
+    same.bind(1, int64_t{day}).bind(2, name).bind(3, board).bind(4, score);
+    if (same.step() == SQLITE_ROW) return true;
+  }
   return transaction("counting a visit", [&] {
     Stmt s(
         "INSERT INTO visits(day, name, board, first_score, last_score) VALUES(?,?,?,?,?)"

@@ -21,6 +21,7 @@
 #include "social/news.h"
 #include "social/visitnews.h"
 #include "support/harness.h"
+#include "support/store_holder.h"
 #include "world/gamedb.h"
 #include "world/globals.h"
 
@@ -133,6 +134,25 @@ TEST_F(DayNewsTest, AMilestonePassedInAVisitIsToldOnceOneABoardADay) {
     visit(v.day, v.score, v.users);
     EXPECT_EQ(fresh(), v.told);
   }
+}
+
+// A visit counted already with the same board and score begins no write:
+// it is answered while another node holds the store; a new score waits.
+TEST_F(DayNewsTest, AVisitCountedAlreadyWaitsForNoWriter) {
+  ASSERT_TRUE(record_visit(kDay1, "Alice", "Alices Arcade", 10));
+  gamedb_set_waits(50, 0);
+  {
+    StoreHolder busy;
+    EXPECT_TRUE(record_visit(kDay1, "Alice", "Alices Arcade", 10));
+    EXPECT_FALSE(record_visit(kDay1, "Alice", "Alices Arcade", 30));
+    EXPECT_FALSE(record_visit(kDay1, "Alice", "Renamed Arcade", 10));
+  }
+  gamedb_set_waits(0, -1);
+  ASSERT_TRUE(record_visit(kDay1, "Alice", "Alices Arcade", 30));
+  DayDigest d = day_digest(kDay1);
+  EXPECT_EQ(d.callers, 1);
+  EXPECT_EQ(d.mover, "Alices Arcade");
+  EXPECT_EQ(d.gain, 20);
 }
 
 TEST_F(DayNewsTest, DigestTellsYesterdaysCallersAndTheBiggestMover) {

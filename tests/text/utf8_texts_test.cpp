@@ -1,6 +1,10 @@
 // text.dat, torval.cfg, the data files and the display files saved as UTF-8
 // show what their CP437 originals show.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ctime>
 
 #include "door/charset.h"
 #include "door/cmdline.h"
@@ -30,6 +34,35 @@ TEST_F(Utf8TextsTest, ShippedTextDatInUtf8ShowsTheSameBytes) {
   const std::string want = shown_by(cp437);
   ASSERT_GT(want.size(), cp437.size() / 2);
   EXPECT_EQ(shown_by(utf8), want);
+}
+
+// The UTF-8 verdict on text.dat follows the file written over in place,
+// its inode kept: a new size, or the same size with another mtime.
+TEST_F(Utf8TextsTest, TextDatWrittenOverInPlaceIsJudgedAnew) {
+  struct Step {
+    const char* bytes;
+    time_t mtime;
+    const char* shown;
+  };
+  const Step steps[] = {
+      {"0050 Caf\x82\n", 1000000, "Caf\x82"},          // CP437
+      {"0050 Caf\xC3\xA9\n", 1000000, "Caf\x82"},     // UTF-8, one byte longer
+      {"0050 Caf\x82!\n", 2000000, "Caf\x82!"},        // CP437 of that size
+      {"0050 Caf\xC3\xA9\n", 3000000, "Caf\x82"},     // and UTF-8 again
+  };
+  ino_t inode = 0;
+  for (const Step& step : steps) {
+    write_file("text.dat", step.bytes);
+    const struct timespec times[2] = {{step.mtime, 0}, {step.mtime, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, "text.dat", times, 0), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat("text.dat", &st), 0);
+    if (inode) ASSERT_EQ(st.st_ino, inode) << "written over in place";
+    inode = st.st_ino;
+    clear_output();
+    text("0050");
+    EXPECT_EQ(output(), step.shown) << step.bytes;
+  }
 }
 
 TEST_F(Utf8TextsTest, DataAndDisplayFilesAndTheBbsNameReadAsCp437) {

@@ -850,7 +850,7 @@ int forget_absent_players(const std::vector<MailOwner>& live) {
 bool gamedb_changed_elsewhere() {
   if (!gamedb_open()) return false;
   // Before each prompt: the WAL index's header where it can be read (no
-  // statement, no system call), SQLite's counter where it cannot.
+  // statement, one fstat), SQLite's counter where it cannot.
   if (wal_counter_attached() || wal_counter_attach(std::string(GAMEDB_FILE) + "-shm"))
     return wal_counter_changed();
   Stmt s("PRAGMA data_version");

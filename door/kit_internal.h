@@ -25,6 +25,9 @@ int od_kit_output_stop(long long stalled_ms);
 
 // Whether a signal is waiting for the kit's wait loop.
 bool od_kit_signal_pending();
+// Whether the visit is ending because the caller is gone (a hang-up, a
+// signal, a dead line): set before the exit hook runs.
+bool od_kit_caller_gone();
 // The read end of the kit's signal wake-up pipe (-1 before
 // od_kit_install_signals): connections poll it beside the caller, so a
 // signal that lands just before poll() still ends the wait.

@@ -155,3 +155,5 @@ std::string fd_path(int fd) {
 }
 
 bool wait_should_end() { return od_kit_signal_pending(); }
+
+bool caller_gone() { return od_kit_caller_gone(); }

@@ -33,3 +33,6 @@ std::string fd_path(int fd);
 // True when the process has been asked to end (SIGHUP, SIGTERM, SIGINT
 // pending for the kit): any wait for another process stops then.
 bool wait_should_end();
+// True once the visit is ending because the caller is gone: its last
+// writes to the store then wait only briefly, all together.
+bool caller_gone();

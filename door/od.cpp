@@ -43,6 +43,7 @@ struct KitState {
   bool idle_warned = false;
   int minutes_warned = 99;  // smallest "minutes left" already announced
   bool exiting = false;
+  bool caller_gone = false;  // the visit ends by carrier loss
   // Bytes went to the caller after the last key that came in a wait:
   // something is on the screen that the caller may not have read yet.
   bool unseen_output = false;
@@ -370,6 +371,8 @@ void od_kit_signal(int sig) {
 
 bool od_kit_signal_pending() { return pending_signal != 0; }
 
+bool od_kit_caller_gone() { return kit().exiting && kit().caller_gone; }
+
 int od_kit_wake_fd() { return wake_pipe[0]; }
 
 void od_kit_drain_wake() {
@@ -634,12 +637,13 @@ void od_exit(int errorlevel, bool /*hangup*/) {
   KitState& k = kit();
   if (!k.exiting) {
     k.exiting = true;
+    k.caller_gone = errorlevel == OD_EXIT_CARRIER_LOST;
     // The hook writes the caller's record; it runs first so that nothing
     // else that can fail (a dead line) can keep it from running.
     if (od_control.od_before_exit) od_control.od_before_exit();
     // A caller who is gone is not waited for, even when the hook's failed
     // save changes the exit code.
-    bool caller_gone = errorlevel == OD_EXIT_CARRIER_LOST;
+    bool caller_gone = k.caller_gone;
     if (k.hook_errorlevel >= 0) errorlevel = k.hook_errorlevel;
     if (!caller_gone) hold_last_screen();
     od_flush();

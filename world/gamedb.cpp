@@ -218,11 +218,21 @@ bool last_busy = false;
 // The busy time-out set on the connection now.
 int busy_ms = kBusyMs;
 
+// When the first wait after the caller left began (-1: none yet).
+int64_t gone_wait_since_ms = -1;
+
 // SQLite's own busy time-out, but a hang-up ends the wait at once: the
 // visit then ends and saves instead of sitting out another node's write.
+// The writes of a visit whose caller is gone (the visit counted, the
+// standings' news) share one quick wait: each sitting out the full wait
+// held the node for ten seconds and more after the hang-up.
 int on_busy(void*, int tries) {
   constexpr int kStepMs = 10;
   if (wait_should_end() || tries * kStepMs >= busy_ms) return 0;
+  if (caller_gone()) {
+    if (gone_wait_since_ms < 0) gone_wait_since_ms = steady_ms();
+    if (steady_ms() - gone_wait_since_ms >= quick_ms) return 0;
+  }
   ::usleep(kStepMs * 1000);
   return 1;
 }
@@ -852,7 +862,7 @@ int forget_absent_players(const std::vector<MailOwner>& live) {
 bool gamedb_changed_elsewhere() {
   if (!gamedb_open()) return false;
   // Before each prompt: the WAL index's header where it can be read (no
-  // statement, no system call), SQLite's counter where it cannot.
+  // statement, one fstat), SQLite's counter where it cannot.
   if (wal_counter_attached() || wal_counter_attach(std::string(GAMEDB_FILE) + "-shm"))
     return wal_counter_changed();
   Stmt s("PRAGMA data_version");

@@ -18,6 +18,10 @@ constexpr size_t kHeader = 48;
 
 const unsigned char* mapped = nullptr;
 size_t mapped_size = 0;
+// The index's descriptor, kept to see its size before each look: SQLite
+// cuts the index to nothing when a node finds itself its first user, and a
+// read of the mapping past the file's end is a SIGBUS.
+int mapped_fd = -1;
 unsigned char last[kHeader];
 bool seen = false;
 
@@ -33,8 +37,11 @@ bool wal_counter_attach(const std::string& shm_path) {
     return false;
   }
   void* p = ::mmap(nullptr, kHeader, PROT_READ, MAP_SHARED, fd, 0);
-  ::close(fd);
-  if (p == MAP_FAILED) return false;
+  if (p == MAP_FAILED) {
+    ::close(fd);
+    return false;
+  }
+  mapped_fd = fd;
   mapped = static_cast<const unsigned char*>(p);
   mapped_size = kHeader;
   seen = false;
@@ -45,6 +52,12 @@ bool wal_counter_attached() { return mapped != nullptr; }
 
 bool wal_counter_changed() {
   if (!mapped) return true;
+  // Cut: a change; the next look maps the index anew.
+  struct stat st {};
+  if (::fstat(mapped_fd, &st) != 0 || static_cast<size_t>(st.st_size) < 2 * kHeader) {
+    wal_counter_detach();
+    return true;
+  }
   unsigned char now[kHeader];
   __atomic_thread_fence(__ATOMIC_ACQUIRE);
   std::memcpy(now, mapped, kHeader);
@@ -56,6 +69,8 @@ bool wal_counter_changed() {
 
 void wal_counter_detach() {
   if (mapped) ::munmap(const_cast<unsigned char*>(mapped), mapped_size);
+  if (mapped_fd >= 0) ::close(mapped_fd);
+  mapped_fd = -1;
   mapped = nullptr;
   mapped_size = 0;
   seen = false;

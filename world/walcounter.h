@@ -1,10 +1,11 @@
 // The change counter of torval.db read from the WAL index that every
 // connection to it shares (torval.db-shm, mapped read-only): the index's
 // header is rewritten at every commit of any process, so a header unlike
-// the one seen last means the store changed, with no statement run and no
-// system call. A torn read (a commit under way) looks like a change, which
-// only costs the caller one query. Without the index (not in WAL mode, the
-// file not there yet) the counter is unavailable and the caller asks SQLite.
+// the one seen last means the store changed, with no statement run and one
+// fstat (the index's size: SQLite cuts it to nothing when a node becomes its
+// first user, and a look past its end would be a SIGBUS). A torn read (a commit under way) looks like a
+// change, which only costs the caller one query. Without the index (not in WAL mode, the file not there yet)
+// the counter is unavailable and the caller asks SQLite.
 #pragma once
 
 #include <string>

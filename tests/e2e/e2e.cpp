@@ -14,8 +14,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 
 #include "door/charset.h"
+#include "support/harness.h"
 
 namespace {
 bool unprivileged = false;
@@ -317,4 +319,18 @@ int Node::finish(int timeout_ms) {
   while (out_fd_ >= 0 || err_fd_ >= 0) pump(100);
   exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return exit_code_;
+}
+
+void copy_game_files() {
+  for (const char* f : {"text.dat", "msgsa.dat", "msgsv.dat", "msgsr.dat", "virus.dat", "mainmenu.ans",
+                        "mainmenu.asc", "torval.doc"})
+    copy_data_file(f);
+}
+
+dt today_dt() {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  return dt{static_cast<int16_t>(tm.tm_year + 1900), static_cast<int16_t>(tm.tm_mon + 1),
+            static_cast<int16_t>(tm.tm_mday)};
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "records/record.h"
+
 struct Visit {
   int exit_code = -1;  // -1: killed after the time-out
   std::string output;  // the bytes torval wrote to stdout
@@ -70,3 +72,10 @@ class Node {
   size_t seen_ = 0;
   int exit_code_ = -2;  // -2: still running
 };
+
+// Lays the shipped game files (text.dat, the event files, the menu screens,
+// the guide) out in the current folder, as torval --init would.
+void copy_game_files();
+// Today as a player record keeps a date: a record last on today is on its
+// second visit of the day, with no roll-over in the way.
+dt today_dt();

@@ -204,15 +204,9 @@ HostRun run_connected_back(std::vector<std::string> args) {
 class LastScreen : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* f : {"text.dat", "msgsa.dat", "msgsv.dat", "msgsr.dat", "virus.dat", "mainmenu.ans",
-                          "mainmenu.asc", "torval.doc"})
-      copy_data_file(f);
+    copy_game_files();
     tUserRecord ann = make_player("Ann Able", "Ann Board", "Ann");
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    ann.laston = dt{static_cast<int16_t>(tm.tm_year + 1900), static_cast<int16_t>(tm.tm_mon + 1),
-                    static_cast<int16_t>(tm.tm_mday)};
+    ann.laston = today_dt();
     write_players({ann});
     // As Envy writes it: comm type 0, and no socket the door should use.
     write_file("door32.sys", "0\r\n-1\r\n38400\r\nEnvy 0.3.2\r\n1\r\nAnn Able\r\nAnn\r\n20\r\n60\r\n1\r\n2\r\n");

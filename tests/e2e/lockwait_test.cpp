@@ -59,9 +59,7 @@ class UsersHolder {
 class LockWaitTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* f : {"text.dat", "msgsa.dat", "msgsv.dat", "msgsr.dat", "virus.dat", "mainmenu.ans",
-                          "mainmenu.asc", "torval.doc"})
-      copy_data_file(f);
+    copy_game_files();
     write_players({make_player("Ann Alpha", "Alpha Board", "Ann")});
     write_file("DOOR32.SYS",
                "0\r\n0\r\n38400\r\nMystic 1.12\r\n1\r\nAnn Alpha\r\nAnn Alpha\r\n100\r\n60\r\n1\r\n1\r\n");

@@ -22,20 +22,10 @@ constexpr const char* kMenu = "Command (? = menu";
 constexpr const char* kPersonal = "Use your skills";
 constexpr const char* kAnyKey = "[Press any key]";
 
-dt today_dt() {
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  return dt{static_cast<int16_t>(tm.tm_year + 1900), static_cast<int16_t>(tm.tm_mon + 1),
-            static_cast<int16_t>(tm.tm_mday)};
-}
-
 class NodesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* f : {"text.dat", "msgsa.dat", "msgsv.dat", "msgsr.dat", "virus.dat", "mainmenu.ans",
-                          "mainmenu.asc", "torval.doc"})
-      copy_data_file(f);
+    copy_game_files();
   }
 
   // A player who was on today already: no roll-over gets in the way.

@@ -37,9 +37,7 @@ std::string screen_text(const Visit& v) {
 
 TEST(SeasonEnd, TheNightlyRunEndsItAndTheNextVisitTellsThePlaceOnce) {
   TempDir dir;
-  for (const char* f : {"text.dat", "msgsa.dat", "msgsv.dat", "msgsr.dat", "virus.dat", "mainmenu.ans",
-                        "mainmenu.asc", "torval.doc"})
-    copy_data_file(f);
+  copy_game_files();
   write_file("torval.cfg", "season-days 7\nseason-start " + local_date_from_today(-7) + "\n");
   tUserRecord ann = make_player("Ann Able", "Ann Board", "Annie");
   ann.skore_now = 500;

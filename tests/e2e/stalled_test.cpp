@@ -21,6 +21,7 @@
 
 #include "records/record.h"
 #include "records/usersfile.h"
+#include "e2e/e2e.h"
 #include "support/harness.h"
 
 namespace {
@@ -31,9 +32,7 @@ const char* kDoor32 =
 class StalledCaller : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* f : {"text.dat", "msgsa.dat", "msgsv.dat", "msgsr.dat", "virus.dat", "mainmenu.ans",
-                          "mainmenu.asc", "torval.doc"})
-      copy_data_file(f);
+    copy_game_files();
     write_file("DOOR32.SYS", kDoor32);
     write_players({make_player("Test Caller", "Old Name BBS", "Tester")});
   }

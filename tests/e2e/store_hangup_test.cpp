@@ -17,15 +17,9 @@ namespace {
 
 TEST(StoreHangUp, TheLastWritesAfterAHangUpShareOneShortWait) {
   TempDir dir;
-  for (const char* f : {"text.dat", "msgsa.dat", "msgsv.dat", "msgsr.dat", "virus.dat", "mainmenu.ans",
-                        "mainmenu.asc", "torval.doc"})
-    copy_data_file(f);
+  copy_game_files();
   tUserRecord ann = make_player("Ann Alpha", "Alpha Board", "Ann");
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  ann.laston = dt{static_cast<int16_t>(tm.tm_year + 1900), static_cast<int16_t>(tm.tm_mon + 1),
-                  static_cast<int16_t>(tm.tm_mday)};
+  ann.laston = today_dt();
   write_players({ann});
   write_file("DOOR32.SYS",
              "0\r\n0\r\n38400\r\nMystic 1.12\r\n1\r\nAnn Alpha\r\nAnn Alpha\r\n100\r\n60\r\n1\r\n1\r\n");

@@ -18,9 +18,7 @@ const char* kDoor32 =
 class VisitTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* f : {"text.dat", "msgsa.dat", "msgsv.dat", "msgsr.dat", "virus.dat", "mainmenu.ans",
-                          "mainmenu.asc", "torval.doc"})
-      copy_data_file(f);
+    copy_game_files();
     write_file("DOOR32.SYS", kDoor32);
   }
   TempDir dir_;

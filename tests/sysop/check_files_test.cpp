@@ -27,8 +27,9 @@ TEST_F(CheckFilesTest, ApdDatMustBeAWholeNumberFrom1To32767) {
     CheckReport r;
     check_apd_dat(c.bytes, r);
     EXPECT_EQ(r.problems.empty(), c.good) << '"' << c.bytes << '"';
-    if (!c.good && !r.problems.empty())
+    if (!c.good && !r.problems.empty()) {
       EXPECT_NE(r.problems[0].find("apd.dat:1: '"), std::string::npos) << r.problems[0];
+    }
   }
   CheckReport r;
   check_apd_dat("lots\n", r);

@@ -57,7 +57,9 @@ TEST_F(Utf8TextsTest, TextDatWrittenOverInPlaceIsJudgedAnew) {
     ASSERT_EQ(::utimensat(AT_FDCWD, "text.dat", times, 0), 0);
     struct stat st {};
     ASSERT_EQ(::stat("text.dat", &st), 0);
-    if (inode) ASSERT_EQ(st.st_ino, inode) << "written over in place";
+    if (inode) {
+      ASSERT_EQ(st.st_ino, inode) << "written over in place";
+    }
     inode = st.st_ino;
     clear_output();
     text("0050");

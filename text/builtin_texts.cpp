@@ -156,7 +156,7 @@ const BuiltinText kRows[] = {
     // The line editor ended the letter at its last line.
     {"1450", "~CR\x1b[0;32mThat was line 40, the last a letter holds: it goes as it stands.~CR"},
     // A name or a board search with a character beyond ASCII.
-    {"1470", "~CR\x1b[1;31mOnly plain letters, digits and signs (ASCII) go here: ~TS cannot be used.~CR"},
+    {"1470", "~CR\x1b[1;31mOnly plain letters, digits and signs (ASCII) go here:~CR\x1b[1;31m~TS cannot be used.~CR"},
 };
 
 #undef RULE78

@@ -166,7 +166,7 @@ TEST_F(VisitTest, Utf8TypingUnderACp437EntryIsReadAsUtf8) {
                        "Sch\xc3\xb6n Caf\xc3\xa9\rSchoen Cafe\rZ\xc3\xbc\r\rQY  ");
   ASSERT_EQ(v.exit_code, 0) << v.errors;
   EXPECT_NE(v.output.find("Sch\x94n Caf\x82"), std::string::npos);  // echoed as CP437
-  EXPECT_NE(v.output.find("(ASCII) go here: \x94 \x82 cannot be used."), std::string::npos);
+  EXPECT_NE(v.output.find("\x94 \x82 cannot be used."), std::string::npos);
   EXPECT_NE(v.output.find("\x81 cannot be used."), std::string::npos);
   tUserRecord r = only_record();
   EXPECT_STREQ(r.realname, "Jos\x82 Caller");

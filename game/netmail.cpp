@@ -266,6 +266,23 @@ void reply_to(const MailMessage& m) {
   compose(to, subject);
 }
 
+// Row i's number in N's lists, as the list shows it.
+std::string list_number(size_t i) {
+  char num[8];
+  std::snprintf(num, sizeof num, "%3d", static_cast<int>(std::min<size_t>(i + 1, 999)));
+  return num;
+}
+
+// Asks text `key`'s question for a row of a list of `count`: the number
+// typed (1 for the first), or 0 for none.
+size_t ask_number(const char* key, size_t count) {
+  text(key);
+  char buf[4];
+  od_input_str(buf, 3, '0', '9');
+  long n = std::strtol(buf, nullptr, 10);
+  return n >= 1 && static_cast<size_t>(n) <= count ? static_cast<size_t>(n) : 0;
+}
+
 // The caller's letters, one row each; the number picked (1 for the first)
 // or 0 when the caller goes back.
 size_t pick_from_list(const std::vector<MailMessage>& box) {
@@ -274,8 +291,7 @@ size_t pick_from_list(const std::vector<MailMessage>& box) {
   for (size_t i = 0; i < box.size(); ++i) {
     if (!od_more()) break;
     const MailMessage& m = box[i];
-    char num[8];
-    std::snprintf(num, sizeof num, "%3d", static_cast<int>(std::min<size_t>(i + 1, 999)));
+    std::string num = list_number(i);
     od_disp_emu(fill_text("1259", {{'N', num},
                                    {'F', m.unread ? "*" : " "},
                                    {'D', local_date(m.sent, "%Y-%m-%d")},
@@ -286,11 +302,7 @@ size_t pick_from_list(const std::vector<MailMessage>& box) {
     od_disp_emu("\x1b[0m", true);
     nl();
   }
-  text("1260");
-  char buf[4];
-  od_input_str(buf, 3, '0', '9');
-  long n = std::strtol(buf, nullptr, 10);
-  return n >= 1 && static_cast<size_t>(n) <= box.size() ? static_cast<size_t>(n) : 0;
+  return ask_number("1260", box.size());
 }
 
 // Where the reader goes on after letters went: the first letter older
@@ -380,8 +392,7 @@ void list_blocks() {
   text("1268");
   for (size_t i = 0; i < blocks.size(); ++i) {
     if (!od_more()) break;
-    char num[8];
-    std::snprintf(num, sizeof num, "%3d", static_cast<int>(std::min<size_t>(i + 1, 999)));
+    std::string num = list_number(i);
     std::string who = clean_mail_text(blocks[i].handle, 35);
     // The BBS of a league sender, without its address.
     std::string bbs = blocks[i].bbs.substr(std::min(blocks[i].bbs.size(), blocks[i].bbs.find(' ') + 1));
@@ -390,12 +401,9 @@ void list_blocks() {
     od_disp_emu("\x1b[0m", true);
     nl();
   }
-  text("1270");
-  char buf[4];
-  od_input_str(buf, 3, '0', '9');
-  long n = std::strtol(buf, nullptr, 10);
-  if (n < 1 || static_cast<size_t>(n) > blocks.size()) return;
-  const MailSender& m = blocks[static_cast<size_t>(n - 1)];
+  size_t n = ask_number("1270", blocks.size());
+  if (n == 0) return;
+  const MailSender& m = blocks[n - 1];
   if (set_mail_block(plyr.realname, m, false))
     od_disp_emu(fill_text("1265", {{'B', clean_mail_text(m.handle, 35)}}).c_str(), true);
 }

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "records/usersfile.h"
+#include "social/sysopmail_fixture.h"
 #include "support/harness.h"
 #include "sysop/admin.h"
 #include "world/gamedb.h"
@@ -16,15 +17,7 @@
 
 namespace {
 
-class SysopMailEdgesTest : public GameTest {
- protected:
-  void SetUp() override {
-    GameTest::SetUp();
-    write_players({make_player("Ann"), make_player("Gone", "Gone Board", "Goner"), make_player("Cy")});
-  }
-  MailSender ann{"", "Ann", "Anns BBS", "Ann"};
-  std::ostringstream out, err;
-};
+using SysopMailEdgesTest = SysopMailTest;
 
 TEST_F(SysopMailEdgesTest, DeleteAnsweredNoKeepsTheMessage) {
   ASSERT_EQ(deliver_mail(ann, {-1, "Cy", ""}, "keep me", {"x"}), MailResult::delivered);

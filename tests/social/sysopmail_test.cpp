@@ -8,6 +8,7 @@
 
 #include "social/news.h"
 #include "records/usersfile.h"
+#include "social/sysopmail_fixture.h"
 #include "support/harness.h"
 #include "sysop/admin.h"
 #include "sysop/sysop.h"
@@ -16,15 +17,6 @@
 
 namespace {
 
-class SysopMailTest : public GameTest {
- protected:
-  void SetUp() override {
-    GameTest::SetUp();
-    write_players({make_player("Ann"), make_player("Gone", "Gone Board", "Goner"), make_player("Cy")});
-  }
-  MailSender ann{"", "Ann", "Anns BBS", "Ann"};
-  std::ostringstream out, err;
-};
 
 TEST_F(SysopMailTest, PackDeletesTheDroppedPlayersMailAndTellsTheNews) {
   ASSERT_EQ(deliver_mail(ann, {-1, "Goner", ""}, "bye", {"x"}), MailResult::delivered);

@@ -82,8 +82,8 @@ namespace {
 // A setting that would give every player a day of no actions (or of some
 // wrapped number) closes the game until the sysop mends it, as a bad
 // torval.cfg does.
-void check_settings() {
-  auto apd = load_text_file("apd.dat");
+// apd.dat is read once: what it says is checked and then taken.
+void check_settings(const std::optional<std::string>& apd) {
   std::string why = apd ? apd_problem(*apd) : "";
   if (why.empty()) return;
   nl();
@@ -95,8 +95,9 @@ void check_settings() {
 }
 
 void load_counts() {
-  check_settings();
-  CONFIG_ACTIONS_PER_DAY = readapd();
+  std::optional<std::string> apd = load_text_file("apd.dat");
+  check_settings(apd);
+  CONFIG_ACTIONS_PER_DAY = apd ? parse_apd(*apd) : readapd();
   actcount = count_actions();
   vtxtcount = count_vtext();
   msgsrcount = count_msgsr();

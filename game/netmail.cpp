@@ -11,6 +11,7 @@
 #include "door/lineedit.h"
 #include "door/od.h"
 #include "social/news.h"
+#include "social/sysopmail.h"
 #include "players/ranking.h"
 #include "players/standings.h"
 #include "text/text.h"
@@ -59,12 +60,6 @@ std::string upper(std::string_view s) {
   std::string u(s);
   for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return u;
-}
-
-// `s` cut or padded to `width` columns.
-std::string column(const std::string& s, size_t width) {
-  std::string c = clean_mail_text(s, width);
-  return c + std::string(width - c.size(), ' ');
 }
 
 // What the sender is told of a letter the store took or refused.
@@ -295,7 +290,7 @@ size_t pick_from_list(const std::vector<MailMessage>& box) {
     od_disp_emu(fill_text("1259", {{'N', num},
                                    {'F', m.unread ? "*" : " "},
                                    {'D', local_date(m.sent, "%Y-%m-%d")},
-                                   {'B', column(m.from.handle, 20)},
+                                   {'B', sysop_column(m.from.handle, 20)},
                                    {'C', clean_mail_text(m.subject, MAIL_SUBJECT_MAX)}})
                     .c_str(),
                 true);

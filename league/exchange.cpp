@@ -595,8 +595,8 @@ bool league_exchange(const LeagueRunInput& in, std::string& why) {
     }
     if (std::find(held.begin(), held.end(), orig) != held.end()) continue;
     const std::string what = summary(b);
+    log("read " + name + " from " + format_address(orig) + ": " + what);
     if (b.kind == BodyKind::mail) {
-      log("read " + name + " from " + format_address(orig) + ": " + what);
       if (run.outbox_full() || !run.take_mail(b)) {
         if (run.outbox_full()) log("too many messages waiting to go out; " + name + " left for the next run");
         held.push_back(orig);
@@ -608,9 +608,7 @@ bool league_exchange(const LeagueRunInput& in, std::string& why) {
       it->date = b.date;
       it->scores = std::move(b.scores);
       new_scores = true;
-      log("read " + name + " from " + format_address(orig) + ": " + what);
     } else {
-      log("read " + name + " from " + format_address(orig) + ": " + what);
       if (take_season(b, *key_for(keys, orig), name, s, log)) season_ended = true;
       s.boards = std::move(b.boards);
       s.bbses = std::move(b.members);

@@ -212,7 +212,7 @@ void take_typed(KitState& k, char c) {
   }
 }
 
-// Folds CR LF, CR NUL, bare CR and bare LF into one Enter ('\r').
+// The caller's bytes as keys: UTF-8 read as typed, Enter folded.
 void decode_keys(std::string_view raw) {
   KitState& k = kit();
   for (char c : raw) take_typed(k, c);

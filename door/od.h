@@ -24,12 +24,12 @@ enum : int {
   OD_EXIT_INACTIVITY = 5,
 };
 
-// cp437: bytes as the texts hold them; utf8: translated for UTF-8
-// terminals; ascii: 7-bit look-alikes for terminals without the PC's
-// line-drawing characters.
 // The BBS's name when neither the drop file nor bbs-name gives one.
 inline constexpr const char* OD_DEFAULT_BBS_NAME = "Torval BBS";
 
+// cp437: bytes as the texts hold them; utf8: translated for UTF-8
+// terminals; ascii: 7-bit look-alikes for terminals without the PC's
+// line-drawing characters.
 enum class CharsetMode { cp437, utf8, ascii };
 
 // The kit's control record. The game fills the program's identity before

@@ -18,6 +18,8 @@ namespace {
 // A record from before player ids whose letters are still to be given
 // to its new id (the store was busy at login): tried again at each check.
 bool claim_due = false;
+// The player whose name-addressed rows were last looked for.
+std::string looked_for;
 
 void claim_letters() {
   if (claim_due && claim_old_mail(mail_owner(plyr)) >= 0) claim_due = false;
@@ -30,6 +32,12 @@ void give_player_id() {
   // the season's end told to the players of a game that has just begun)
   // is taken by the record of that name.
   if (player_id(plyr) != 0) {
+    // The welcome asks twice (the away report, then the unread count): one
+    // look a player serves both; a claim the store refused is retried at
+    // the prompts.
+    std::string who = std::string(plyr.realname) + '\0' + std::to_string(player_id(plyr));
+    if (who == looked_for) return;
+    looked_for = who;
     claim_due = true;
     claim_letters();
     return;

@@ -146,11 +146,7 @@ void put_figure(Row& row, size_t at, long long v, size_t width) {
 
 // The live boards, best score first (equal scores keep the file's order).
 std::vector<Row> ranked_rows(const std::vector<tUserRecord>& players) {
-  std::vector<const tUserRecord*> ranked;
-  for (const tUserRecord& p : players)
-    if (counts_as_player(p)) ranked.push_back(&p);
-  std::stable_sort(ranked.begin(), ranked.end(),
-                   [](const tUserRecord* a, const tUserRecord* b) { return a->skore_now > b->skore_now; });
+  std::vector<const tUserRecord*> ranked = ranked_boards(players);
   std::vector<Row> rows;
   rows.reserve(ranked.size());
   int place = 0;
@@ -451,4 +447,13 @@ int run_bulletin(int argc, char** argv) {
   if (!od_kit_options().bbs_name)
     std::printf("torval: set bbs-name in torval.cfg so that the tools name your BBS as the drop file does\n");
   return 0;
+}
+
+std::vector<const tUserRecord*> ranked_boards(const std::vector<tUserRecord>& players) {
+  std::vector<const tUserRecord*> ranked;
+  for (const tUserRecord& p : players)
+    if (counts_as_player(p)) ranked.push_back(&p);
+  std::stable_sort(ranked.begin(), ranked.end(),
+                   [](const tUserRecord* a, const tUserRecord* b) { return a->skore_now > b->skore_now; });
+  return ranked;
 }

@@ -7,6 +7,7 @@
 #include "door/cmdline.h"
 #include "door/od.h"
 #include "social/news.h"
+#include "sysop/bulletin.h"
 #include "world/gamedb.h"
 #include "world/globals.h"
 #include "world/season.h"
@@ -21,12 +22,11 @@ std::vector<tUserRecord> ranked_players(const std::string& bytes) {
   std::vector<tUserRecord> players;
   for (size_t at = 0; at + RECORD_SIZE <= bytes.size(); at += RECORD_SIZE) {
     tUserRecord r;
-    if (decode_record(std::string_view(bytes).substr(at, RECORD_SIZE), r) && counts_as_player(r))
-      players.push_back(r);
+    if (decode_record(std::string_view(bytes).substr(at, RECORD_SIZE), r)) players.push_back(r);
   }
-  std::stable_sort(players.begin(), players.end(),
-                   [](const tUserRecord& a, const tUserRecord& b) { return a.skore_now > b.skore_now; });
-  return players;
+  std::vector<tUserRecord> ranked;
+  for (const tUserRecord* p : ranked_boards(players)) ranked.push_back(*p);
+  return ranked;
 }
 
 // Whether this BBS's season `number` is in the hall already. A game a

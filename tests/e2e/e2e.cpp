@@ -334,3 +334,17 @@ dt today_dt() {
   return dt{static_cast<int16_t>(tm.tm_year + 1900), static_cast<int16_t>(tm.tm_mon + 1),
             static_cast<int16_t>(tm.tm_mday)};
 }
+
+std::string local_date_from_today(int days) {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  tm.tm_mday += days;  // mktime makes a calendar date of it
+  tm.tm_hour = 12;
+  tm.tm_isdst = -1;
+  std::time_t then = std::mktime(&tm);
+  localtime_r(&then, &tm);
+  char buf[16];
+  std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
+  return buf;
+}

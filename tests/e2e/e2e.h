@@ -79,3 +79,6 @@ void copy_game_files();
 // Today as a player record keeps a date: a record last on today is on its
 // second visit of the day, with no roll-over in the way.
 dt today_dt();
+// The local date `days` from today, YYYY-MM-DD (noon's, so that no change
+// of the clocks moves it).
+std::string local_date_from_today(int days);

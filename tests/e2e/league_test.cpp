@@ -421,16 +421,7 @@ TEST_F(LeagueLoopback, ALetterGoesToAPlayerOfTheOtherMemberAndTheReplyComesBack)
 // line through crashmail and binkd, and the hub and both members record the
 // same final table in their halls of fame, as "league season 1".
 TEST_F(LeagueLoopback, ALeagueSeasonEndsWithTheSameFinalTableOnEveryBbs) {
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  tm.tm_mday -= 7;  // mktime makes a calendar date of it, whatever the hour
-  tm.tm_hour = 12;
-  tm.tm_isdst = -1;
-  std::time_t week_ago = std::mktime(&tm);
-  localtime_r(&week_ago, &tm);
-  char start[16];
-  std::strftime(start, sizeof start, "%Y-%m-%d", &tm);
+  const std::string start = local_date_from_today(-7);
   std::string cfg = read_file(hub_.root + "/game/torval.cfg");
   write_file(hub_.root + "/game/torval.cfg", cfg + "league-season-days 7\nleague-season-start " + start + "\n");
 

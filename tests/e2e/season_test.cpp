@@ -14,21 +14,6 @@
 
 namespace {
 
-// Local date `days` from today, YYYY-MM-DD.
-std::string local_date_from_today(int days) {
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  tm.tm_mday += days;
-  tm.tm_hour = 12;
-  tm.tm_isdst = -1;
-  std::time_t then = std::mktime(&tm);
-  localtime_r(&then, &tm);
-  char buf[16];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
-  return buf;
-}
-
 std::string screen_text(const Visit& v) {
   std::string all;
   for (const std::string& l : render(v.output, 200, 80)) all += l + "\n";

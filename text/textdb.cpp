@@ -33,16 +33,22 @@ constexpr size_t kPiece = 160;  // characters of one read, line end included
 // the old file is held open its inode cannot be reused, so an equal device
 // and inode are the same file.
 //
-// Whether that file is UTF-8 is kept beside it while its size and mtime
-// also hold: the check walks every byte and every text shown would make
-// it, but only the verdict is kept, never the bytes, which are read anew.
+// What the bytes are like is kept beside it while its size, mtime and ctime
+// also hold (ctime moves with every write, and no tool sets it back): where
+// a Ctrl-Z ends the file, whether any line ends in CR LF, whether it is
+// UTF-8. Each is a walk over every byte that every text shown would make;
+// only the verdicts are kept, never the bytes, which are read anew.
 struct HeldText {
   int fd = -1;
   dev_t dev = 0;
   ino_t ino = 0;
   off_t size = -1;
   struct timespec mtime {};
-  int utf8 = -1;  // unknown, no, yes
+  struct timespec ctime {};
+  bool known = false;   // the verdicts below hold for this size and times
+  size_t end = 0;       // the bytes before the first Ctrl-Z
+  bool crlf = false;
+  bool utf8 = false;
 };
 HeldText held_text;
 
@@ -61,55 +67,82 @@ HeldText* text_descriptor() {
     if (::fstat(h.fd, &st) != 0) st = {};  // the file opened, if it moved meanwhile
     h.dev = st.st_dev;
     h.ino = st.st_ino;
-    h.utf8 = -1;
+    h.known = false;
   }
-  if (st.st_size != h.size || !same_time(st.st_mtim, h.mtime)) h.utf8 = -1;
+  if (st.st_size != h.size || !same_time(st.st_mtim, h.mtime) || !same_time(st.st_ctim, h.ctime)) h.known = false;
   h.size = st.st_size;
   h.mtime = st.st_mtim;
+  h.ctime = st.st_ctim;
   return &h;
 }
 
 // The file as the text-mode read sees it: Ctrl-Z ends it (DOS editors put
 // one at the end, and the byte must never reach the caller), and CR LF
 // becomes one line feed. This runs for every text shown, so it is one read
-// into storage nobody clears first: the buffer starts larger than any
-// text.dat we ship, and a read that leaves it part empty has met the file's
-// end (a regular file reads short only there), so no size is asked for and
-// no second read looks for the end.
+// into the caller's buffer, which nobody clears first: a text.dat of up to
+// its size is read there (a larger one in the heap), and a read that leaves
+// it part empty has met the file's end (a regular file reads short only
+// there), so no size is asked for and no second read looks for the end.
 class TextFile {
  public:
+  // The buffer a call of text() reads into, on its stack: the same pages
+  // serve every call, where a fresh 64 kB from the heap each time touched
+  // new ones (30 page faults a visit). The call's frame, and with it what
+  // was read, is gone when the call returns.
+  static constexpr size_t kFirstRead = 64 * 1024;
+  using Buffer = char[kFirstRead];
+
+  explicit TextFile(Buffer& first) : first_(first) {}
+
   bool load() {
     HeldText* held = text_descriptor();
     if (!held) return false;
     int fd = held->fd;
+    char* buf = first_;
     size_t cap = kFirstRead;
-    std::unique_ptr<char[]> buf(new char[cap]);
     size_t got = 0;
     for (;;) {
       if (got == cap) {  // a larger file, or it grew while we read it
         std::unique_ptr<char[]> bigger(new char[cap * 2]);
-        std::memcpy(bigger.get(), buf.get(), got);
-        buf.swap(bigger);
+        std::memcpy(bigger.get(), buf, got);
+        big_.swap(bigger);
+        buf = big_.get();
         cap *= 2;
       }
-      ssize_t n = ::pread(fd, buf.get() + got, cap - got, static_cast<off_t>(got));
+      ssize_t n = ::pread(fd, buf + got, cap - got, static_cast<off_t>(got));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;
       got += static_cast<size_t>(n);
       if (got < cap) break;
     }
-    got = before_ctrl_z(std::string_view(buf.get(), got)).size();
-    raw_ = std::move(buf);
-    view_ = std::string_view(raw_.get(), got);
-    if (view_.find("\r\n") != std::string_view::npos) {
-      text_mode_.reserve(got);
-      for (size_t i = 0; i < got; ++i)
-        if (!(view_[i] == '\r' && i + 1 < got && view_[i + 1] == '\n')) text_mode_ += view_[i];
+    std::string_view read(buf, got);
+    // The verdicts are made afresh when the file moved, and kept only for
+    // bytes as many as the file's size said: a read that met a change
+    // half-way is judged on its own.
+    HeldText verdict = *held;
+    if (!held->known || static_cast<off_t>(got) != held->size) {
+      verdict.end = before_ctrl_z(read).size();
+      verdict.crlf = read.substr(0, verdict.end).find("\r\n") != std::string_view::npos;
+      verdict.utf8 = false;  // judged below, on the text-mode bytes
+    }
+    view_ = read.substr(0, std::min(verdict.end, got));
+    if (verdict.crlf) {
+      text_mode_.reserve(view_.size());
+      for (size_t i = 0; i < view_.size(); ++i)
+        if (!(view_[i] == '\r' && i + 1 < view_.size() && view_[i + 1] == '\n')) text_mode_ += view_[i];
       view_ = text_mode_;
     }
+    if (!held->known || static_cast<off_t>(got) != held->size) {
+      verdict.utf8 = is_utf8_text(view_);
+      if (static_cast<off_t>(got) == held->size) {
+        held->end = verdict.end;
+        held->crlf = verdict.crlf;
+        held->utf8 = verdict.utf8;
+        held->known = true;
+      }
+    }
     // A text.dat saved by a UTF-8 editor shows what its CP437 twin shows.
-    if (held->utf8 < 0) held->utf8 = is_utf8_text(view_) ? 1 : 0;
-    if (held->utf8 == 1) {
+    if (verdict.utf8) {
       converted_ = utf8_to_cp437(view_);
       view_ = converted_;
     }
@@ -118,8 +151,8 @@ class TextFile {
   std::string_view bytes() const { return view_; }
 
  private:
-  static constexpr size_t kFirstRead = 64 * 1024;
-  std::unique_ptr<char[]> raw_;
+  char* first_;
+  std::unique_ptr<char[]> big_;
   std::string text_mode_;
   std::string converted_;
   std::string_view view_;
@@ -242,7 +275,8 @@ void open_failed() {
 }  // namespace
 
 void text(const char* lnum) {
-  TextFile file;
+  TextFile::Buffer buf;
+  TextFile file(buf);
   if (!file.load()) {
     open_failed();
     return;
@@ -262,7 +296,8 @@ void text(const char* lnum) {
 }
 
 void gettext(const char* lnum, char* outtext) {
-  TextFile file;
+  TextFile::Buffer buf;
+  TextFile file(buf);
   if (!file.load()) {
     open_failed();
     return;

@@ -3,6 +3,10 @@
 // whose lines fall on every offset of the search's 64-byte blocks, long
 // lines with the key where a piece begins, keys of either case, and files
 // past the first read's 64 KiB.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -126,6 +130,47 @@ TEST_F(TextScanTest, EachCallReadsTheFileAsItIsNow) {
   EXPECT_NE(shown().find("Unable to open text.dat"), std::string::npos);
   write_file("text.dat", "0050 made again\n");
   EXPECT_EQ(shown(), "made again");
+}
+
+// What the bytes are like (where a Ctrl-Z ends them, CR LF line ends,
+// UTF-8) is judged again when the file is written over in place with as
+// many bytes and its mtime set back, as a tool that keeps times does.
+TEST_F(TextScanTest, RewriteOfTheSameSizeAndMtimeIsJudgedAgain) {
+  auto shown = [this] {
+    clear_output();
+    text("0050");
+    return output();
+  };
+  write_file("text.dat", "0050 one\n0050 two\n");
+  struct stat first {};
+  ASSERT_EQ(::stat("text.dat", &first), 0);
+  EXPECT_EQ(shown(), "onetwo");
+  auto rewrite = [&](const std::string& bytes) {
+    ASSERT_EQ(bytes.size(), static_cast<size_t>(first.st_size));
+    struct stat before {};
+    ASSERT_EQ(::stat("text.dat", &before), 0);
+    // Written until the change time moves: a write within one tick of a
+    // coarse clock may keep it.
+    for (int tries = 0; tries < 1000; ++tries) {
+      write_file("text.dat", bytes);
+      const struct timespec times[2] = {first.st_atim, first.st_mtim};
+      ASSERT_EQ(::utimensat(AT_FDCWD, "text.dat", times, 0), 0);
+      struct stat now {};
+      ASSERT_EQ(::stat("text.dat", &now), 0);
+      ASSERT_EQ(now.st_ino, first.st_ino);
+      if (now.st_ctim.tv_sec != before.st_ctim.tv_sec || now.st_ctim.tv_nsec != before.st_ctim.tv_nsec) return;
+      ::usleep(1000);
+    }
+    FAIL() << "the change time never moved";
+  };
+  rewrite("0050 one\x1a""0050 two\n");
+  EXPECT_EQ(shown(), "one");
+  rewrite("0050 on\r\n0050 two\n");
+  EXPECT_EQ(shown(), "ontwo");
+  rewrite("0050 \xc3\xa9n\n0050 two\n");
+  EXPECT_EQ(shown(), "\x82ntwo");
+  rewrite("0050 one\n0050 two\n");
+  EXPECT_EQ(shown(), "onetwo");
 }
 
 }  // namespace

@@ -14,15 +14,20 @@ namespace {
 constexpr size_t kTopTen = 10;
 
 // Every board that counts, best first; boards of one score in slot order,
-// so that a tie never reads as a move.
-std::vector<BoardStanding> standings_of(const PlayerScan& pass) {
-  std::vector<BoardStanding> all;
+// so that a tie never reads as a move. The records themselves: only the
+// ten kept become standings with names of their own.
+std::vector<const tUserRecord*> ranked_of(const PlayerScan& pass) {
+  std::vector<const tUserRecord*> all;
+  all.reserve(pass.records.size());
   for (const tUserRecord& r : pass.records)
-    if (counts_as_player(r))
-      all.push_back({r.realname, r.bbsname, static_cast<int64_t>(r.skore_now), r.users_f + r.users_p});
+    if (counts_as_player(r)) all.push_back(&r);
   std::stable_sort(all.begin(), all.end(),
-                   [](const BoardStanding& a, const BoardStanding& b) { return a.score > b.score; });
+                   [](const tUserRecord* a, const tUserRecord* b) { return a->skore_now > b->skore_now; });
   return all;
+}
+
+BoardStanding standing_of(const tUserRecord& r) {
+  return {r.realname, r.bbsname, static_cast<int64_t>(r.skore_now), r.users_f + r.users_p};
 }
 
 NewsItem item(NewsKind kind, const std::string& board, int64_t n, int n2 = 0) {
@@ -50,7 +55,7 @@ T reached(const T (&steps)[N], int64_t value) {
   return best;
 }
 
-void top_ten_moves(const std::vector<BoardStanding>& all, const std::vector<BoardStanding>& top,
+void top_ten_moves(const std::vector<const tUserRecord*>& all, const std::vector<BoardStanding>& top,
                    const StandingsMemory& before, StandingsChange& c) {
   for (size_t i = 0; i < top.size(); ++i) {
     int was = place_in(before.top, top[i].name);
@@ -63,9 +68,9 @@ void top_ten_moves(const std::vector<BoardStanding>& all, const std::vector<Boar
   for (size_t j = 0; j < before.top.size(); ++j) {
     if (place_in(top, before.top[j].name) >= 0) continue;
     // A board deleted since makes its own news; one still playing fell out.
-    int p = place_in(all, before.top[j].name);
-    if (p >= 0)
-      c.news.push_back(item(NewsKind::top_left, all[static_cast<size_t>(p)].board, static_cast<int>(j) + 1));
+    auto still = std::find_if(all.begin(), all.end(),
+                              [&](const tUserRecord* r) { return before.top[j].name == r->realname; });
+    if (still != all.end()) c.news.push_back(item(NewsKind::top_left, (*still)->bbsname, static_cast<int>(j) + 1));
   }
 }
 
@@ -107,16 +112,17 @@ void milestones(const PlayerScan& pass, const StandingsMemory& before, Standings
 }  // namespace
 
 void news_of_the_standings(const PlayerScan& pass) {
-  std::vector<BoardStanding> all = standings_of(pass);
-  std::vector<BoardStanding> top(all.begin(), all.begin() + static_cast<long>(std::min(all.size(), kTopTen)));
+  std::vector<const tUserRecord*> all = ranked_of(pass);
+  std::vector<BoardStanding> top;
+  for (size_t i = 0; i < all.size() && i < kTopTen; ++i) top.push_back(standing_of(*all[i]));
   remember_standings(plyr.realname, [&](const StandingsMemory& before) {
     StandingsChange c;
     c.top = top;
     if (before.has_top) top_ten_moves(all, top, before, c);
-    int64_t high = all.empty() ? 0 : all.front().score;
+    int64_t high = all.empty() ? 0 : static_cast<int64_t>(all.front()->skore_now);
     c.best = before.has_best ? std::max(before.best, high) : high;
     if (before.has_best && high > before.best && high > 0)
-      c.news.push_back(item(NewsKind::best_score, all.front().board, high));
+      c.news.push_back(item(NewsKind::best_score, all.front()->bbsname, high));
     milestones(pass, before, c);
     return c;
   });

@@ -2,6 +2,7 @@
 #include "records/usersfile.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -155,11 +156,30 @@ constexpr off_t kRecordsRange = static_cast<off_t>(MAX_PLAYERS) * RECORD_SIZE;
 // overwrites bytes still to be decoded.
 static_assert(sizeof(tUserRecord) >= RECORD_SIZE);
 
+// Pages of fresh memory a pass is about to fill (a quarter of a megabyte
+// at 255 players) are mapped in one call rather than one fault at a time,
+// which costs the kernel more than half again as much. Pages mapped
+// already are left as they are; a kernel without the call (before 5.14)
+// faults them in as it always did.
+void populate(void* start, size_t size) {
+#ifdef MADV_POPULATE_WRITE
+  const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  uintptr_t from = (reinterpret_cast<uintptr_t>(start) + page - 1) & ~(page - 1);
+  uintptr_t to = (reinterpret_cast<uintptr_t>(start) + size) & ~(page - 1);
+  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+#else
+  (void)start;
+  (void)size;
+#endif
+}
+
 bool read_pass(int fd, PlayerScan& pass) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return false;
   // The lock keeps the records' range still; bytes past it are not read.
   off_t whole = std::min<off_t>(st.st_size / static_cast<off_t>(RECORD_SIZE), MAX_PLAYERS);
+  pass.records.reserve(static_cast<size_t>(whole));
+  populate(pass.records.data(), static_cast<size_t>(whole) * sizeof(tUserRecord));
   pass.records.resize(static_cast<size_t>(whole));
   auto* bytes = reinterpret_cast<char*>(pass.records.data());
   const size_t want = static_cast<size_t>(whole) * RECORD_SIZE;

@@ -94,8 +94,9 @@ void away_report() {
 
 void netmail_login_notice() {
   give_player_id();
-  int n = unread_mail(mail_owner(plyr));
-  told_up_to = newest_unread_id(mail_owner(plyr));
+  UnreadMail unread = unread_mail_summary(mail_owner(plyr));
+  int n = unread.count;
+  told_up_to = unread.newest;
   told_known = true;
   gamedb_changed_elsewhere();  // the counter as of now
   if (n <= 0) return;

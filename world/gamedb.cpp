@@ -795,20 +795,20 @@ std::vector<MailMessage> mailbox(const MailOwner& owner) {
   return out;
 }
 
-int unread_mail(const MailOwner& owner) {
-  if (!gamedb_open()) return 0;
-  Stmt s((std::string("SELECT count(*) FROM mail WHERE unread=1 AND") + owner_where(owner)).c_str());
+UnreadMail unread_mail_summary(const MailOwner& owner) {
+  UnreadMail u;
+  if (!gamedb_open()) return u;
+  Stmt s((std::string("SELECT count(*), max(id) FROM mail WHERE unread=1 AND") + owner_where(owner)).c_str());
   s.bind(1, owner.name).bind(2, int64_t{owner.uid});
-  int n = s.step() == SQLITE_ROW ? static_cast<int>(s.integer(0)) : 0;
-  return std::max(0, n - static_cast<int>(pending_reads.size()));
+  if (s.step() != SQLITE_ROW) return u;
+  u.count = std::max(0, static_cast<int>(s.integer(0)) - static_cast<int>(pending_reads.size()));
+  u.newest = s.integer(1);
+  return u;
 }
 
-int64_t newest_unread_id(const MailOwner& owner) {
-  if (!gamedb_open()) return 0;
-  Stmt s((std::string("SELECT max(id) FROM mail WHERE unread=1 AND") + owner_where(owner)).c_str());
-  s.bind(1, owner.name).bind(2, int64_t{owner.uid});
-  return s.step() == SQLITE_ROW ? s.integer(0) : 0;
-}
+int unread_mail(const MailOwner& owner) { return unread_mail_summary(owner).count; }
+
+int64_t newest_unread_id(const MailOwner& owner) { return unread_mail_summary(owner).newest; }
 
 int claim_old_mail(const MailOwner& owner) {
   if (!owner.uid || owner.name.empty()) return 0;

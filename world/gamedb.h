@@ -166,6 +166,12 @@ int unread_mail(const MailOwner& owner);
 // The highest message id of `owner`'s unread mail, or 0: what an arrival
 // check compares against. Ids are never given twice.
 int64_t newest_unread_id(const MailOwner& owner);
+// Both from one look, as the login's notice wants them.
+struct UnreadMail {
+  int count = 0;
+  int64_t newest = 0;
+};
+UnreadMail unread_mail_summary(const MailOwner& owner);
 // Gives the letters and events addressed by name to a record from before
 // ids (to_uid 0, `owner.name`) to `owner.uid`. Returns how many letters,
 // -1 on failure.

@@ -67,7 +67,7 @@ uint64_t bulletin_inputs(const std::vector<tUserRecord>& players, const std::str
   }
   StoreKey k = news_key();
   h.add(static_cast<uint64_t>(news_day));
-  h.add(static_cast<uint64_t>(k.news));
+  h.add(static_cast<uint64_t>(k.news_purges));
   h.add(static_cast<uint64_t>(k.newest_news));
   h.add(static_cast<uint64_t>(k.hall));
   h.add(static_cast<uint64_t>(k.newest_hall));

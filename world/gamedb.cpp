@@ -1002,9 +1002,11 @@ std::vector<NewsItem> news_between(int first_day, int last_day, int limit) {
 
 StoreKey news_key() {
   if (!gamedb_open()) return {};
-  // Each on its own, so that SQLite counts the table's pages and takes the
-  // last row instead of visiting every item.
-  Stmt s("SELECT (SELECT count(*) FROM news), (SELECT coalesce(max(id), 0) FROM news),"
+  // Each on its own, so that SQLite takes the last row instead of visiting
+  // every item. The news is not counted (that reads every page of its
+  // index, some 40 kB at 2,000 items): its purges count themselves.
+  Stmt s("SELECT coalesce((SELECT value FROM news_marks WHERE key='purges'), 0),"
+         " (SELECT coalesce(max(id), 0) FROM news),"
          " (SELECT count(*) FROM hall), (SELECT coalesce(max(id), 0) FROM hall)");
   if (s.step() != SQLITE_ROW) return {};
   return {s.integer(0), s.integer(1), s.integer(2), s.integer(3)};
@@ -1016,6 +1018,10 @@ int purge_news_before(int first_day_kept) {
     Stmt s("DELETE FROM news WHERE day<?");
     s.bind(1, int64_t{first_day_kept});
     changed = changed_rows(s.step() == SQLITE_DONE);
+    if (changed > 0 &&
+        !exec("INSERT INTO news_marks(key, value) VALUES('purges', 1)"
+              " ON CONFLICT(key) DO UPDATE SET value=value+1"))
+      return false;
     Stmt v("DELETE FROM visits WHERE day<?");
     v.bind(1, int64_t{first_day_kept});
     return changed >= 0 && v.step() == SQLITE_DONE;

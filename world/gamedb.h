@@ -260,13 +260,14 @@ bool post_news(const NewsItem& item);
 // The news of the days from `first_day` to `last_day`, newest first; at
 // most `limit` items when it is above 0.
 std::vector<NewsItem> news_between(int first_day, int last_day, int limit = 0);
-// How many news items the store holds and the newest one's id: items never
+// How often old news was purged and the newest item's id: items never
 // change once posted, a new one takes an id past the newest and only whole
-// old days are removed, so the two move whenever the news does (read
-// without walking the items); the same of the hall of fame's rows. All -1
-// when the store is out of order.
+// old days are removed (each purge that removes any counts itself in
+// news_marks), so the two move whenever the news does (read without
+// walking the items); the hall of fame's count of rows and newest id. All
+// -1 when the store is out of order.
 struct StoreKey {
-  int64_t news = -1, newest_news = -1, hall = -1, newest_hall = -1;
+  int64_t news_purges = -1, newest_news = -1, hall = -1, newest_hall = -1;
 };
 StoreKey news_key();
 // Deletes the news of days before `first_day_kept`. Returns how many, -1 on

@@ -1,7 +1,7 @@
 // The bulletins left alone when what they show has not changed, and made
 // again for each thing they show that has: a score, a name, the users, a
-// deleted board, the BBS's name, the day's news and its wording, and a file
-// that the sysop changed or removed.
+// deleted board, the BBS's name, the day's news (posted or purged) and its
+// wording, and a file that the sysop changed or removed.
 #include <unistd.h>
 
 #include <cstring>
@@ -96,6 +96,22 @@ TEST_F(BulletinStampTest, LeftAloneUntilWhatTheyShowChanges) {
     EXPECT_NE(read_file(c.file).find(c.shows), std::string::npos) << read_file(c.file);
     EXPECT_FALSE(write()) << "nothing moved since";
   }
+}
+
+// A purge that leaves the newest item (one of a later day, after the clock
+// was set back) still takes the day's news off the page.
+TEST_F(BulletinStampTest, NewsPurgedUnderTheNewestItemIsSeen) {
+  NewsItem later;
+  later.day = game_day() + 5;
+  later.kind = NewsKind::announcement;
+  later.a = "later word";
+  ASSERT_TRUE(post_news(later));
+  write();
+  ASSERT_NE(read_file("scores.html").find("first word"), std::string::npos);
+  EXPECT_FALSE(write()) << "nothing moved";
+  ASSERT_EQ(purge_news_before(game_day() + 1), 1);
+  EXPECT_TRUE(write());
+  EXPECT_EQ(read_file("scores.html").find("first word"), std::string::npos);
 }
 
 }  // namespace

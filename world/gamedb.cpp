@@ -505,6 +505,20 @@ std::string not_ours(sqlite3* h, int64_t* version_out = nullptr) {
          std::to_string(version) + ", " + std::to_string(tables) + " table(s))";
 }
 
+// The visit this connection last found or wrote: counted again unchanged
+// (Q after a visit that scored nothing), it is not looked up again. Only
+// this caller's node writes its visit, and only the nightly trim of old
+// days deletes visits.
+struct CountedVisit {
+  int day = -1;
+  std::string name, board;
+  int64_t score = -1;
+  bool same(int d, std::string_view n, std::string_view b, int64_t sc) const {
+    return day == d && name == n && board == b && score == sc;
+  }
+};
+CountedVisit counted_visit;
+
 // Letters marked read and crimes' news and events that could not wait for
 // a busy store: kept here and written with the next change, or at the end
 // of the visit (gamedb_flush).
@@ -619,6 +633,7 @@ bool gamedb_open() {
 void gamedb_close() {
   gamedb_flush(quick_ms);
   busy_since_ms = -1;
+  counted_visit = {};
   wal_counter_detach();
   if (db) sqlite3_close_v2(db);
   db = nullptr;
@@ -629,6 +644,7 @@ void gamedb_close() {
 
 void gamedb_forget_after_fork() {
   wal_counter_detach();
+  counted_visit = {};
   db = nullptr;
   pending_reads.clear();
   pending_events.clear();
@@ -1286,11 +1302,12 @@ bool remember_standings(std::string_view name,
   });
 }
 
-bool record_visit(int day, std::string_view name, std::string_view board, int64_t score) {
+namespace {
+bool record_visit_in_store(int day, std::string_view name, std::string_view board, int64_t score) {
   if (gamedb_open()) {
-    // A visit counted already with this board and score (the second call
-    // of a visit that scored nothing, another visit the same day) would
-    // write what is there: a look first, and no node waits for this one.
+    // A visit counted already with this board and score (another visit the
+    // same day that scored nothing) would write what is there: a look
+    // first, and no node waits for this one.
     Stmt same("SELECT 1 FROM visits WHERE day=? AND name=? AND board=? AND last_score=?");
     same.bind(1, int64_t{day}).bind(2, name).bind(3, board).bind(4, score);
     if (same.step() == SQLITE_ROW) return true;
@@ -1302,6 +1319,14 @@ bool record_visit(int day, std::string_view name, std::string_view board, int64_
     s.bind(1, int64_t{day}).bind(2, name).bind(3, board).bind(4, score).bind(5, score);
     return s.step() == SQLITE_DONE;
   });
+}
+}  // namespace
+
+bool record_visit(int day, std::string_view name, std::string_view board, int64_t score) {
+  if (db && counted_visit.same(day, name, board, score)) return true;
+  bool ok = record_visit_in_store(day, name, board, score);
+  if (ok) counted_visit = {day, std::string(name), std::string(board), score};
+  return ok;
 }
 
 DayDigest day_digest(int day) {

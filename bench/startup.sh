@@ -28,11 +28,13 @@ driver=$build/bench/bench_startup
 rounds=${ROUNDS:-41}
 [ -x "$driver" ] || { echo "startup.sh: build $driver first (cmake --build $build --target bench_startup)" >&2; exit 1; }
 
-echo "== wall time, $rounds pairs"
-"$driver" time "$rounds" "$torval"
-
 work=$(mktemp -d /tmp/torval-startup-XXXXXX)
 trap 'rm -rf "$work"' EXIT
+
+echo "== wall time, $rounds pairs"
+"$driver" time "$rounds" "$torval" | tee "$work/time.txt"
+# The budget's ratio: the 255+ row's /puts, in hundredths.
+ratio=$(sed -nE 's/^ +255\+ +[0-9.]+ +[0-9.]+ +[0-9.]+ +([0-9.]+)x .*/\1/p' "$work/time.txt")
 visit() { "$torval" -D DOOR32.SYS --no-delay --seed 1; }
 
 echo
@@ -120,12 +122,17 @@ else
 fi
 
 echo
-echo "== the budget (255 players, the busy torval.db; the time ratio is the 255+ row's /puts above)"
-check() {  # what figure limit
+echo "== the budget (255 players, the busy torval.db)"
+check() {  # what figure limit [shown figure and limit]
   if [ -z "$2" ]; then printf '  %-36s %12s\n' "$1" "not measured"
-  elif [ "$2" -le "$3" ]; then printf '  %-36s %12s  within %s\n' "$1" "$2" "$3"
-  else printf '  %-36s %12s  OVER %s\n' "$1" "$2" "$3"; fi
+  elif [ "$2" -le "$3" ]; then printf '  %-36s %12s  within %s\n' "$1" "${4:-$2}" "${5:-$3}"
+  else printf '  %-36s %12s  OVER %s\n' "$1" "${4:-$2}" "${5:-$3}"; fi
 }
+if [ -n "$ratio" ]; then
+  check "a visit against the bare program" "$(awk -v r="$ratio" 'BEGIN { printf "%d", r * 100 + 0.5 }')" 300 "${ratio}x" "3.00x"
+else
+  check "a visit against the bare program" ""
+fi
 check "instructions a visit" "${store_none:-}" 8000000
 check "instructions a main-menu key" "${store_key:-}" 50000
 check "system calls on users.dat" "${users_calls:-}" 49

@@ -8,10 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "door/cfgfile.h"
+#include "door/fileio.h"
 #include "door/kit_internal.h"
 
 namespace {
@@ -464,9 +463,8 @@ void od_parse_cmd_line(int argc, char** argv) {
     od_kit_quit(OD_EXIT_NORMAL);
   }
   KitOptions file_options;
-  std::ifstream cfg("torval.cfg", std::ios::binary);
-  if (cfg) {
-    std::string bytes((std::istreambuf_iterator<char>(cfg)), std::istreambuf_iterator<char>());
+  std::string bytes;
+  if (read_whole_file("torval.cfg", bytes)) {
     ConfigResult cr = parse_kit_config(bytes, "torval.cfg");
     if (!cr.error.empty()) {
       od_kit_error(cr.error);

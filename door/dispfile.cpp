@@ -2,20 +2,12 @@
 // bytes as they go out.
 #include "door/dispfile.h"
 
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "door/charset.h"
+#include "door/fileio.h"
 
 namespace {
-
-bool read_whole(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
-}
 
 // Display files come from DOS editors and from Unix ones: end at the DOS
 // end-of-file mark (which also hides a SAUCE record) and give every bare LF
@@ -55,6 +47,6 @@ std::optional<std::string> load_display_file(const std::string& name, bool ansi_
   }
   std::string raw;
   for (const std::string& path : tries)
-    if (read_whole(path, raw)) return display_bytes(raw);
+    if (read_whole_file(path.c_str(), raw)) return display_bytes(raw);
   return std::nullopt;
 }

@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <vector>
+
+#include "door/fileio.h"
 
 namespace {
 
@@ -318,13 +318,12 @@ DropResult parse_dropfile(std::string_view path, std::string_view bytes) {
 }
 
 DropResult read_dropfile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  std::string bytes;
+  if (!read_whole_file(path.c_str(), bytes)) {
     DropResult r;
     r.error = path + ": " + std::strerror(errno);
     return r;
   }
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   return parse_dropfile(path, bytes);
 }
 

@@ -34,6 +34,17 @@ bool read_to_end(int fd, std::string& out, size_t limit) {
   return true;
 }
 
+bool read_whole_file(const char* path, std::string& out) {
+  out.clear();
+  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  (void)read_to_end(fd, out);
+  int err = errno;
+  ::close(fd);
+  errno = err;
+  return true;
+}
+
 namespace {
 
 bool running_as_root() { return ::geteuid() == 0; }

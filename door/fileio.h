@@ -18,6 +18,13 @@ bool write_whole(int fd, std::string_view bytes);
 // with errno set.
 bool read_to_end(int fd, std::string& out, size_t limit = SIZE_MAX);
 
+// The whole of the file at `path`, into `out` (a read that fails part way
+// keeps what it had, as a stream would). False, with errno set, when the
+// file cannot be opened. Plain reads: a visit reads its drop file,
+// torval.cfg and the display files this way, and a file stream costs it
+// the C++ locale's setting up and a buffer of its own.
+bool read_whole_file(const char* path, std::string& out);
+
 // Files made in the game folder belong to whoever the folder's files
 // belong to: a tool run as root (sudo torval --maintenance) would otherwise
 // leave root's 0644 files in the BBS user's folder, and every visit after

@@ -6,11 +6,13 @@
 // `--init`, `--maintenance` and `--new-game` are the sysop's tools
 // (game/admin.h).
 #include <cstring>
-#include <iostream>
+#include <istream>
+#include <ostream>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
 
+#include "door/stdstreams.h"
 #include "sysop/admin.h"
 #include "sysop/bulletin.h"
 #include "sysop/check.h"
@@ -27,14 +29,14 @@ int main(int argc, char** argv) {
   mallopt(M_TRIM_THRESHOLD, 4 << 20);
 #endif
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--check") == 0) return run_check(std::cout);
+    if (std::strcmp(argv[i], "--check") == 0) return run_check(tool_out());
     if (std::strcmp(argv[i], "--version") == 0) {
-      std::cout << version_text();
+      tool_out() << version_text();
       return 0;
     }
-    if (std::strcmp(argv[i], "--league") == 0) return run_league(std::cout);
-    if (std::strcmp(argv[i], "--league-key") == 0) return run_league_key(argv[i + 1], std::cin, std::cout);
-    if (std::strcmp(argv[i], "--league-reset") == 0) return run_league_reset(argv[i + 1], std::cout);
+    if (std::strcmp(argv[i], "--league") == 0) return run_league(tool_out());
+    if (std::strcmp(argv[i], "--league-key") == 0) return run_league_key(argv[i + 1], tool_in(), tool_out());
+    if (std::strcmp(argv[i], "--league-reset") == 0) return run_league_reset(argv[i + 1], tool_out());
     if (std::strcmp(argv[i], "--bulletin") == 0) return run_bulletin(argc, argv);
   }
   if (tool_requested(argc, argv)) return run_tool(argc, argv);

@@ -9,7 +9,8 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
-#include <iostream>
+#include <istream>
+#include <ostream>
 #include <istream>
 #include <iterator>
 #include <string>
@@ -17,6 +18,7 @@
 
 #include "door/fileio.h"
 #include "door/od.h"
+#include "door/stdstreams.h"
 #include "world/globals.h"
 #include "records/record.h"
 #include "league/league.h"
@@ -173,7 +175,7 @@ int run_league_key(const char* address, std::istream& in, std::ostream& out) {
     return 0;
   }
   // Asked for only at a terminal; a key piped in needs no prompt.
-  if (&in == &std::cin && ::isatty(0))
+  if (&in == &tool_in() && ::isatty(0))
     out << "torval: league: the key of the hub " << format_address(*a) << " (64 hex digits), then Enter: " << std::flush;
   std::string line;
   std::getline(in, line);

@@ -12,12 +12,14 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <iostream>
+#include <istream>
+#include <ostream>
 #include <sstream>
 #include <system_error>
 #include <vector>
 
 #include "door/cmdline.h"
+#include "door/stdstreams.h"
 #include "door/fileio.h"
 #include "door/od.h"
 #include "sysop/bulletin.h"
@@ -650,13 +652,13 @@ int run_tool(int argc, char** argv) {
     Tool t = tool_of(argv[i]);
     if (t != Tool::none) {
       if (tool != Tool::none && tool != t) {
-        std::cerr << "torval: --init, --maintenance and --new-game go one at a time\n";
+        tool_err() << "torval: --init, --maintenance and --new-game go one at a time\n";
         return 2;
       }
       tool = t;
       if (t == Tool::init) {
         if (i + 1 >= argc || argv[i + 1][0] == '\0') {
-          std::cerr << "torval: --init needs the game folder to lay out, as in: torval --init /bbs/doors/torval\n";
+          tool_err() << "torval: --init needs the game folder to lay out, as in: torval --init /bbs/doors/torval\n";
           return 2;
         }
         dir = argv[++i];
@@ -670,7 +672,7 @@ int run_tool(int argc, char** argv) {
     rest.push_back(argv[i]);
   }
   if (yes && tool != Tool::new_game) {
-    std::cerr << "torval: --yes goes with --new-game only\n";
+    tool_err() << "torval: --yes goes with --new-game only\n";
     return 2;
   }
   std::error_code ec;
@@ -678,10 +680,10 @@ int run_tool(int argc, char** argv) {
   std::string program = ec ? std::string("torval") : self.string();
   if (tool == Tool::init) {
     if (rest.size() > 1) {
-      std::cerr << "torval: --init takes the game folder and nothing else ('" << rest[1] << "')\n";
+      tool_err() << "torval: --init takes the game folder and nothing else ('" << rest[1] << "')\n";
       return 2;
     }
-    return run_init(dir, find_game_files(), program, std::cout, std::cerr);
+    return run_init(dir, find_game_files(), program, tool_out(), tool_err());
   }
 
   // The game folder's torval.cfg holds purge-days and log-max-kb; the kit's
@@ -693,18 +695,18 @@ int run_tool(int argc, char** argv) {
   struct stat st {};
   if (::stat("text.dat", &st) != 0 && ::stat(USERS_FILE, &st) != 0) {
     std::error_code here_ec;
-    std::cerr << "torval: " << fs::current_path(here_ec).string() << " is no game folder (no text.dat, no "
+    tool_err() << "torval: " << fs::current_path(here_ec).string() << " is no game folder (no text.dat, no "
               << USERS_FILE << "): run " << (tool == Tool::maintenance ? "--maintenance" : "--new-game")
               << " in the game folder, or lay one out with --init\n";
     return 1;
   }
   // Said once: sudo is how many sysops run their tools.
-  if (std::string note = ownership_note(); !note.empty()) std::cout << "torval: " << note << "\n";
+  if (std::string note = ownership_note(); !note.empty()) tool_out() << "torval: " << note << "\n";
   if (tool == Tool::maintenance) {
     dt day;
     finddate(&day);
-    return run_maintenance(od_kit_options().purge_days.value_or(0), day, std::cout, std::cerr,
+    return run_maintenance(od_kit_options().purge_days.value_or(0), day, tool_out(), tool_err(),
                            od_kit_options().news_days.value_or(14), od_kit_options().mail_days.value_or(60));
   }
-  return run_new_game(yes, std::time(nullptr), std::cin, std::cout, std::cerr);
+  return run_new_game(yes, std::time(nullptr), tool_in(), tool_out(), tool_err());
 }

@@ -1022,8 +1022,7 @@ StoreKey news_key() {
   // every item. The news is not counted (that reads every page of its
   // index, some 40 kB at 2,000 items): its purges count themselves.
   Stmt s("SELECT coalesce((SELECT value FROM news_marks WHERE key='purges'), 0),"
-         " (SELECT coalesce(max(id), 0) FROM news),"
-         " (SELECT count(*) FROM hall), (SELECT coalesce(max(id), 0) FROM hall)");
+         " (SELECT coalesce(max(id), 0) FROM news), count(*), coalesce(max(id), 0) FROM hall");
   if (s.step() != SQLITE_ROW) return {};
   return {s.integer(0), s.integer(1), s.integer(2), s.integer(3)};
 }

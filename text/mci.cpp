@@ -1,5 +1,6 @@
 // Substitution codes: "|xx" shows a figure of othr, "~xx" one of plyr, the
 // text parameters or the BBS; every caret shows as a blank.
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -152,7 +153,9 @@ bool in_span(const std::vector<Span>& spans, size_t at, size_t len) {
   return false;
 }
 
-void replace_all(char* ttxt, const char* code, Value value, std::vector<Span>& spans, bool plain) {
+// True when a replacement changed the text.
+bool replace_all(char* ttxt, const char* code, Value value, std::vector<Span>& spans, bool plain) {
+  bool changed = false;
   char* from = ttxt;
   char dump[kValue];
   size_t code_len = std::strlen(code);
@@ -165,6 +168,7 @@ void replace_all(char* ttxt, const char* code, Value value, std::vector<Span>& s
     value(dump);
     char* after = strrepl(at, room_from(ttxt, at), code, dump);
     if (after) {
+      changed = true;
       size_t new_len = static_cast<size_t>(after - at);
       for (Span& sp : spans)
         if (sp.at >= off + code_len) sp.at = sp.at + new_len - code_len;
@@ -178,7 +182,43 @@ void replace_all(char* ttxt, const char* code, Value value, std::vector<Span>& s
     }
     from = after ? after : at + std::strlen(code);
   }
+  return changed;
 }
+
+// The codes a text could hold, as the three characters at each '~' and
+// '|' in it: most texts hold one or two of the 68 codes, and every text
+// shown would otherwise be searched once for each. Taken again after a
+// code is replaced, since a value may bring codes of its own.
+class CodesHeld {
+ public:
+  explicit CodesHeld(const char* text) {
+    for (const char* p = text; *p; ++p) {
+      if ((*p != '~' && *p != '|') || !p[1] || !p[2]) continue;
+      if (n_ == kMax) {
+        all_ = true;  // a text of many: every code is looked for
+        return;
+      }
+      keys_[n_++] = key(p);
+    }
+  }
+  bool may_hold(const char* code) const {
+    if (all_) return true;
+    const uint32_t k = key(code);
+    for (size_t i = 0; i < n_; ++i)
+      if (keys_[i] == k) return true;
+    return false;
+  }
+
+ private:
+  static uint32_t key(const char* p) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(p[0])) << 16 |
+           static_cast<uint32_t>(static_cast<unsigned char>(p[1])) << 8 | static_cast<unsigned char>(p[2]);
+  }
+  static constexpr size_t kMax = 64;
+  uint32_t keys_[kMax];
+  size_t n_ = 0;
+  bool all_ = false;
+};
 
 }  // namespace
 
@@ -230,11 +270,13 @@ const char* mci(const char* strng) {
   }
   bool bars = std::strchr(ttxt, '|') != nullptr;
   std::vector<Span> spans;
+  CodesHeld held(ttxt);
   for (const Code& c : kCodes) {
     if (c.code[0] == '|' && !bars) continue;
     // A tilde can only appear through a value inserted earlier or the text.
     if (c.code[0] == '~' && !std::strchr(ttxt, '~')) break;
-    replace_all(ttxt, c.code, c.value, spans, c.value == ts_value && ts_is_plain());
+    if (!held.may_hold(c.code)) continue;
+    if (replace_all(ttxt, c.code, c.value, spans, c.value == ts_value && ts_is_plain())) held = CodesHeld(ttxt);
   }
   return ttxt;
 }

@@ -152,6 +152,16 @@ TEST_F(MciTest, InsertedValuesSeeOnlyLaterCodes) {
   EXPECT_STREQ(mci("~BN"), "x|BNy\n\r");
 }
 
+// A text of more tildes and bars than the codes it holds are looked up
+// by: its codes are still found, wherever they are.
+TEST_F(MciTest, CodesAmongManyLeadsAreFound) {
+  othr.actions = 7;
+  set_record_string(plyr.sysopname, "Sam");
+  const std::string leads(100, '~');
+  EXPECT_EQ(std::string(mci((leads + "|AC ~SA").c_str())), leads + "7 Sam");
+  EXPECT_EQ(std::string(mci(("~SA " + std::string(100, '|') + "|AC").c_str())), "Sam " + std::string(100, '|') + "7");
+}
+
 TEST_F(MciTest, ValueHoldingItsOwnCodeEnds) {
   set_record_string(plyr.bbsname, "~BN~BN");
   EXPECT_STREQ(mci("[~BN]"), "[~BN~BN]");

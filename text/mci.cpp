@@ -1,5 +1,6 @@
 // Substitution codes: "|xx" shows a figure of othr, "~xx" one of plyr, the
 // text parameters or the BBS; every caret shows as a blank.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -153,9 +154,10 @@ bool in_span(const std::vector<Span>& spans, size_t at, size_t len) {
   return false;
 }
 
-// True when a replacement changed the text.
+// True when a replacement may have made a code that was not in the text:
+// a '~' or '|' in the value put in, or in the two characters before it.
 bool replace_all(char* ttxt, const char* code, Value value, std::vector<Span>& spans, bool plain) {
-  bool changed = false;
+  bool new_leads = false;
   char* from = ttxt;
   char dump[kValue];
   size_t code_len = std::strlen(code);
@@ -168,7 +170,8 @@ bool replace_all(char* ttxt, const char* code, Value value, std::vector<Span>& s
     value(dump);
     char* after = strrepl(at, room_from(ttxt, at), code, dump);
     if (after) {
-      changed = true;
+      for (const char* p = at - std::min<size_t>(off, 2); p < after && !new_leads; ++p)
+        new_leads = *p == '~' || *p == '|';
       size_t new_len = static_cast<size_t>(after - at);
       for (Span& sp : spans)
         if (sp.at >= off + code_len) sp.at = sp.at + new_len - code_len;
@@ -182,13 +185,14 @@ bool replace_all(char* ttxt, const char* code, Value value, std::vector<Span>& s
     }
     from = after ? after : at + std::strlen(code);
   }
-  return changed;
+  return new_leads;
 }
 
 // The codes a text could hold, as the three characters at each '~' and
 // '|' in it: most texts hold one or two of the 68 codes, and every text
-// shown would otherwise be searched once for each. Taken again after a
-// code is replaced, since a value may bring codes of its own.
+// shown would otherwise be searched once for each. A code replaced stays
+// in the list (looking for it again finds nothing); the list is taken
+// again when a value may have brought codes of its own.
 class CodesHeld {
  public:
   explicit CodesHeld(const char* text) {

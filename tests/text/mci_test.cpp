@@ -152,6 +152,14 @@ TEST_F(MciTest, InsertedValuesSeeOnlyLaterCodes) {
   EXPECT_STREQ(mci("~BN"), "x|BNy\n\r");
 }
 
+// A value may finish a code that the text began: it is expanded like any
+// code after the value's own.
+TEST_F(MciTest, CodeMadeAtAValuesEdgeIsExpanded) {
+  set_record_string(othr.bbsname, "SA");
+  set_record_string(plyr.sysopname, "Sam");
+  EXPECT_STREQ(mci("~|BN!"), "Sam!");
+}
+
 // A text of more tildes and bars than the codes it holds are looked up
 // by: its codes are still found, wherever they are.
 TEST_F(MciTest, CodesAmongManyLeadsAreFound) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,9 @@ void write_file(const std::string& name, const std::string& bytes);
 std::string read_file(const std::string& name);
 // A copy of a shipped data file (data/NAME) into the current folder.
 void copy_data_file(const std::string& name);
+
+// That moment in this machine's time zone.
+std::time_t local_time(int year, int month, int day, int hour, int minute, int second);
 
 // A player record with the defaults a new player gets.
 tUserRecord make_player(const std::string& realname, const std::string& bbsname = "",

@@ -110,17 +110,7 @@ bool exists(const std::string& name) {
 
 const dt kToday{2026, 3, 10};
 // 2026-03-10 12:34:56 in this machine's time zone.
-const std::time_t kNow = [] {
-  std::tm tm{};
-  tm.tm_year = 2026 - 1900;
-  tm.tm_mon = 2;
-  tm.tm_mday = 10;
-  tm.tm_hour = 12;
-  tm.tm_min = 34;
-  tm.tm_sec = 56;
-  tm.tm_isdst = -1;
-  return std::mktime(&tm);
-}();
+const std::time_t kNow = local_time(2026, 3, 10, 12, 34, 56);
 
 // A player whose last day of play is `days` before kToday.
 tUserRecord idle_for(const std::string& name, int days) {

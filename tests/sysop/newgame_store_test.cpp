@@ -18,17 +18,7 @@
 namespace {
 
 // 2026-03-10 12:34:56 in this machine's time zone (the kept files' names).
-const std::time_t kNow = [] {
-  std::tm tm{};
-  tm.tm_year = 2026 - 1900;
-  tm.tm_mon = 2;
-  tm.tm_mday = 10;
-  tm.tm_hour = 12;
-  tm.tm_min = 34;
-  tm.tm_sec = 56;
-  tm.tm_isdst = -1;
-  return std::mktime(&tm);
-}();
+const std::time_t kNow = local_time(2026, 3, 10, 12, 34, 56);
 
 int news_in(const char* path) {
   sqlite3* h = nullptr;

@@ -14,46 +14,20 @@
 #include "e2e/e2e.h"
 #include "records/usersfile.h"
 #include "support/harness.h"
+#include "support/held_by_child.h"
 
 namespace {
 
 // Another process holding a write lock over all of users.dat until it goes.
-class UsersHolder {
- public:
-  UsersHolder() {
-    int ready[2], go[2];
-    EXPECT_EQ(pipe(ready), 0);
-    EXPECT_EQ(pipe(go), 0);
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(ready[0]);
-      close(go[1]);
-      int fd = ::open(USERS_FILE, O_RDWR);
-      struct flock fl {};
-      fl.l_type = F_WRLCK;
-      fl.l_whence = SEEK_SET;
-      char c = fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &fl) == 0 ? 'y' : 'n';
-      (void)!write(ready[1], &c, 1);
-      (void)!read(go[0], &c, 1);
-      _exit(0);
-    }
-    close(ready[1]);
-    close(go[0]);
-    release_ = go[1];
-    char c = 0;
-    EXPECT_EQ(read(ready[0], &c, 1), 1);
-    EXPECT_EQ(c, 'y');
-    close(ready[0]);
-  }
-  ~UsersHolder() {
-    close(release_);
-    exit_code_of(pid_);
-  }
-  pid_t pid() const { return pid_; }
-
- private:
-  pid_t pid_ = -1;
-  int release_ = -1;
+struct UsersHolder : HeldByChild {
+  UsersHolder()
+      : HeldByChild([] {
+          int fd = ::open(USERS_FILE, O_RDWR);
+          struct flock fl {};
+          fl.l_type = F_WRLCK;
+          fl.l_whence = SEEK_SET;
+          return fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
+        }) {}
 };
 
 class LockWaitTest : public ::testing::Test {

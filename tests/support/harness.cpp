@@ -216,33 +216,4 @@ bool GameTest::showed(const std::string& key) const {
   return std::find(k.begin(), k.end(), key) != k.end();
 }
 
-OnlineNode::OnlineNode(int slot, int node) {
-  int ready[2], release[2];
-  if (::pipe(ready) != 0 || ::pipe(release) != 0) ADD_FAILURE() << "pipe";
-  pid_ = ::fork();
-  if (pid_ == 0) {
-    ::close(ready[0]);
-    ::close(release[1]);
-    char ok = mark_slot_in_use(slot, node) ? 'y' : 'n';
-    if (::write(ready[1], &ok, 1) != 1) ::_exit(2);
-    char c;
-    while (::read(release[0], &c, 1) > 0) {
-    }
-    ::_exit(0);
-  }
-  ::close(ready[1]);
-  ::close(release[0]);
-  release_ = release[1];
-  char ok = 0;
-  EXPECT_EQ(::read(ready[0], &ok, 1), 1);
-  EXPECT_EQ(ok, 'y');
-  ::close(ready[0]);
-}
-
-void OnlineNode::leave() {
-  if (pid_ <= 0) return;
-  ::close(release_);
-  int st = 0;
-  ::waitpid(pid_, &st, 0);
-  pid_ = -1;
-}
+OnlineNode::OnlineNode(int slot, int node) : held_([=] { return mark_slot_in_use(slot, node); }) {}

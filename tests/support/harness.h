@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "door/scripted_connection.h"
+#include "support/held_by_child.h"
 #include "records/record.h"
 
 // Thrown by od_exit while a test runs, instead of ending the process.
@@ -67,15 +68,11 @@ int exit_code_of(pid_t pid);
 class OnlineNode {
  public:
   explicit OnlineNode(int slot, int node = 0);
-  ~OnlineNode() { leave(); }
-  OnlineNode(const OnlineNode&) = delete;
-  OnlineNode& operator=(const OnlineNode&) = delete;
   // The player leaves: the process ends and its mark goes with it.
-  void leave();
+  void leave() { held_.release(); }
 
  private:
-  pid_t pid_ = -1;
-  int release_ = -1;
+  HeldByChild held_;
 };
 
 // Base fixture: temp folder, fresh globals and catalogs, kit on a script.

@@ -4,17 +4,16 @@
 // in between).
 #pragma once
 
-#include <sys/types.h>
+#include "support/held_by_child.h"
+
+struct sqlite3;
 
 class StoreHolder {
  public:
   explicit StoreHolder(int hold_ms = -1);
-  ~StoreHolder() { release(); }
-  StoreHolder(const StoreHolder&) = delete;
-  StoreHolder& operator=(const StoreHolder&) = delete;
-  void release();
+  void release() { held_.release(); }
 
  private:
-  pid_t pid_ = -1;
-  int release_ = -1;
+  sqlite3* h_ = nullptr;  // the child's connection
+  HeldByChild held_;
 };

@@ -13,6 +13,8 @@
 #include <regex>
 #include <stdexcept>
 
+#include <sqlite3.h>
+
 #include "door/od.h"
 #include "world/catalog.h"
 #include "world/globals.h"
@@ -53,6 +55,15 @@ std::time_t local_time(int year, int month, int day, int hour, int minute, int s
   tm.tm_sec = second;
   tm.tm_isdst = -1;
   return std::mktime(&tm);
+}
+
+void run_sql(const std::string& sql) {
+  sqlite3* h = nullptr;
+  if (sqlite3_open(GAMEDB_FILE, &h) != SQLITE_OK)
+    ADD_FAILURE() << GAMEDB_FILE << ": " << sqlite3_errmsg(h);
+  else if (sqlite3_exec(h, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+    ADD_FAILURE() << sql << ": " << sqlite3_errmsg(h);
+  sqlite3_close(h);
 }
 
 void write_file(const std::string& name, const std::string& bytes) {

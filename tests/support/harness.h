@@ -41,6 +41,10 @@ void copy_data_file(const std::string& name);
 // That moment in this machine's time zone.
 std::time_t local_time(int year, int month, int day, int hour, int minute, int second);
 
+// Runs `sql` on torval.db with SQLite itself, as another program would;
+// a failure fails the test.
+void run_sql(const std::string& sql);
+
 // A player record with the defaults a new player gets.
 tUserRecord make_player(const std::string& realname, const std::string& bbsname = "",
                         const std::string& sysopname = "");

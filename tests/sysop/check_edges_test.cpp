@@ -1,7 +1,6 @@
 // torval --check against files at their edges: a store one schema newer
 // than this game, league-netmail naming a plain file, a damaged
 // league.dat, and files read up to their first Ctrl-Z.
-#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -40,11 +39,7 @@ class CheckEdgesTest : public GameTest {
 TEST_F(CheckEdgesTest, StoreOneSchemaNewerIsRefusedByTheGameAndByCheck) {
   ASSERT_TRUE(gamedb_open());
   gamedb_close();
-  sqlite3* h = nullptr;
-  ASSERT_EQ(sqlite3_open(GAMEDB_FILE, &h), SQLITE_OK);
-  std::string bump = "PRAGMA user_version=" + std::to_string(GAMEDB_SCHEMA + 1) + ";";
-  ASSERT_EQ(sqlite3_exec(h, bump.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-  sqlite3_close(h);
+  run_sql("PRAGMA user_version=" + std::to_string(GAMEDB_SCHEMA + 1) + ";");
   const std::string before = read_file(GAMEDB_FILE);
   EXPECT_FALSE(gamedb_open());
   EXPECT_NE(gamedb_problem().find("newer"), std::string::npos) << gamedb_problem();

@@ -2,7 +2,6 @@
 // a database that is not ours or is damaged.
 #include "world/gamedb.h"
 
-#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,14 +11,6 @@
 #include "support/harness.h"
 
 namespace {
-
-// Runs `sql` on the file with SQLite itself, as another program would.
-void run_sql(const char* sql) {
-  sqlite3* h = nullptr;
-  ASSERT_EQ(sqlite3_open(GAMEDB_FILE, &h), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(h, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(h);
-  sqlite3_close(h);
-}
 
 class GameDbTest : public GameTest {
  protected:

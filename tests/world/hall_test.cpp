@@ -1,7 +1,6 @@
 // The hall of fame in the store: a store of the first schema gains it when
 // opened, a new game's emptying keeps it, and the carry into a fresh store
 // copies it once.
-#include <sqlite3.h>
 
 #include <filesystem>
 
@@ -26,23 +25,16 @@ HallEntry row(int season, int place, const std::string& board) {
 
 TEST_F(HallStoreTest, AnOlderStoreGainsTheHallAndANewGameKeepsIt) {
   // The first schema, as an older release left it, with a message in it.
-  sqlite3* h = nullptr;
-  ASSERT_EQ(sqlite3_open(GAMEDB_FILE, &h), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(
-                h,
-                "CREATE TABLE mail(id INTEGER PRIMARY KEY, to_name BLOB NOT NULL, from_bbs BLOB NOT NULL,"
-                " from_name BLOB NOT NULL, from_board BLOB NOT NULL, from_handle BLOB NOT NULL,"
-                " sent INTEGER NOT NULL, subject BLOB NOT NULL, body BLOB NOT NULL, unread INTEGER NOT NULL);"
-                "CREATE TABLE news(id INTEGER PRIMARY KEY, day INTEGER NOT NULL, at INTEGER NOT NULL,"
-                " kind INTEGER NOT NULL, a BLOB NOT NULL, b BLOB NOT NULL, c BLOB NOT NULL,"
-                " n INTEGER NOT NULL, n2 INTEGER NOT NULL);"
-                "CREATE TABLE away(id INTEGER PRIMARY KEY, to_name BLOB NOT NULL, day INTEGER NOT NULL,"
-                " at INTEGER NOT NULL, kind INTEGER NOT NULL, a BLOB NOT NULL, b BLOB NOT NULL,"
-                " c BLOB NOT NULL, n INTEGER NOT NULL, n2 INTEGER NOT NULL);"
-                "PRAGMA user_version=1;",
-                nullptr, nullptr, nullptr),
-            SQLITE_OK);
-  sqlite3_close(h);
+  run_sql("CREATE TABLE mail(id INTEGER PRIMARY KEY, to_name BLOB NOT NULL, from_bbs BLOB NOT NULL,"
+          " from_name BLOB NOT NULL, from_board BLOB NOT NULL, from_handle BLOB NOT NULL,"
+          " sent INTEGER NOT NULL, subject BLOB NOT NULL, body BLOB NOT NULL, unread INTEGER NOT NULL);"
+          "CREATE TABLE news(id INTEGER PRIMARY KEY, day INTEGER NOT NULL, at INTEGER NOT NULL,"
+          " kind INTEGER NOT NULL, a BLOB NOT NULL, b BLOB NOT NULL, c BLOB NOT NULL,"
+          " n INTEGER NOT NULL, n2 INTEGER NOT NULL);"
+          "CREATE TABLE away(id INTEGER PRIMARY KEY, to_name BLOB NOT NULL, day INTEGER NOT NULL,"
+          " at INTEGER NOT NULL, kind INTEGER NOT NULL, a BLOB NOT NULL, b BLOB NOT NULL,"
+          " c BLOB NOT NULL, n INTEGER NOT NULL, n2 INTEGER NOT NULL);"
+          "PRAGMA user_version=1;");
   ASSERT_TRUE(hall_record({row(1, 1, "Ann Board"), row(1, 2, "Bob Board")})) << gamedb_problem();
   EXPECT_TRUE(hall_has("", 1));
   EXPECT_FALSE(hall_has("TORVAL01", 1));

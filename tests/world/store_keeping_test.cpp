@@ -21,13 +21,6 @@
 
 namespace {
 
-void run_sql(const char* sql) {
-  sqlite3* h = nullptr;
-  ASSERT_EQ(sqlite3_open(GAMEDB_FILE, &h), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(h, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(h);
-  sqlite3_close(h);
-}
-
 int64_t ask_sql(const char* sql) {
   sqlite3* h = nullptr;
   sqlite3_open(GAMEDB_FILE, &h);

@@ -2,6 +2,9 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#ifdef __GLIBC__
+#include <nss.h>
+#endif
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -100,7 +103,27 @@ void keep_owner(const char* name) {
   }
 }
 
+namespace {
+bool names_in_files_only = false;
+}
+
+void names_from_files_only() { names_in_files_only = true; }
+
+void before_name_lookup() {
+#ifdef __GLIBC__
+  // Set once, on the first lookup: the setting reads /etc/nsswitch.conf,
+  // which a visit that names nobody need not pay for.
+  static bool set = false;
+  if (names_in_files_only && !set) {
+    set = true;
+    __nss_configure_lookup("passwd", "files");
+    __nss_configure_lookup("group", "files");
+  }
+#endif
+}
+
 std::string owner_name(unsigned uid, unsigned gid) {
+  before_name_lookup();
   struct passwd* pw = ::getpwuid(uid);
   struct group* gr = ::getgrgid(gid);
   return (pw ? std::string(pw->pw_name) : std::to_string(uid)) + ":" +

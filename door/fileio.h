@@ -48,6 +48,15 @@ void keep_owner_in(int dirfd, int fd, const char* name);
 void keep_owner(const char* name);
 // "bbs:bbs": a user and a group by name, or by number when unnamed.
 std::string owner_name(unsigned uid, unsigned gid);
+// Called at the start of the door linked whole with the C library
+// (build/torval): its lookups of users and groups then ask /etc/passwd and
+// /etc/group only. The machine's other name services (systemd's, sss's,
+// ldap's) are modules built for the shared C library, and systemd's
+// crashes a static program that loads it; an owner known only to them is
+// shown by number.
+void names_from_files_only();
+// Every lookup of a user or a group goes through this first.
+void before_name_lookup();
 // "files kept owned by bbs:bbs" when this process runs as root in a game
 // folder that belongs to another user, else "": a tool says it once.
 std::string ownership_note();

@@ -12,6 +12,7 @@
 #include <malloc.h>
 #endif
 
+#include "door/fileio.h"
 #include "door/stdstreams.h"
 #include "sysop/admin.h"
 #include "sysop/bulletin.h"
@@ -27,6 +28,9 @@ int main(int argc, char** argv) {
   // once a visit rather than once a pass (66 of a visit's 296 faults).
   mallopt(M_MMAP_THRESHOLD, 1 << 20);
   mallopt(M_TRIM_THRESHOLD, 4 << 20);
+#endif
+#ifdef TORVAL_STATIC_LIBC
+  names_from_files_only();
 #endif
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--check") == 0) return run_check(tool_out());

@@ -59,6 +59,7 @@ struct Owner {
 
 Owner folder_owner(const struct stat& dir) {
   Owner o{dir.st_uid, dir.st_gid, owner_name(dir.st_uid, dir.st_gid), {}};
+  before_name_lookup();
   struct passwd* pw = ::getpwuid(dir.st_uid);
   if (pw) {
     int n = 64;

@@ -93,7 +93,14 @@ void keep_owner(int fd, const char* name, const struct stat* was) {
 
 void keep_owner_in(int dirfd, int fd, const char* name) { give_to_folder_owner(fd, dirfd, name); }
 
-void keep_owner(const char* name) {
+void keep_owner(const char* name, const struct stat* was) {
+  if (was) {
+    int fd = ::open(name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    keep_owner(fd, name, was);
+    ::close(fd);
+    return;
+  }
   if (!running_as_root()) return;
   struct stat dir {}, mine {};
   if (!folder_owner(dir) || ::lstat(name, &mine) != 0 || !S_ISREG(mine.st_mode) || mine.st_nlink != 1 ||

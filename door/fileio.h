@@ -44,8 +44,11 @@ void keep_owner(int fd, const char* name, const struct stat* was = nullptr);
 // folder (the league's netmail, in the tosser's folder).
 void keep_owner_in(int dirfd, int fd, const char* name);
 // The same for a file the door does not hold open itself (SQLite's
-// torval.db), by its name in the game folder, never through a link.
-void keep_owner(const char* name);
+// torval.db, the new game's kept copy of it), by its name in the game
+// folder, never through a link; with `was`, as above. The file must be one
+// no SQLite connection of this process has open: closing the descriptor
+// taken here would drop that connection's locks.
+void keep_owner(const char* name, const struct stat* was = nullptr);
 // "bbs:bbs": a user and a group by name, or by number when unnamed.
 std::string owner_name(unsigned uid, unsigned gid);
 // Called at the start of the door linked whole with the C library

@@ -41,11 +41,15 @@ bool rotate_logs(const char* name, int keep) {
 // opened again.
 int lock_log(const char* name, size_t adding, int fd) {
   const off_t limit = static_cast<off_t>(od_control.log_max_kb > 0 ? od_control.log_max_kb : 1024) * 1024;
+  // The log this process moved to .1: the one that takes its place keeps
+  // its owner and mode, whatever the umask of whoever runs now.
+  struct stat moved {};
+  bool after_move = false;
   for (int attempt = 0; attempt < 8; ++attempt) {
     if (fd < 0) {
       fd = ::open(name, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0664);
       if (fd < 0) return -1;
-      keep_owner(fd, name);  // a new log, after a move to .1 too
+      keep_owner(fd, name, after_move ? &moved : nullptr);
     }
     int r;
     do {
@@ -60,10 +64,14 @@ int lock_log(const char* name, size_t adding, int fd) {
     }
     if (mine.st_size == 0 || mine.st_size + static_cast<off_t>(adding) <= limit) return fd;
     // Under the lock of the full log: no other node moves the old ones now.
-    bool moved = rotate_logs(name, od_control.log_keep);
+    if (!rotate_logs(name, od_control.log_keep)) {
+      ::close(fd);
+      return ::open(name, O_WRONLY | O_APPEND | O_CLOEXEC);
+    }
+    moved = mine;
+    after_move = true;
     ::close(fd);
     fd = -1;
-    if (!moved) return ::open(name, O_WRONLY | O_APPEND | O_CLOEXEC);
   }
   if (fd >= 0) ::close(fd);
   return -1;

@@ -1346,8 +1346,10 @@ DayDigest day_digest(int day) {
 }
 
 bool gamedb_keep_and_empty(const std::string& kept_path, std::string& why) {
+  struct stat store {};
   struct stat st;
-  if (lstat(GAMEDB_FILE, &st) != 0 && errno == ENOENT) return true;
+  const bool found = lstat(GAMEDB_FILE, &store) == 0;
+  if (!found && errno == ENOENT) return true;
   if (!gamedb_open()) {
     why = problem;
     return false;
@@ -1364,7 +1366,9 @@ bool gamedb_keep_and_empty(const std::string& kept_path, std::string& why) {
       return false;
     }
   }
-  keep_owner(kept_path.c_str());
+  // VACUUM INTO has closed the copy. It takes torval.db's owner and mode
+  // (SQLite makes it 0644 whoever runs).
+  keep_owner(kept_path.c_str(), found && S_ISREG(store.st_mode) ? &store : nullptr);
   // The visits stay: they are the days' callers, not the game's, and the
   // night's new game (a season's end) would otherwise leave the first D of
   // the new game telling "nobody called" of a day that had callers. The

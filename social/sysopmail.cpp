@@ -71,11 +71,12 @@ void read_one(const MailMessage& m) {
 
 void delete_one(const MailMessage& m) {
   nl();
-  runmci("Delete this message from ");
-  plain(m.from.handle);
-  runmci(" to ");
-  plain(m.to_name);
-  runmci("?");
+  // Two of the longest names run past a line: wrapped, with room on the
+  // last line for the " [y/N] " that follows.
+  od_disp_str(wrap_screen("Delete this message from " + clean_mail_text(m.from.handle, 200) + " to " +
+                              clean_mail_text(m.to_name, 200) + "?",
+                          SCREEN_WIDTH - 7)
+                  .c_str());
   // A letter gone is gone: only Y deletes it.
   if (noyes() != 'Y') return;
   if (delete_mail(m.id, ""))

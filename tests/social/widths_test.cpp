@@ -137,6 +137,14 @@ TEST_F(WidthsTest, EveryScreenFitsWithTheLongestNames) {
                        deliver_mail(far, {0, "", ""}, std::string(40, 's'), {std::string(78, 'b')});
                        sysop_netmail();
                      }});
+  screens.push_back({"the reader's questions: block, delete all", "RBNANQQ", [far] {
+                       deliver_mail(far, {0, "", ""}, "s", {"hi"});
+                       netmail_menu();
+                     }});
+  screens.push_back({"sysop: delete a letter", "D1\rNQ", [far] {
+                       deliver_mail(far, {0, "", ""}, "s", {"hi"});
+                       sysop_netmail();
+                     }});
   screens.push_back({"sysop: the wall", "W\rQ", [] {
                        post_wall(kReal, kHandle, seventy(), game_day());
                        sysop_netmail();

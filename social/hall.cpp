@@ -9,6 +9,7 @@
 #include "social/news.h"
 #include "social/sysopmail.h"
 #include "text/text.h"
+#include "text/wrap.h"
 #include "world/globals.h"
 #include "world/season.h"
 
@@ -131,8 +132,8 @@ void sysop_hall_of_fame() {
   if (!gamedb_open()) {
     nl();
     nl();
-    runmci("The hall of fame is out of order: ");
-    od_disp_str(clean_mail_text(gamedb_problem(), 200).c_str());
+    // The cause names the file and why: wrapped, as it may run past a line.
+    od_disp_str(wrap_screen("The hall of fame is out of order: " + clean_mail_text(gamedb_problem(), 200)).c_str());
     paws();
     return;
   }

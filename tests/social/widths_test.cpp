@@ -3,6 +3,8 @@
 // 40-character BBS names, 35-character real names), after the texts'
 // codes are expanded: a table of screens, each rendered with those names.
 // A new news kind or screen is one more row.
+#include <unistd.h>
+
 #include <functional>
 
 #include "door/lineedit.h"
@@ -11,6 +13,7 @@
 #include "league/state.h"
 #include "players/standings.h"
 #include "records/usersfile.h"
+#include "social/hall.h"
 #include "social/news.h"
 #include "social/sysopmail.h"
 #include "social/visitnews.h"
@@ -162,6 +165,19 @@ TEST_F(WidthsTest, EveryScreenFitsWithTheLongestNames) {
                        league_standings();
                      }});
   for (const Screen& s : screens) expect_within(s);
+}
+
+// The sysop's screens name what put the store out of order; the longest
+// cause (a link where the store should be) still fits.
+TEST_F(WidthsTest, TheSysopsOutOfOrderScreensFit) {
+  gamedb_close();
+  ASSERT_EQ(::symlink("elsewhere.db", GAMEDB_FILE), 0);
+  std::vector<Screen> screens{{"sysop: netmail out of order", " ", [] { sysop_netmail(); }},
+                              {"sysop: the hall of fame out of order", " ", [] { sysop_hall_of_fame(); }}};
+  for (const Screen& s : screens) {
+    gamedb_close();
+    expect_within(s);
+  }
 }
 
 // N's prompt is never run on by what follows it, and "Netmail" is said

@@ -133,7 +133,8 @@ void sysop_hall_of_fame() {
     nl();
     nl();
     // The cause names the file and why: wrapped, as it may run past a line.
-    od_disp_str(wrap_screen("The hall of fame is out of order: " + clean_mail_text(gamedb_problem(), 200)).c_str());
+    od_disp_str(
+        wrap_screen("The hall of fame is out of order: " + clean_mail_text(gamedb_problem(), 200)).c_str());
     paws();
     return;
   }

@@ -4,7 +4,6 @@
 // the texts' codes, control bytes, CP437 and UTF-8 and over-long lines,
 // read on another node and at the sysop's netmail screen.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <memory>
@@ -28,7 +27,10 @@ const std::string kCodes = "~SA ~CR |BN |AU";
 // Every hostile piece at once: a clear, a cursor report, a retitle, a bare
 // escape, the IAC byte, line drawing, UTF-8 and the bell.
 const std::string kHostile =
-    "a\x1b[2Jb\x1b[6nc\x1b]0;owned\x07" "d\x1b" "e\xff" "f\xc4\xcd\xb3g\xc3\xa9h\x07i";
+    "a\x1b[2Jb\x1b[6nc\x1b]0;owned\x07"
+    "d\x1b"
+    "e\xff"
+    "f\xc4\xcd\xb3g\xc3\xa9h\x07i";
 
 class HostileMailTest : public ::testing::Test {
  protected:
@@ -100,10 +102,10 @@ TEST_F(HostileMailTest, EveryHostileBodyShowsAsTypedAndNoEscapeReachesTheScreen)
   // a line of a thousand characters; an away report naming Bob's board.
   ASSERT_TRUE(gamedb_open());
   std::string with_nul = kCodes + " " + kHostile + std::string(1, '\0') + "after the nul";
-  ASSERT_EQ(deliver_mail({"1:2/3 Far\x1b[2J BBS", "", "Far\x1b]0;owned\x07 Board", kCodes + "\x1b[6n"},
-                         {0, "", ""}, "far " + kCodes + "\x1b[2J",
-                         {with_nul, std::string(1000, 'w'), std::string(500, '\x1b')}),
-            MailResult::delivered);
+  ASSERT_EQ(
+      deliver_mail({"1:2/3 Far\x1b[2J BBS", "", "Far\x1b]0;owned\x07 Board", kCodes + "\x1b[6n"}, {0, "", ""},
+                   "far " + kCodes + "\x1b[2J", {with_nul, std::string(1000, 'w'), std::string(500, '\x1b')}),
+      MailResult::delivered);
   NewsItem item;
   item.kind = NewsKind::burgled;
   item.day = game_day();
@@ -123,7 +125,8 @@ TEST_F(HostileMailTest, EveryHostileBodyShowsAsTypedAndNoEscapeReachesTheScreen)
   ASSERT_TRUE(bob->wait_for("Subject:")) << bob->output();
   bob->send("typed " + kCodes + "\x1b[2J\r");
   ASSERT_TRUE(bob->wait_for("/a")) << bob->output();
-  bob->send("body " + kCodes + " " + kHostile + std::string(1, '\0') + "z\r" + std::string(120, 'q') + "\r/s\r");
+  bob->send("body " + kCodes + " " + kHostile + std::string(1, '\0') + "z\r" + std::string(120, 'q') +
+            "\r/s\r");
   ASSERT_TRUE(bob->wait_for("Message sent.")) << bob->output();
   bob->send("Q");
   at_menu(*bob);
@@ -178,8 +181,8 @@ TEST_F(HostileMailTest, EveryHostileBodyShowsAsTypedAndNoEscapeReachesTheScreen)
   expect_clean(ann->output(), "Ann");
   expect_clean(sysop->output(), "the sysop", true);
   auto screen = render(ann->output(), 2000, 80);
-  for (const char* shown : {"typed ~SA ~CR |BN |AU", "body ~SA ~CR |BN |AU", "wall ~SA ~CR |BN |AU",
-                            "far ~SA ~CR |BN |AU"})
+  for (const char* shown :
+       {"typed ~SA ~CR |BN |AU", "body ~SA ~CR |BN |AU", "wall ~SA ~CR |BN |AU", "far ~SA ~CR |BN |AU"})
     EXPECT_TRUE(screen_has(screen, shown)) << shown << "\n" << ann->output();
   // The sysop sees the letters with their codes as typed too.
   auto sysop_screen = render(sysop->output(), 2000, 80);

@@ -1,7 +1,6 @@
 // Letters and wall remarks written on several nodes at the same moment:
 // real processes on one torval.db, since its locks belong to open files.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -76,7 +75,8 @@ TEST_F(MailRaceTest, LettersAndRemarksFromTwoNodesAtOnceArriveOnceAndCountRight)
   auto letters = [](const std::string& who) {
     std::string keys = "N";
     for (int i = 1; i <= 3; ++i)
-      keys += "WAnn\r" + who + " letter " + std::to_string(i) + "\rline of " + who + " " + std::to_string(i) + "\r/s\r";
+      keys += "WAnn\r" + who + " letter " + std::to_string(i) + "\rline of " + who + " " + std::to_string(i) +
+              "\r/s\r";
     // The fourth is refused before it is typed.
     return keys + "WAnn\rQ";
   };
@@ -143,11 +143,13 @@ TEST_F(MailRaceTest, OneSendersLimitHoldsAcrossProcessesDeliveringAtOnce) {
       for (int i = 0; i < 5; ++i) {
         MailResult r;
         do {
-          r = deliver_mail({"1:2/3 Far BBS", "", "Far Board", "Farrah"}, {0, "", ""}, "from " + std::to_string(k),
-                           {"letter " + std::to_string(i)});
+          r = deliver_mail({"1:2/3 Far BBS", "", "Far Board", "Farrah"}, {0, "", ""},
+                           "from " + std::to_string(k), {"letter " + std::to_string(i)});
         } while (r == MailResult::store_busy);
-        if (r == MailResult::delivered) ++sent;
-        else if (r != MailResult::sender_limit) _exit(4);
+        if (r == MailResult::delivered)
+          ++sent;
+        else if (r != MailResult::sender_limit)
+          _exit(4);
       }
       gamedb_close();
       _exit(10 + sent);

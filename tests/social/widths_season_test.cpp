@@ -18,8 +18,8 @@
 
 namespace {
 
-const std::string kBoard = "Wwwwwwwww Wwwwwwwww Wwwwwwwwww";  // 30
-const std::string kHandle = "Mmmmmmm Mmmmmmmm Mmmmmmmmmmmmm";  // 30
+const std::string kBoard = "Wwwwwwwww Wwwwwwwww Wwwwwwwwww";           // 30
+const std::string kHandle = "Mmmmmmm Mmmmmmmm Mmmmmmmmmmmmm";          // 30
 const std::string kBbs = "Qqqqqqqqq Qqqqqqqqqq Qqqqqqqqqq Qqqqqqqqq";  // 40
 const std::string k35(35, 'N');
 
@@ -61,12 +61,13 @@ class SeasonWidthsTest : public GameTest {
 };
 
 TEST_F(SeasonWidthsTest, TheHallOfFameWithTheLongestNamesAndFigures) {
-  ASSERT_TRUE(hall_record({{0, "", 99999, 1, 2, 1, k35, k35, k35, "", 4294967295u, 65535},
-                           {0, "", 99999, 1, 2, 10, kBoard, kHandle, k35, "", 4294967295u, 65535},
-                           {0, "TORVAL01", 99999, 1, 2, 1, k35, k35, "", std::string(40, 'B'), 4294967295u, 0},
-                           {0, "TORVAL01", 99999, 1, 2, 10, kBoard, kHandle, "", kBbs, 4294967295u, 0},
-                           // A game recorded by hand has no first day.
-                           {0, "", 99998, 0, 3, 1, k35, k35, k35, "", 4294967295u, 65535}}))
+  ASSERT_TRUE(
+      hall_record({{0, "", 99999, 1, 2, 1, k35, k35, k35, "", 4294967295u, 65535},
+                   {0, "", 99999, 1, 2, 10, kBoard, kHandle, k35, "", 4294967295u, 65535},
+                   {0, "TORVAL01", 99999, 1, 2, 1, k35, k35, "", std::string(40, 'B'), 4294967295u, 0},
+                   {0, "TORVAL01", 99999, 1, 2, 10, kBoard, kHandle, "", kBbs, 4294967295u, 0},
+                   // A game recorded by hand has no first day.
+                   {0, "", 99998, 0, 3, 1, k35, k35, k35, "", 4294967295u, 65535}}))
       << gamedb_problem();
   expect_within("F", [] { hall_of_fame_screen(); });
 }

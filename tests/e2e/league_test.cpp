@@ -470,4 +470,47 @@ TEST_F(LeagueLoopback, ALeagueSeasonEndsWithTheSameFinalTableOnEveryBbs) {
   EXPECT_TRUE(screen_has(screen, "League season 1 is over: its table is in the hall of fame (F).")) << v.output;
 }
 
+// A letter whose subject and lines hold the texts' codes, escapes,
+// control bytes and CP437 (the soft carriage return 0x8D of FidoNet among
+// them, and 0xFF) goes through crashmail and binkd as it was typed, its
+// control bytes blanks; a line longer than a letter's is cut to it.
+TEST_F(LeagueLoopback, ALetterOfCodesEscapesAndCp437ArrivesAsTyped) {
+  ASSERT_EQ(::chdir((member_.root + "/game").c_str()), 0);
+  LeagueConfig c;
+  std::string why;
+  ASSERT_TRUE(parse_league_config(read_file("torval.cfg"), "torval.cfg", c, why)) << why;
+  const std::string cp437 = "\xc4\xcd\xb3\x8d\x8a\xe1\xff|";
+  bool posted = league_post(c,
+                            {{},
+                             "Member Palace",
+                             "Memo",
+                             {21, 1, 102, 0},
+                             "Third Tower",
+                             "Thirza",
+                             "~SA |BN\x1b[2J\x1b]0;owned\x07",
+                             {"~CR |AU ~TS",
+                              "a\x1b[6nb\x01"
+                              "c\x1b"
+                              "d" +
+                                  cp437,
+                              "END 00000000", std::string(1000, 'w')}},
+                            std::time(nullptr), nullptr, why);
+  ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
+  ASSERT_TRUE(posted) << why;
+  to_hub(member_);
+  ASSERT_EQ(league(hub_), 0) << out(hub_);
+  from_hub(third_);
+  ASSERT_EQ(league(third_), 0) << out(third_);
+  EXPECT_TRUE(says(out(third_), "delivered letter from")) << out(third_) << logs(third_);
+  ASSERT_EQ(::chdir((third_.root + "/game").c_str()), 0);
+  gamedb_close();
+  std::vector<MailMessage> got = mailbox("Third Player");
+  gamedb_close();
+  ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].subject, "~SA |BN [2J ]0;owned");
+  EXPECT_EQ(got[0].body, (std::vector<std::string>{"~CR |AU ~TS", "a [6nb c d" + cp437, "END 00000000",
+                                                   std::string(78, 'w')}));
+}
+
 }  // namespace

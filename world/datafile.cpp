@@ -1,12 +1,8 @@
 // Parsing of the event data files (see datafile.h).
 #include "world/datafile.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include "door/fileio.h"
-
 #include "door/charset.h"
+#include "door/fileio.h"
 
 bool PieceReader::next(std::string_view& piece, bool* ended) {
   if (pos_ >= bytes_.size()) return false;
@@ -100,24 +96,15 @@ std::optional<std::string> virus_name(std::string_view bytes, int k) {
 std::string_view before_ctrl_z(std::string_view bytes) { return bytes.substr(0, bytes.find('\x1a')); }
 
 std::optional<std::string> load_file(const char* name) {
-  // One open and whole reads: a visit loads every data file, and a stream
-  // read character by character cost more than the files' bytes.
-  int fd = ::open(name, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+  // Plain reads: a visit loads every data file. A read that fails part way
+  // (a folder of that name) keeps what it had.
   std::string bytes;
-  // A read that fails part way (a folder of that name) keeps what it had.
-  if (!read_to_end(fd, bytes)) {
-  }
-  ::close(fd);
+  if (!read_whole_file(name, bytes)) return std::nullopt;
   return bytes;
 }
 
 std::optional<std::string> load_text_file(const char* name) {
   std::optional<std::string> bytes = load_file(name);
-  if (bytes) {
-    bytes->resize(before_ctrl_z(*bytes).size());
-    // A file saved by a UTF-8 editor means what its CP437 twin means.
-    if (is_utf8_text(*bytes)) *bytes = utf8_to_cp437(*bytes);
-  }
+  if (bytes) *bytes = file_to_cp437(before_ctrl_z(*bytes));
   return bytes;
 }

@@ -12,7 +12,6 @@
 #include <climits>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <iterator>
 #include <optional>
 
@@ -367,9 +366,8 @@ int mail_per_sender() {
   if (std::optional<int> v = od_kit_options().mail_per_sender) return *v;
   // `torval --league` delivers without the door's options read: the
   // sysop's torval.cfg holds for its letters too.
-  std::ifstream cfg("torval.cfg", std::ios::binary);
-  if (!cfg) return MAIL_PER_SENDER_DEFAULT;
-  std::string bytes((std::istreambuf_iterator<char>(cfg)), std::istreambuf_iterator<char>());
+  std::string bytes;
+  if (!read_whole_file("torval.cfg", bytes)) return MAIL_PER_SENDER_DEFAULT;
   return parse_kit_config(bytes, "torval.cfg").options.mail_per_sender.value_or(MAIL_PER_SENDER_DEFAULT);
 }
 

@@ -426,11 +426,20 @@ NewsItem item_from(Stmt& s) {
   return it;
 }
 
-bool insert_news(const NewsItem& it) {
-  Stmt s("INSERT INTO news(day, at, kind, a, b, c, n, n2) VALUES(?,?,?,?,?,?,?,?)");
+constexpr const char* kInsertNews = "INSERT INTO news(day, at, kind, a, b, c, n, n2) VALUES(?,?,?,?,?,?,?,?)";
+
+// Writes `it` with `s`, a statement of kInsertNews (one statement may
+// write many items).
+bool insert_news(Stmt& s, const NewsItem& it) {
+  s.again();
   s.bind(1, int64_t{it.day}).bind(2, it.when ? it.when : gamedb_now()).bind(3, int64_t{static_cast<int>(it.kind)});
   s.bind(4, it.a).bind(5, it.b).bind(6, it.c).bind(7, int64_t{it.n}).bind(8, int64_t{it.n2});
   return s.step() == SQLITE_DONE;
+}
+
+bool insert_news(const NewsItem& it) {
+  Stmt s(kInsertNews);
+  return insert_news(s, it);
 }
 
 // The condition that picks an owner's letters or events: by player id,
@@ -1269,16 +1278,8 @@ bool write_change(const StandingsChange& c) {
     ms.bind(1, name).bind(2, int64_t{m.users}).bind(3, m.score).bind(4, int64_t{m.day});
     if (ms.step() != SQLITE_DONE) return false;
   }
-  Stmt n("INSERT INTO news(day, at, kind, a, b, c, n, n2) VALUES(?,?,?,?,?,?,?,?)");
-  for (const NewsItem& it : c.news) {
-    n.again();
-    n.bind(1, int64_t{it.day})
-        .bind(2, it.when ? it.when : gamedb_now())
-        .bind(3, int64_t{static_cast<int>(it.kind)});
-    n.bind(4, it.a).bind(5, it.b).bind(6, it.c).bind(7, int64_t{it.n}).bind(8, int64_t{it.n2});
-    if (n.step() != SQLITE_DONE) return false;
-  }
-  return true;
+  Stmt n(kInsertNews);
+  return std::all_of(c.news.begin(), c.news.end(), [&](const NewsItem& it) { return insert_news(n, it); });
 }
 
 }  // namespace

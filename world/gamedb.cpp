@@ -356,9 +356,10 @@ SenderKey key_of(const MailSender& f) {
 }
 
 // The same rule over a mail row's columns (blobs: length() tells empty).
-// Its values are ?2 (the BBS) and ?3 (the name or handle).
+// Its values are ?3 (the BBS) and ?4 (the name or handle), after
+// owner_where's.
 constexpr const char* kFromSender =
-    " from_bbs=?2 AND (CASE WHEN length(from_bbs)=0 AND length(from_name)>0 THEN from_name ELSE from_handle END)=?3";
+    " from_bbs=?3 AND (CASE WHEN length(from_bbs)=0 AND length(from_name)>0 THEN from_name ELSE from_handle END)=?4";
 
 }  // namespace
 
@@ -694,15 +695,12 @@ Refusal mailbox_refusal(const MailOwner& owner, const SenderKey& key, int per_se
   int rc = block.step();
   if (rc == SQLITE_ROW) return Refusal::full;
   if (rc != SQLITE_DONE) return Refusal::failed;
-  Stmt mine((std::string(owner.uid ? "SELECT count(*) FROM mail WHERE to_uid=?4 AND unread=1 AND"
-                                   : "SELECT count(*) FROM mail WHERE +to_uid=0 AND to_name=?1 AND unread=1 AND") +
-             kFromSender)
-                .c_str());
-  mine.bind(1, owner.name).bind(2, key.bbs).bind(3, key.who).bind(4, int64_t{owner.uid});
+  const std::string where = owner_where(owner);
+  Stmt mine(("SELECT count(*) FROM mail WHERE" + where + " AND unread=1 AND" + kFromSender).c_str());
+  mine.bind(1, owner.name).bind(2, int64_t{owner.uid}).bind(3, key.bbs).bind(4, key.who);
   if (mine.step() != SQLITE_ROW) return Refusal::failed;
   if (mine.integer(0) >= per_sender) return Refusal::limit;
-  Stmt count(owner.uid ? "SELECT count(*), sum(unread) FROM mail WHERE to_uid=?2"
-                       : "SELECT count(*), sum(unread) FROM mail WHERE +to_uid=0 AND to_name=?1");
+  Stmt count(("SELECT count(*), sum(unread) FROM mail WHERE" + where).c_str());
   count.bind(1, owner.name).bind(2, int64_t{owner.uid});
   if (count.step() != SQLITE_ROW) return Refusal::failed;
   held = count.integer(0);
@@ -761,10 +759,9 @@ MailResult deliver_mail(const MailSender& from, const MailRecipient& to, std::st
       case Refusal::failed: return false;
     }
     if (held >= MAILBOX_MAX) {
-      Stmt drop(owner.uid ? "DELETE FROM mail WHERE id IN (SELECT id FROM mail WHERE to_uid=?2 AND unread=0"
-                            " ORDER BY id LIMIT ?3)"
-                          : "DELETE FROM mail WHERE id IN (SELECT id FROM mail WHERE +to_uid=0 AND to_name=?1"
-                            " AND unread=0 ORDER BY id LIMIT ?3)");
+      Stmt drop((std::string("DELETE FROM mail WHERE id IN (SELECT id FROM mail WHERE") + owner_where(owner) +
+                 " AND unread=0 ORDER BY id LIMIT ?3)")
+                    .c_str());
       drop.bind(1, to_name).bind(2, int64_t{owner.uid}).bind(3, held - MAILBOX_MAX + 1);
       if (drop.step() != SQLITE_DONE) return false;
     }
@@ -934,8 +931,8 @@ int delete_mail_from(std::string_view owner, const MailSender& from) {
   SenderKey key = key_of(from);
   int changed = -1;
   bool ok = transaction("deleting a sender's mail", [&] {
-    Stmt s((std::string("DELETE FROM mail WHERE to_name=? AND") + kFromSender).c_str());
-    s.bind(1, owner).bind(2, key.bbs).bind(3, key.who);
+    Stmt s((std::string("DELETE FROM mail WHERE to_name=?1 AND") + kFromSender).c_str());
+    s.bind(1, owner).bind(3, key.bbs).bind(4, key.who);
     changed = changed_rows(s.step() == SQLITE_DONE);
     return changed >= 0;
   });

@@ -685,14 +685,20 @@ namespace {
 
 enum class Refusal { none, full, limit, failed };
 
+// Looks up whether `owner` blocks `key`: SQLITE_ROW when so, SQLITE_DONE
+// when not, an error when the store fails.
+int find_block(std::string_view owner, const SenderKey& key) {
+  Stmt s("SELECT 1 FROM mail_block WHERE owner=? AND from_bbs=? AND from_who=?");
+  s.bind(1, owner).bind(2, key.bbs).bind(3, key.who);
+  return s.step();
+}
+
 // Whether `owner`'s mailbox takes one more letter from `key`: a block and
 // a box of unread letters read alike (full), one sender's unread letters
 // are counted against `per_sender`; `held` receives the letters the box
 // holds.
 Refusal mailbox_refusal(const MailOwner& owner, const SenderKey& key, int per_sender, int64_t& held) {
-  Stmt block("SELECT 1 FROM mail_block WHERE owner=? AND from_bbs=? AND from_who=?");
-  block.bind(1, owner.name).bind(2, key.bbs).bind(3, key.who);
-  int rc = block.step();
+  int rc = find_block(owner.name, key);
   if (rc == SQLITE_ROW) return Refusal::full;
   if (rc != SQLITE_DONE) return Refusal::failed;
   const std::string where = owner_where(owner);
@@ -956,10 +962,7 @@ bool set_mail_block(std::string_view owner, const MailSender& from, bool blocked
 
 bool mail_blocked(std::string_view owner, const MailSender& from) {
   if (!gamedb_open()) return false;
-  SenderKey key = key_of(from);
-  Stmt s("SELECT 1 FROM mail_block WHERE owner=? AND from_bbs=? AND from_who=?");
-  s.bind(1, owner).bind(2, key.bbs).bind(3, key.who);
-  return s.step() == SQLITE_ROW;
+  return find_block(owner, key_of(from)) == SQLITE_ROW;
 }
 
 std::vector<MailSender> mail_blocks(std::string_view owner) {

@@ -419,6 +419,23 @@ bool parse_iso_date(std::string_view v, int& y, int& m, int& d) {
   return y >= 1970 && year_month_day{year{y}, month{static_cast<unsigned>(m)}, day{static_cast<unsigned>(d)}}.ok();
 }
 
+int day_of_iso(std::string_view iso) {
+  int y = 0, m = 0, d = 0;
+  if (!parse_iso_date(iso, y, m, d)) return -1;
+  using namespace std::chrono;
+  year_month_day ymd{year{y}, month{static_cast<unsigned>(m)}, day{static_cast<unsigned>(d)}};
+  return static_cast<int>(sys_days{ymd}.time_since_epoch().count());
+}
+
+std::string iso_day(int day) {
+  using namespace std::chrono;
+  year_month_day ymd{sys_days{days{day}}};
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", static_cast<int>(ymd.year()),
+                static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
+  return buf;
+}
+
 std::string kit_usage() {
   std::string u = "usage: torval [options] [CONFIG]\n";
   for (const OptionSpec& o : kOptions) {

@@ -99,3 +99,7 @@ const KitOptions& od_kit_options();
 
 // True for "YYYY-MM-DD" naming a day of the calendar; its parts in y, m, d.
 bool parse_iso_date(std::string_view v, int& y, int& m, int& d);
+// Days since 1970 of such a date; -1 when it is none.
+int day_of_iso(std::string_view iso);
+// "YYYY-MM-DD" of a day since 1970.
+std::string iso_day(int day);

@@ -1,9 +1,6 @@
 // The league season's kludge line and its dates.
 #include "league/season.h"
 
-#include <chrono>
-#include <cstdio>
-
 #include "door/cmdline.h"
 
 namespace {
@@ -22,24 +19,9 @@ std::string_view next(std::string_view& rest) {
 }
 }  // namespace
 
-int league_day(std::string_view iso) {
-  int y = 0, m = 0, d = 0;
-  if (!parse_iso_date(iso, y, m, d)) return -1;
-  using namespace std::chrono;
-  return static_cast<int>(
-      sys_days{year_month_day{year{y}, month{static_cast<unsigned>(m)}, day{static_cast<unsigned>(d)}}}
-          .time_since_epoch()
-          .count());
-}
+int league_day(std::string_view iso) { return day_of_iso(iso); }
 
-std::string league_iso(int day) {
-  using namespace std::chrono;
-  year_month_day ymd{sys_days{days{day}}};
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", static_cast<int>(ymd.year()),
-                static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
-  return buf;
-}
+std::string league_iso(int day) { return iso_day(day); }
 
 std::string season_kludge(const LeagueSeason& s, std::string_view lines, const LeagueKey& key) {
   std::string words = words_of(s);

@@ -2,8 +2,6 @@
 #include "world/season.h"
 
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
 
 #include "door/cmdline.h"
 #include "world/gamedb.h"
@@ -11,23 +9,6 @@
 int season_number_on(int start, int days, int today) {
   if (days <= 0 || today < start) return 0;
   return (today - start) / days + 1;
-}
-
-std::string iso_day(int day) {
-  using namespace std::chrono;
-  year_month_day ymd{sys_days{std::chrono::days{day}}};
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", static_cast<int>(ymd.year()),
-                static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
-  return buf;
-}
-
-int day_of_iso(const std::string& iso) {
-  int y = 0, m = 0, d = 0;
-  if (!parse_iso_date(iso, y, m, d)) return -1;
-  using namespace std::chrono;
-  year_month_day ymd{year{y}, month{static_cast<unsigned>(m)}, day{static_cast<unsigned>(d)}};
-  return static_cast<int>(sys_days{ymd}.time_since_epoch().count());
 }
 
 Season season_on(int today) {

@@ -8,6 +8,9 @@
 
 #include <string>
 
+// iso_day and day_of_iso, the dates of torval.cfg and of the screens.
+#include "door/cmdline.h"
+
 struct Season {
   bool on = false;     // season-days above 0 (and the store usable)
   bool begun = false;  // today is on or after the first season's first day
@@ -27,8 +30,3 @@ Season season_on(int today);
 // arithmetic: the number of the season day `today` falls in (0 before
 // `start`).
 int season_number_on(int start, int days, int today);
-
-// "YYYY-MM-DD" of a day since 1970.
-std::string iso_day(int day);
-// Days since 1970 of "YYYY-MM-DD"; -1 when it is no date.
-int day_of_iso(const std::string& iso);

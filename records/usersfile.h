@@ -69,10 +69,10 @@ PlayerUpdate update_players(const std::function<bool(tUserRecord&)>& change);
 
 // Appends `rec` as a new player: under an exclusive lock of the file's end
 // the whole records are counted again, `rec.plyrnum` becomes that count
-// (and a record without a player id is given one) and the record is written there (over a trailing partial record). With a
-// `mark_node` of 0 or more, the slot is marked in use by this process for
-// that node before the lock goes,
-// so no pack can renumber it in between. Returns the slot, or -1 when the
+// (and a record without a player id is given one) and the record is
+// written there (over a trailing partial record). With a `mark_node` of 0
+// or more, the slot is marked in use by this process for that node before
+// the lock goes, so no pack can renumber it in between. Returns the slot, or -1 when the
 // file holds MAX_PLAYERS records or cannot be written; a failed write
 // leaves the file as it was. Two nodes adding at once get different slots.
 int append_player(tUserRecord& rec, int mark_node = -1);

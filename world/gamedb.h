@@ -87,9 +87,6 @@ struct MailSender {
   std::string handle;
 };
 
-// Whom a message goes to: a slot of users.dat, or a player's real name
-// (exact, as the record holds it: a reply), or else a board name or handle
-// of this BBS (case ignored, the whole name). Deleted records are left out.
 struct tUserRecord;
 
 // Whose mailbox: the recipient record's player id (records/record.h) and
@@ -106,6 +103,9 @@ struct MailOwner {
 };
 MailOwner mail_owner(const tUserRecord& r);
 
+// Whom a message goes to: a slot of users.dat, or a player's real name
+// (exact, as the record holds it: a reply), or else a board name or handle
+// of this BBS (case ignored, the whole name). Deleted records are left out.
 struct MailRecipient {
   int slot = -1;
   std::string board_or_handle;

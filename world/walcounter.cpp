@@ -16,8 +16,8 @@ namespace {
 // out here.
 constexpr size_t kHeader = 48;
 
+// The index's first kHeader bytes, mapped.
 const unsigned char* mapped = nullptr;
-size_t mapped_size = 0;
 // The index's descriptor, kept to see its size before each look: SQLite
 // cuts the index to nothing when a node finds itself its first user, and a
 // read of the mapping past the file's end is a SIGBUS.
@@ -43,7 +43,6 @@ bool wal_counter_attach(const std::string& shm_path) {
   }
   mapped_fd = fd;
   mapped = static_cast<const unsigned char*>(p);
-  mapped_size = kHeader;
   seen = false;
   return true;
 }
@@ -68,10 +67,9 @@ bool wal_counter_changed() {
 }
 
 void wal_counter_detach() {
-  if (mapped) ::munmap(const_cast<unsigned char*>(mapped), mapped_size);
+  if (mapped) ::munmap(const_cast<unsigned char*>(mapped), kHeader);
   if (mapped_fd >= 0) ::close(mapped_fd);
   mapped_fd = -1;
   mapped = nullptr;
-  mapped_size = 0;
   seen = false;
 }

@@ -6,10 +6,16 @@
 #include "door/cmdline.h"
 #include "world/gamedb.h"
 
+namespace {
+
+// The number of the season of `days` days from `start` that day `today`
+// falls in (0 before `start`).
 int season_number_on(int start, int days, int today) {
   if (days <= 0 || today < start) return 0;
   return (today - start) / days + 1;
 }
+
+}  // namespace
 
 Season season_on(int today) {
   Season s;

@@ -25,8 +25,3 @@ struct Season {
 // and the store's bookkeeping; the first look with seasons on keeps
 // today as the day they were first seen (unless season-start is given).
 Season season_on(int today);
-
-// The days of `number` seasons of `days` from `start`, the schedule's
-// arithmetic: the number of the season day `today` falls in (0 before
-// `start`).
-int season_number_on(int start, int days, int today);

@@ -88,8 +88,8 @@ const char* exit_reason(int errorlevel) {
 void send_now(std::string_view bytes);
 void emit(std::string_view bytes);
 
-long long ms_between_now(Clock::time_point since) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(kit_now() - since).count();
+long long ms_between(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(b - a).count();
 }
 
 // Keeps what the cursor's line holds since its start, so that a warning
@@ -222,14 +222,10 @@ void decode_keys(std::string_view raw) {
 // no UTF-8; returns how long it may still wait (-1: nothing waits).
 int utf8_part_wait(KitState& k) {
   if (k.utf8_part.empty()) return -1;
-  long long left = od_control.utf8_wait_ms - ms_between_now(k.utf8_since);
+  long long left = od_control.utf8_wait_ms - ms_between(k.utf8_since, kit_now());
   if (left > 0) return static_cast<int>(left);
   flush_utf8_part(k);
   return -1;
-}
-
-long long ms_between(Clock::time_point a, Clock::time_point b) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(b - a).count();
 }
 
 void handle_pending_signal() {

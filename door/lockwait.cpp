@@ -11,12 +11,14 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <string_view>
 
+#include "door/fileio.h"
 #include "door/kit_internal.h"
 #include "door/od.h"
 
@@ -132,11 +134,14 @@ pid_t lock_holder(int fd, short type, off_t start, off_t len) {
     if (!fds) continue;
     while (dirent* f = ::readdir(fds)) {
       if (f->d_name[0] == '.') continue;
-      std::ifstream info(dir + "/" + f->d_name);
-      std::string line;
-      while (std::getline(info, line))
-        if (line.rfind("lock:", 0) == 0 && line.find(key) != std::string::npos)
-          found = static_cast<pid_t>(pid);
+      std::string info;
+      if (!read_whole_file((dir + "/" + f->d_name).c_str(), info)) continue;
+      for (size_t at = 0; at < info.size() && !found;) {
+        size_t end = std::min(info.find('\n', at), info.size());
+        std::string_view line = std::string_view(info).substr(at, end - at);
+        if (line.starts_with("lock:") && line.find(key) != std::string_view::npos) found = static_cast<pid_t>(pid);
+        at = end + 1;
+      }
       if (found) break;
     }
     ::closedir(fds);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -257,21 +258,25 @@ bool decode_state(std::string_view bytes, LeagueState& s, std::string& why) {
   return true;
 }
 
-uint32_t last_taken(const LeagueState& s, const FtnAddress& a) {
-  for (const SenderMark& t : s.taken)
-    if (t.address == a) return t.sequence;
-  return 0;
-}
-
 namespace {
 
-SenderMark* mark_of(LeagueState& s, const FtnAddress& a) {
-  for (SenderMark& t : s.taken)
+// The one mark a sender has (decode_state and mark_taken keep no second).
+const SenderMark* mark_of(const LeagueState& s, const FtnAddress& a) {
+  for (const SenderMark& t : s.taken)
     if (t.address == a) return &t;
   return nullptr;
 }
 
+SenderMark* mark_of(LeagueState& s, const FtnAddress& a) {
+  return const_cast<SenderMark*>(mark_of(std::as_const(s), a));
+}
+
 }  // namespace
+
+uint32_t last_taken(const LeagueState& s, const FtnAddress& a) {
+  const SenderMark* t = mark_of(s, a);
+  return t ? t->sequence : 0;
+}
 
 void mark_taken(LeagueState& s, const FtnAddress& a, uint32_t sequence, bool table) {
   SenderMark* t = mark_of(s, a);
@@ -295,9 +300,7 @@ void mark_taken(LeagueState& s, const FtnAddress& a, uint32_t sequence, bool tab
 std::string sequence_refusal(const LeagueState& s, const FtnAddress& a, uint32_t sequence, bool table,
                              bool* replay) {
   if (replay) *replay = false;
-  const SenderMark* t = nullptr;
-  for (const SenderMark& m : s.taken)
-    if (m.address == a) t = &m;
+  const SenderMark* t = mark_of(s, a);
   uint32_t last = t ? t->sequence : 0;
   if (sequence > last) {
     if (last > 0 && sequence - last > LEAGUE_SEQUENCE_STEP)

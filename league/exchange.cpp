@@ -178,6 +178,12 @@ bool hub_season(const LeagueConfig& c, const std::string& today_iso, LeagueState
   return ended;
 }
 
+// The round of STANDINGS that carries the last season's final table: it is
+// never replaced in the outbox and goes out with that table.
+bool is_final_round(const LeagueState& s, const PendingMsg& p) {
+  return p.kind == BodyKind::standings && s.final_sequence != 0 && p.sequence == s.final_sequence;
+}
+
 // A member takes the season its hub's STANDINGS tell, when the line is
 // the hub's own; a final one keeps the table it came with.
 bool take_season(const LeagueBody& b, const LeagueKey& key, const std::string& name, LeagueState& s,
@@ -240,8 +246,7 @@ class Run {
     // A season's final round is never replaced: every member keeps it.
     if (b.kind != BodyKind::mail)
       std::erase_if(s_.outbox, [&](const PendingMsg& q) {
-        return q.to == to && q.kind == b.kind &&
-               !(q.kind == BodyKind::standings && q.sequence == s_.final_sequence);
+        return q.to == to && q.kind == b.kind && !is_final_round(s_, q);
       });
     if (outbox_full()) {
       log(std::string("too many messages waiting to go out: no ") + kind_name(b.kind) + " for " + format_address(to) +
@@ -450,13 +455,14 @@ bool write_outbox(const LeagueRunInput& in, const Folder& folder, const std::vec
         ++written;
         continue;
       }
+      const bool final_round = is_final_round(s, p);
       if (lines.empty() || fresh.kind != p.kind || fresh.sequence != p.sequence) {
         fresh = LeagueBody{};
         fresh.kind = p.kind;
         fresh.league = c.league;
         fresh.from = c.address;
         fresh.sequence = p.sequence;
-        if (p.kind == BodyKind::standings && s.final_sequence != 0 && p.sequence == s.final_sequence) {
+        if (final_round) {
           fresh.boards = s.final.boards;
           fresh.members = s.final.bbses;
         } else if (p.kind == BodyKind::standings) {
@@ -472,7 +478,6 @@ bool write_outbox(const LeagueRunInput& in, const Folder& folder, const std::vec
       body = seal_body(lines, lines_crc, *key);
       what = summary(fresh);
       if (p.kind == BodyKind::standings && c.is_hub()) {
-        bool final_round = s.final_sequence != 0 && p.sequence == s.final_sequence;
         const LeagueSeason& told = final_round ? s.final.season : s.season;
         if (told.number > 0) {
           body = "\x01" + season_kludge(told, lines, *key) + "\r" + body;

@@ -119,8 +119,9 @@ class TextFile {
     // The verdicts are made afresh when the file moved, and kept only for
     // bytes as many as the file's size said: a read that met a change
     // half-way is judged on its own.
+    const bool judge = !held->known || static_cast<off_t>(got) != held->size;
     HeldText verdict = *held;
-    if (!held->known || static_cast<off_t>(got) != held->size) {
+    if (judge) {
       verdict.end = before_ctrl_z(read).size();
       verdict.crlf = read.substr(0, verdict.end).find("\r\n") != std::string_view::npos;
       verdict.utf8 = false;  // judged below, on the text-mode bytes
@@ -132,7 +133,7 @@ class TextFile {
         if (!(view_[i] == '\r' && i + 1 < view_.size() && view_[i + 1] == '\n')) text_mode_ += view_[i];
       view_ = text_mode_;
     }
-    if (!held->known || static_cast<off_t>(got) != held->size) {
+    if (judge) {
       verdict.utf8 = is_utf8_text(view_);
       if (static_cast<off_t>(got) == held->size) {
         held->end = verdict.end;

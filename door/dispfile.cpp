@@ -19,7 +19,6 @@ std::string display_bytes(const std::string& file) {
   out.reserve(raw.size() + raw.size() / 16);
   for (size_t i = 0; i < raw.size(); ++i) {
     char c = raw[i];
-    if (c == '\x1a') break;
     if (c == '\n' && (i == 0 || raw[i - 1] != '\r')) out += '\r';
     out += c;
   }

@@ -15,6 +15,7 @@
 #include <ctime>
 #include <thread>
 
+#include "door/ansi.h"
 #include "door/charset.h"
 #include "door/fileio.h"
 #include "door/connection.h"
@@ -108,11 +109,7 @@ void note_line(KitState& k, std::string_view bytes) {
   bytes.remove_prefix(cut);
   size_t keep_from = 0;  // past the last screen clear or cursor move
   for (size_t esc = bytes.find('\x1b'); esc != std::string_view::npos; esc = bytes.find('\x1b', esc + 1)) {
-    size_t end = esc + 1;
-    if (end < bytes.size() && bytes[end] == '[') {
-      ++end;
-      while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7e)) ++end;
-    }
+    size_t end = ansi_last_byte(bytes, esc);
     if (end < bytes.size() && bytes[end] != 'm') keep_from = end + 1;
   }
   if (new_line || keep_from > 0) {

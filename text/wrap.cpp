@@ -4,20 +4,14 @@
 #include <algorithm>
 #include <vector>
 
+#include "door/ansi.h"
+
 namespace {
 
 // The length of the ANSI sequence at `s[i]` (0 when none starts there).
 size_t escape_at(std::string_view s, size_t i) {
   if (s[i] != '\x1b') return 0;
-  size_t j = i + 1;
-  if (j < s.size() && s[j] == '[') {
-    ++j;
-    while (j < s.size() && !(s[j] >= 0x40 && s[j] <= 0x7e)) ++j;
-    if (j < s.size()) ++j;
-  } else if (j < s.size()) {
-    ++j;
-  }
-  return j - i;
+  return std::min(ansi_last_byte(s, i) + 1, s.size()) - i;
 }
 
 std::vector<std::string_view> split_lines(std::string_view s) {

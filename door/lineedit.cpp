@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr int kScreenColumns = 79;
 // " 1: " up to "40: ".
 constexpr int kPromptColumns = 4;
 
@@ -27,7 +26,7 @@ void rub_out(size_t n) {
 EditResult od_edit_lines(std::vector<std::string>& lines, int max_lines, int max_cols) {
   // The prompt and the line stay within 79 columns: a terminal that wraps
   // a line itself leaves its start where the rub-out cannot reach.
-  max_cols = std::min(max_cols, kScreenColumns - kPromptColumns);
+  max_cols = std::min(max_cols, SCREEN_WIDTH - kPromptColumns);
   lines.clear();
   std::string cur;
   bool full = false;

@@ -27,6 +27,11 @@ enum : int {
 // The BBS's name when neither the drop file nor bbs-name gives one.
 inline constexpr const char* OD_DEFAULT_BBS_NAME = "Torval BBS";
 
+// The widest line any screen of the game may show: one column short of 80,
+// so that a terminal that wraps at the last column never does (the line
+// editor's prompt and line, text/wrap.h's screens).
+inline constexpr int SCREEN_WIDTH = 79;
+
 // cp437: bytes as the texts hold them; utf8: translated for UTF-8
 // terminals; ascii: 7-bit look-alikes for terminals without the PC's
 // line-drawing characters.

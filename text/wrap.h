@@ -7,9 +7,7 @@
 #include <string_view>
 #include <vector>
 
-// The widest line any screen of the game may show: one column short of 80,
-// so that a terminal that wraps at the last column never does.
-constexpr int SCREEN_WIDTH = 79;
+#include "door/od.h"  // SCREEN_WIDTH
 
 // `s` with each line wider than `width` broken at its last blank that fits;
 // the rest goes on a new line indented two blanks more than the line's own

@@ -496,8 +496,9 @@ bool write_outbox(const LeagueRunInput& in, const Folder& folder, const std::vec
     log("wrote " + name + " to " + format_address(p.to) + ": " + what);
   }
   if (written > 0) {
-    LeagueState before = s;
-    s.outbox.erase(s.outbox.begin(), s.outbox.begin() + static_cast<std::ptrdiff_t>(written));
+    const auto gone = s.outbox.begin() + static_cast<std::ptrdiff_t>(written);
+    std::vector<PendingMsg> sent(std::make_move_iterator(s.outbox.begin()), std::make_move_iterator(gone));
+    s.outbox.erase(s.outbox.begin(), gone);
     std::string err;
     if (!save_state(s, err)) {
       // league.dat still says they are due: were they left in the folder,
@@ -506,7 +507,7 @@ bool write_outbox(const LeagueRunInput& in, const Folder& folder, const std::vec
       size_t back = 0;
       for (const std::string& f : files) back += ::unlinkat(folder.fd, f.c_str(), 0) == 0;
       if (back > 0) ::fsync(folder.fd);
-      s = std::move(before);
+      s.outbox.insert(s.outbox.begin(), std::make_move_iterator(sent.begin()), std::make_move_iterator(sent.end()));
       err += "; " + std::to_string(back) + " message(s) taken back from " + c.netmail + ", kept for the next run";
       log(err);
       if (ok) why = err;

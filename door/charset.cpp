@@ -1,6 +1,8 @@
 // The CP437 table and its UTF-8 encoding.
 #include "door/charset.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -61,9 +63,23 @@ void put_utf8(std::string& out, uint32_t cp) {
 uint32_t cp437_code_point(unsigned char byte) { return kCp437[byte]; }
 
 int cp437_from_code_point(uint32_t cp) {
-  for (int b = 128; b < 256; ++b)
-    if (kCp437[b] == cp) return b;
-  return 0;
+  // Every character of a UTF-8 text.dat is looked up at every text shown:
+  // the upper half's code points sorted once (with their bytes, so an equal
+  // code point gives the lowest byte, as a walk up the table would).
+  struct Glyph {
+    uint32_t cp;
+    int byte;
+  };
+  static const auto glyphs = [] {
+    std::array<Glyph, 128> g{};
+    for (int b = 128; b < 256; ++b) g[b - 128] = {kCp437[b], b};
+    std::sort(g.begin(), g.end(), [](const Glyph& x, const Glyph& y) {
+      return x.cp != y.cp ? x.cp < y.cp : x.byte < y.byte;
+    });
+    return g;
+  }();
+  auto at = std::lower_bound(glyphs.begin(), glyphs.end(), cp, [](const Glyph& g, uint32_t c) { return g.cp < c; });
+  return at != glyphs.end() && at->cp == cp ? at->byte : 0;
 }
 
 Utf8Seq utf8_sequence(std::string_view seq, uint32_t& cp) {
@@ -144,6 +160,17 @@ std::string cp437_to_utf8(std::string_view cp437) {
 
 namespace {
 
+// Where the run of ASCII bytes from `s[i]` ends (s.size() at the end):
+// text.dat is looked at for every text shown, so eight bytes a step.
+size_t ascii_run_end(std::string_view s, size_t i) {
+  for (uint64_t word; i + sizeof word <= s.size(); i += sizeof word) {
+    std::memcpy(&word, s.data() + i, sizeof word);
+    if ((word & 0x8080808080808080ull) != 0) break;
+  }
+  while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+  return i;
+}
+
 // The code point of the UTF-8 sequence at `s[i]` and its length; 0 for a
 // sequence that is broken, over-long or a surrogate. Files and typing are
 // told apart by the same rule.
@@ -162,21 +189,7 @@ size_t utf8_at(std::string_view s, size_t i, uint32_t& cp) {
 
 bool is_utf8_text(std::string_view bytes) {
   bool multi = false;
-  for (size_t i = 0; i < bytes.size();) {
-    // text.dat is looked at for every text shown: ASCII goes eight bytes a
-    // step.
-    uint64_t word;
-    if (i + sizeof word <= bytes.size()) {
-      std::memcpy(&word, bytes.data() + i, sizeof word);
-      if ((word & 0x8080808080808080ull) == 0) {
-        i += sizeof word;
-        continue;
-      }
-    }
-    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
-      ++i;
-      continue;
-    }
+  for (size_t i = 0; (i = ascii_run_end(bytes, i)) < bytes.size();) {
     uint32_t cp;
     size_t n = utf8_at(bytes, i, cp);
     if (n == 0) return false;
@@ -192,11 +205,14 @@ std::string utf8_to_cp437(std::string_view utf8, std::vector<Utf8Lost>* lost) {
   out.reserve(utf8.size());
   int line = 1;
   for (size_t i = 0; i < utf8.size();) {
-    auto c = static_cast<unsigned char>(utf8[i]);
-    if (c < 0x80) {
-      if (c == '\n') ++line;
-      out += static_cast<char>(c);
-      ++i;
+    if (static_cast<unsigned char>(utf8[i]) < 0x80) {
+      // A UTF-8 text.dat is translated at every text shown, and is nearly
+      // all ASCII: a run of it goes over in one append (its lines counted
+      // only for a caller that asks what was lost where).
+      size_t run = ascii_run_end(utf8, i);
+      if (lost) line += static_cast<int>(std::count(utf8.begin() + i, utf8.begin() + run, '\n'));
+      out.append(utf8.substr(i, run - i));
+      i = run;
       continue;
     }
     uint32_t cp = 0xFFFD;

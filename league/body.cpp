@@ -5,6 +5,13 @@
 #include <array>
 #include <cstdio>
 
+std::string_view next_word(std::string_view& rest) {
+  size_t blank = rest.find(' ');
+  std::string_view w = rest.substr(0, blank);
+  rest.remove_prefix(blank == std::string_view::npos ? rest.size() : blank + 1);
+  return w;
+}
+
 namespace {
 
 // zlib's CRC-32 eight bytes a step (slicing by eight): a hub's run sums
@@ -38,14 +45,6 @@ bool number(std::string_view s, uint64_t lo, uint64_t hi, uint64_t& out) {
   if (v < lo || v > hi) return false;
   out = v;
   return true;
-}
-
-// Splits off the next blank-separated word of `rest`.
-std::string_view word(std::string_view& rest) {
-  size_t blank = rest.find(' ');
-  std::string_view w = rest.substr(0, blank);
-  rest.remove_prefix(blank == std::string_view::npos ? rest.size() : blank + 1);
-  return w;
 }
 
 const char* kind_name(BodyKind k) {
@@ -142,7 +141,7 @@ bool parse_mail_line(std::string_view tag, std::string_view rest, LeagueBody& b,
   }
   if (tag == "T") {
     if (step != MailStep::from) return fail("misplaced T line");
-    std::optional<FtnAddress> a = parse_address(word(rest));
+    std::optional<FtnAddress> a = parse_address(next_word(rest));
     if (!a) return fail("bad recipient address");
     b.to = *a;
     if (!parse_names(rest, b.to_board, b.to_handle, why)) return false;
@@ -168,7 +167,7 @@ bool parse_mail_line(std::string_view tag, std::string_view rest, LeagueBody& b,
 
 bool parse_line(std::string_view line, LeagueBody& b, MailStep& step, std::string& why) {
   std::string_view rest = line;
-  std::string_view tag = word(rest);
+  std::string_view tag = next_word(rest);
   uint64_t n = 0;
   if (b.kind == BodyKind::mail) return parse_mail_line(tag, rest, b, step, why);
   if (b.kind == BodyKind::scores && tag == "S") {
@@ -177,7 +176,7 @@ bool parse_line(std::string_view line, LeagueBody& b, MailStep& step, std::strin
       return false;
     }
     ScoreLine s;
-    if (!number(word(rest), 0, UINT32_MAX, n)) {
+    if (!number(next_word(rest), 0, UINT32_MAX, n)) {
       why = "bad score";
       return false;
     }
@@ -200,17 +199,17 @@ bool parse_line(std::string_view line, LeagueBody& b, MailStep& step, std::strin
       return false;
     }
     BoardLine r;
-    if (!number(word(rest), 1, LEAGUE_BOARDS_MAX, n) || n != b.boards.size() + 1) {
+    if (!number(next_word(rest), 1, LEAGUE_BOARDS_MAX, n) || n != b.boards.size() + 1) {
       why = "bad rank";
       return false;
     }
     r.rank = static_cast<int>(n);
-    if (!number(word(rest), 0, UINT32_MAX, n)) {
+    if (!number(next_word(rest), 0, UINT32_MAX, n)) {
       why = "bad score";
       return false;
     }
     r.score = static_cast<uint32_t>(n);
-    std::optional<FtnAddress> a = parse_address(word(rest));
+    std::optional<FtnAddress> a = parse_address(next_word(rest));
     if (!a) {
       why = "bad member address";
       return false;
@@ -226,7 +225,7 @@ bool parse_line(std::string_view line, LeagueBody& b, MailStep& step, std::strin
       return false;
     }
     MemberLine m;
-    std::optional<FtnAddress> a = parse_address(word(rest));
+    std::optional<FtnAddress> a = parse_address(next_word(rest));
     if (!a || rest.empty() || rest.size() > LEAGUE_BBS_NAME_MAX || rest.find('|') != std::string_view::npos) {
       why = "bad member line";
       return false;
@@ -243,11 +242,11 @@ bool parse_line(std::string_view line, LeagueBody& b, MailStep& step, std::strin
 bool parse_first_line(std::string_view line, LeagueBody& b, std::string& why) {
   std::string_view rest = line;
   uint64_t n = 0;
-  if (word(rest) != "TORVAL" || word(rest) != "2") {
+  if (next_word(rest) != "TORVAL" || next_word(rest) != "2") {
     why = "not a league message of format 2";
     return false;
   }
-  std::string_view league = word(rest), kind = word(rest), from = word(rest), seq = word(rest);
+  std::string_view league = next_word(rest), kind = next_word(rest), from = next_word(rest), seq = next_word(rest);
   if (!valid_league_name(league)) {
     why = "bad league name";
     return false;

@@ -95,6 +95,10 @@ std::string clean_text(std::string_view text, size_t max);
 // True for a league name: 1 to 8 capital letters and digits.
 bool valid_league_name(std::string_view name);
 
+// Splits off the next blank-separated word of a line of the league's files
+// and bodies (all of `rest` when it holds no blank).
+std::string_view next_word(std::string_view& rest);
+
 // The body's text lines, each ending with CR, then AUTH under `key` and END
 // with the CRC. Names and texts are cleaned, and a line's name field is cut
 // so the line stays within LEAGUE_LINE_MAX; lines past the caps are left

@@ -11,12 +11,6 @@ std::string words_of(const LeagueSeason& s) {
          (s.final ? " FINAL" : " OPEN");
 }
 
-std::string_view next(std::string_view& rest) {
-  size_t blank = rest.find(' ');
-  std::string_view w = rest.substr(0, blank);
-  rest.remove_prefix(blank == std::string_view::npos ? rest.size() : blank + 1);
-  return w;
-}
 }  // namespace
 
 int league_day(std::string_view iso) { return day_of_iso(iso); }
@@ -36,7 +30,8 @@ bool parse_season_kludge(std::string_view kludge, LeagueSeason& s, std::string& 
     return false;
   }
   std::string_view rest = kludge.substr(kTag.size());
-  std::string_view number = next(rest), first = next(rest), end = next(rest), flag = next(rest), hex = rest;
+  std::string_view number = next_word(rest), first = next_word(rest), end = next_word(rest), flag = next_word(rest),
+                   hex = rest;
   long n = 0;
   if (number.empty() || number.size() > 6 ||
       number.find_first_not_of("0123456789") != std::string_view::npos ||

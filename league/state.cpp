@@ -29,13 +29,6 @@ bool parse_lines_as(BodyKind kind, const std::string& league, const std::string&
   return parse_body(whole + end, b, why);
 }
 
-std::string_view next_word(std::string_view& rest) {
-  size_t blank = rest.find(' ');
-  std::string_view w = rest.substr(0, blank);
-  rest.remove_prefix(blank == std::string_view::npos ? rest.size() : blank + 1);
-  return w;
-}
-
 bool number(std::string_view s, uint32_t& out) {
   if (s.empty() || s.size() > 10) return false;
   uint64_t v = 0;

@@ -234,8 +234,7 @@ const OptionSpec kOptions[] = {
      "DAYS", "length of a season (default 0: no seasons)"},
     {0, "season-start", Arg::value, true,
      [](KitOptions& o, std::string_view v) -> std::string {
-       int y = 0, m = 0, d = 0;
-       if (!parse_iso_date(v, y, m, d)) return "season-start '" + std::string(v) + "' is not a date YYYY-MM-DD";
+       if (day_of_iso(v) < 0) return "season-start '" + std::string(v) + "' is not a date YYYY-MM-DD";
        o.season_start = std::string(v);
        return "";
      },

@@ -62,8 +62,7 @@ bool parse_league_config(std::string_view cfg_bytes, std::string_view file_name,
         return fail("league-season-days '" + std::string(v) + "' is not a number from 0 to 36500");
       c.season_days = std::stoi(std::string(v));
     } else if (k == "league-season-start") {
-      int y = 0, m = 0, d = 0;
-      if (!parse_iso_date(v, y, m, d))
+      if (day_of_iso(v) < 0)
         return fail("league-season-start '" + std::string(v) + "' is not a date YYYY-MM-DD");
       c.season_start = std::string(v);
     } else {

@@ -205,15 +205,6 @@ std::string render(const std::vector<Row>& rows, bool ansi, const std::string& b
   return ansi ? out : cp437_to_ascii(out);
 }
 
-std::vector<const tUserRecord*> ranked_live(const std::vector<tUserRecord>& players) {
-  std::vector<const tUserRecord*> ranked;
-  for (const tUserRecord& p : players)
-    if (p.status != STATUS_DELETED) ranked.push_back(&p);
-  std::stable_sort(ranked.begin(), ranked.end(),
-                   [](const tUserRecord* a, const tUserRecord* b) { return a->skore_now > b->skore_now; });
-  return ranked;
-}
-
 // A name as the page shows it: bare of control bytes, CP437 read as
 // Unicode, and every character that means something to HTML written as an
 // entity, so a board called "<script>" is text and nothing else.
@@ -289,7 +280,7 @@ std::vector<std::string> last_days_news() {
 std::string scores_html(const std::vector<tUserRecord>& players, const std::string& bbs_name,
                         std::time_t written, const std::vector<std::string>& news, const std::string& season,
                         const std::vector<std::vector<HallEntry>>& hall) {
-  std::vector<const tUserRecord*> ranked = ranked_live(players);
+  std::vector<const tUserRecord*> ranked = ranked_boards(players);
   const std::string whose = bbs_name.empty() ? "this BBS" : html_text(bbs_name.c_str());
   std::string out =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"

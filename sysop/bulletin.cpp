@@ -178,13 +178,8 @@ std::string render(const std::vector<Row>& rows, bool ansi, const std::string& b
   out += std::string(title) + "Torval III -- the boards of " + whose + "\r\n";
   if (!season.empty()) out += std::string(plain) + season + "\r\n";
   out += std::string(rule) + kRule + "\r\n";
-  if (written) {
-    std::tm tm{};
-    localtime_r(&written, &tm);
-    char when[32];
-    std::strftime(when, sizeof when, "%Y-%m-%d", &tm);
-    out += std::string(plain) + "Best score first, as of " + when + "\r\n\r\n";
-  }
+  if (written)
+    out += std::string(plain) + "Best score first, as of " + local_date(written, "%Y-%m-%d") + "\r\n\r\n";
   char line[200];
   std::snprintf(line, sizeof line, "%s%-5s %-30s %-22s %10s %6s\r\n", plain, "Place", "Board", "Sysop", "Score",
                 "Users");
@@ -294,13 +289,9 @@ std::string scores_html(const std::vector<tUserRecord>& players, const std::stri
       "td.n{color:#5ff}\n"
       "p{color:#888}\n"
       "@media (max-width:40em){body{margin:1em auto;padding:0 .5em}td,th{padding:.2em .25em}}\n</style>\n</head>\n<body>\n<h1>Torval III: the boards of " + whose + "</h1>\n";
-  if (written) {
-    std::tm tm{};
-    localtime_r(&written, &tm);
-    char when[64];
-    std::strftime(when, sizeof when, "%Y-%m-%d %H:%M %Z", &tm);
-    out += std::string(kWrittenOpen) + "Standings as of " + when + "</p>\n";
-  }
+  if (written)
+    out +=
+        std::string(kWrittenOpen) + "Standings as of " + local_date(written, "%Y-%m-%d %H:%M %Z") + "</p>\n";
   if (!season.empty()) out += "<p class=\"season\">" + html_text(season.c_str()) + "</p>\n";
   if (ranked.empty()) {
     out += "<p>No boards yet. Be the first sysop in town!</p>\n";

@@ -146,7 +146,8 @@ const ShownKey kSingleKeys[] = {
     {"1214", 0}, {"1215", 0}, {"1216", 0}, {"1330", 0}, {"1331", 0}, {"1332", 0}, {"1333", IN}, {"1334", 0}, {"1335", 0},
     // The netmail editor's last line.
     {"1450", 0},
-    {"1150", 0}, {"1151", 0}, {"1152", 0}, {"1400", 0}, {"1401", 0},
+    // A store or players file that another node holds.
+    {"1400", 0}, {"1401", 0},
 };
 
 // Keys the code picks by number: the nine repair stories of a service

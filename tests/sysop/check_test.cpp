@@ -271,7 +271,8 @@ TEST_F(CheckTest, ADamagedStoreIsAProblemAndIsLeftAsItIs) {
 TEST(TextKeys, ListEqualsTheKeysTheCodeShows) {
   std::set<std::string> in_code;
   std::regex key_literal("\"([0-9]{4})\"");
-  for (const char* folder : {"records", "world", "text", "players", "board", "personal", "sysop", "game"}) {
+  for (const char* folder :
+       {"records", "world", "text", "social", "players", "board", "personal", "sysop", "game"}) {
     for (const auto& entry : std::filesystem::directory_iterator(std::string(TORVAL_SOURCE_DIR) + "/" + folder)) {
       std::string name = entry.path().filename().string();
       // The catalogs hold modem names such as "9600"; the list itself is not a user.
@@ -283,7 +284,7 @@ TEST(TextKeys, ListEqualsTheKeysTheCodeShows) {
     }
   }
   std::set<std::string> listed_all;
-  for (const std::string& k : shown_text_keys()) listed_all.insert(k);
+  for (const std::string& k : shown_text_keys()) EXPECT_TRUE(listed_all.insert(k).second) << "listed twice: " << k;
   for (const std::string& k : in_code) EXPECT_TRUE(listed_all.count(k)) << "shown but not listed: " << k;
   for (const std::string& k : single_text_keys()) EXPECT_TRUE(in_code.count(k)) << "listed but never shown: " << k;
   for (const KeyRange& r : text_key_ranges()) {

@@ -127,10 +127,6 @@ PlayerScan ranked_pass() {
 
 int rankplyr(int plyrno) {
   sort_users();
-  return ranked_place(plyrno);
-}
-
-int ranked_place(int plyrno) {
   for (int i = 0; i < ranked_count(); ++i)
     if (UsersIdx[i].recno == plyrno) return i;
   return -1;

@@ -29,9 +29,6 @@ PlayerScan ranked_pass();
 int ranked_count();
 // The 0-based place of record `plyrno`, or -1.
 int rankplyr(int plyrno);
-// The same in the ranking last built, without reading the file again: for a
-// step that ranks from the pass it has just ranked.
-int ranked_place(int plyrno);
 void bbslist();
 void users_online();
 // Lets the player pick a board by part of its name: its place, with its

@@ -214,6 +214,16 @@ std::string merge_record(std::string_view base, std::string_view mine, std::stri
 
 bool counts_as_player(const tUserRecord& r) { return r.status != STATUS_DELETED; }
 
+std::vector<const tUserRecord*> ranked_boards(const std::vector<tUserRecord>& players) {
+  std::vector<const tUserRecord*> ranked;
+  ranked.reserve(players.size());
+  for (const tUserRecord& p : players)
+    if (counts_as_player(p)) ranked.push_back(&p);
+  std::stable_sort(ranked.begin(), ranked.end(),
+                   [](const tUserRecord* a, const tUserRecord* b) { return a->skore_now > b->skore_now; });
+  return ranked;
+}
+
 void set_record_string(char (&field)[36], std::string_view value) {
   std::memset(field, 0, sizeof field);
   std::memcpy(field, value.data(), std::min<size_t>(value.size(), sizeof field - 1));

@@ -113,6 +113,10 @@ std::string merge_record(std::string_view base, std::string_view mine, std::stri
 // Whether a record counts as a player for the game: a deleted one is gone
 // at once, also while its pack has to wait for players online.
 bool counts_as_player(const tUserRecord& r);
+// The boards of `players` that count, best score first, equal scores in the
+// file's order: the one order of the bulletins, the hall of fame and the
+// standings' news.
+std::vector<const tUserRecord*> ranked_boards(const std::vector<tUserRecord>& players);
 
 // A new caller's record is in the file before its board name and handle
 // are asked (the slot is taken first); until the naming is done it carries

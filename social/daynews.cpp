@@ -13,19 +13,6 @@ namespace {
 
 constexpr size_t kTopTen = 10;
 
-// Every board that counts, best first; boards of one score in slot order,
-// so that a tie never reads as a move. The records themselves: only the
-// ten kept become standings with names of their own.
-std::vector<const tUserRecord*> ranked_of(const PlayerScan& pass) {
-  std::vector<const tUserRecord*> all;
-  all.reserve(pass.records.size());
-  for (const tUserRecord& r : pass.records)
-    if (counts_as_player(r)) all.push_back(&r);
-  std::stable_sort(all.begin(), all.end(),
-                   [](const tUserRecord* a, const tUserRecord* b) { return a->skore_now > b->skore_now; });
-  return all;
-}
-
 BoardStanding standing_of(const tUserRecord& r) {
   return {r.realname, r.bbsname, static_cast<int64_t>(r.skore_now), r.users_f + r.users_p};
 }
@@ -112,7 +99,9 @@ void milestones(const PlayerScan& pass, const StandingsMemory& before, Standings
 }  // namespace
 
 void news_of_the_standings(const PlayerScan& pass) {
-  std::vector<const tUserRecord*> all = ranked_of(pass);
+  // Boards of one score in slot order, so that a tie never reads as a move;
+  // only the ten kept become standings with names of their own.
+  std::vector<const tUserRecord*> all = ranked_boards(pass.records);
   std::vector<BoardStanding> top;
   for (size_t i = 0; i < all.size() && i < kTopTen; ++i) top.push_back(standing_of(*all[i]));
   remember_standings(plyr.realname, [&](const StandingsMemory& before) {

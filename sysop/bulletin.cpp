@@ -430,12 +430,3 @@ int run_bulletin(int argc, char** argv) {
     std::printf("torval: set bbs-name in torval.cfg so that the tools name your BBS as the drop file does\n");
   return 0;
 }
-
-std::vector<const tUserRecord*> ranked_boards(const std::vector<tUserRecord>& players) {
-  std::vector<const tUserRecord*> ranked;
-  for (const tUserRecord& p : players)
-    if (counts_as_player(p)) ranked.push_back(&p);
-  std::stable_sort(ranked.begin(), ranked.end(),
-                   [](const tUserRecord* a, const tUserRecord* b) { return a->skore_now > b->skore_now; });
-  return ranked;
-}

@@ -36,9 +36,6 @@ std::string scores_html(const std::vector<tUserRecord>& players, const std::stri
                         const std::string& season = "", const std::vector<std::vector<HallEntry>>& hall = {});
 // "Season 3: 12 days left (it ends on 2027-02-01)", or "" without seasons.
 std::string season_title();
-// The live boards of `players`, best score first, equal scores in the
-// file's order: the order of the bulletins and of the hall of fame.
-std::vector<const tUserRecord*> ranked_boards(const std::vector<tUserRecord>& players);
 
 // Reads users.dat and rewrites the three files, each through a temporary file
 // that is flushed and renamed over the old one, so the BBS never shows half

@@ -287,15 +287,11 @@ size_t pick_from_list(const std::vector<MailMessage>& box) {
     if (!od_more()) break;
     const MailMessage& m = box[i];
     std::string num = list_number(i);
-    od_disp_emu(fill_text("1259", {{'N', num},
-                                   {'F', m.unread ? "*" : " "},
-                                   {'D', local_date(m.sent, "%Y-%m-%d")},
-                                   {'B', sysop_column(m.from.handle, 20)},
-                                   {'C', clean_mail_text(m.subject, MAIL_SUBJECT_MAX)}})
-                    .c_str(),
-                true);
-    od_disp_emu("\x1b[0m", true);
-    nl();
+    show_made_line(fill_text("1259", {{'N', num},
+                                      {'F', m.unread ? "*" : " "},
+                                      {'D', local_date(m.sent, "%Y-%m-%d")},
+                                      {'B', sysop_column(m.from.handle, 20)},
+                                      {'C', clean_mail_text(m.subject, MAIL_SUBJECT_MAX)}}));
   }
   return ask_number("1260", box.size());
 }
@@ -391,10 +387,7 @@ void list_blocks() {
     std::string who = clean_mail_text(blocks[i].handle, 35);
     // The BBS of a league sender, without its address.
     std::string bbs = blocks[i].bbs.substr(std::min(blocks[i].bbs.size(), blocks[i].bbs.find(' ') + 1));
-    od_disp_emu(wrap_screen(fill_text("1269", {{'N', num}, {'B', who}, {'A', clean_mail_text(bbs, 40)}})).c_str(),
-                true);
-    od_disp_emu("\x1b[0m", true);
-    nl();
+    show_made_line(wrap_screen(fill_text("1269", {{'N', num}, {'B', who}, {'A', clean_mail_text(bbs, 40)}})));
   }
   size_t n = ask_number("1270", blocks.size());
   if (n == 0) return;

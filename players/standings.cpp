@@ -78,9 +78,7 @@ void league_season_line(const LeagueConfig& c) {
       : left == 1 ? "1334"
                   : "1314",
       {{'N', std::to_string(now.number)}, {'A', now.end}, {'D', std::to_string(std::max(left, 0))}});
-  od_disp_emu(line.c_str(), true);
-  od_disp_emu("\x1b[0m", true);
-  nl();
+  show_made_line(line);
 }
 
 }  // namespace

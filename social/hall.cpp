@@ -19,9 +19,7 @@ constexpr size_t kTop = 10;
 
 // One line of text `key` with its @ fields, shown as it stands.
 void show_filled(const char* key, const std::vector<std::pair<char, std::string>>& fields) {
-  od_disp_emu(fill_text(key, fields).c_str(), true);
-  od_disp_emu("\x1b[0m", true);
-  nl();
+  show_made_line(fill_text(key, fields));
 }
 
 std::string right(const std::string& s, size_t n) {

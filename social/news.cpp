@@ -209,3 +209,9 @@ bool show_news_paged(const NewsItem& item) {
 }
 
 void show_news_line(const std::string& line) { show_lines(wrap_lines(line)); }
+
+void show_made_line(const std::string& line) {
+  od_disp_emu(line.c_str(), true);
+  od_disp_emu("\x1b[0m", true);
+  nl();
+}

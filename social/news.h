@@ -51,3 +51,6 @@ void show_news_item(const NewsItem& item);
 bool show_news_paged(const NewsItem& item);
 // A line of the news's kind that is no item (D's digest), shown as an item is.
 void show_news_line(const std::string& line);
+// A made line (fill_text's, colours in it, nothing left to expand) as it
+// stands, its colours ended, and a line break; not wrapped.
+void show_made_line(const std::string& line);

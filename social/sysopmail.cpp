@@ -133,9 +133,7 @@ void wall_page() {
     for (size_t i = first; i < last; ++i) {
       char num[8];
       std::snprintf(num, sizeof num, "%03d ", static_cast<int>(i + 1));
-      od_disp_emu(wrap_screen(num + wall_line(remarks[i])).c_str(), true);
-      od_disp_emu("\x1b[0m", true);
-      nl();
+      show_made_line(wrap_screen(num + wall_line(remarks[i])));
     }
     nl();
     bool more = last < remarks.size();

@@ -25,9 +25,7 @@ bool show_wall() {
   for (const WallRemark& r : remarks) {
     std::string line = wrap_screen(wall_line(r));
     if (!od_more(1 + static_cast<int>(std::count(line.begin(), line.end(), '\n')))) return false;
-    od_disp_emu(line.c_str(), true);
-    od_disp_emu("\x1b[0m", true);
-    nl();
+    show_made_line(line);
   }
   return true;
 }

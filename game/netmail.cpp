@@ -149,34 +149,34 @@ Found find_player(const std::string& typed, std::string& realname) {
   std::string want = upper(clean_name(typed));
   if (want.empty()) return Found::none;
   PlayerScan pass = ranked_pass();
-  std::vector<const tUserRecord*> ranked;
+  // Each board's two names as they are matched, worked out once.
+  struct Names {
+    const tUserRecord* r;
+    std::string board, handle;
+  };
+  std::vector<Names> ranked;
   for (int i = 0; i < ranked_count(); ++i)
-    if (const tUserRecord* r = pass.at(UsersIdx[i].recno); r && counts_as_player(*r)) ranked.push_back(r);
-  for (const tUserRecord* r : ranked)
-    if (upper(clean_name(r->bbsname)) == want || upper(clean_name(r->sysopname)) == want) {
-      realname = r->realname;
+    if (const tUserRecord* r = pass.at(UsersIdx[i].recno); r && counts_as_player(*r))
+      ranked.push_back({r, upper(clean_name(r->bbsname)), upper(clean_name(r->sysopname))});
+  for (const Names& n : ranked)
+    if (n.board == want || n.handle == want) {
+      realname = n.r->realname;
       return Found::yes;
     }
   bool asked = false;
-  for (const tUserRecord* r : ranked) {
-    if (upper(clean_name(r->bbsname)).find(want) == std::string::npos &&
-        upper(clean_name(r->sysopname)).find(want) == std::string::npos)
-      continue;
-    asked = true;
+  for (const Names& n : ranked) {
     // The name that holds what was typed.
-    bool board = upper(clean_name(r->bbsname)).find(want) != std::string::npos;
-    od_disp_emu(fill_text("1267", {{'A', clean_mail_text(board ? r->bbsname : r->sysopname, 35)}}).c_str(), true);
+    bool board = n.board.find(want) != std::string::npos;
+    if (!board && n.handle.find(want) == std::string::npos) continue;
+    asked = true;
+    od_disp_emu(fill_text("1267", {{'A', clean_mail_text(board ? n.r->bbsname : n.r->sysopname, 35)}}).c_str(),
+                true);
     if (yesno() == 'Y') {
-      realname = r->realname;
+      realname = n.r->realname;
       return Found::yes;
     }
   }
   return asked ? Found::declined : Found::none;
-}
-
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
 }
 
 // Handle (35) + "@" + BBS name (40).
@@ -203,8 +203,8 @@ void write_message() {
       return;
     }
     size_t at = typed.rfind('@');
-    std::string here = lower(clean_name(od_control.system_name));
-    if (at != std::string::npos && !here.empty() && lower(clean_name(typed.substr(at + 1))) == here) {
+    std::string here = upper(clean_name(od_control.system_name));
+    if (at != std::string::npos && !here.empty() && upper(clean_name(typed.substr(at + 1))) == here) {
       // handle@<this BBS> is a player of this BBS.
       std::string name = mail_recipient_name(MailRecipient{-1, typed.substr(0, at)});
       if (name.empty()) {

@@ -172,15 +172,19 @@ void save_on_exit() {
   // visit: written now, or named in the log.
   if (plyr_loaded) netmail_visit_end();
   gamedb_flush();
+  // A visit that ended without Q (a hang-up, the time limit) is counted
+  // and its moves told here; after Q they were.
+  const bool tell_standings = plyr_loaded && !standings_told;
+  if (bulletins_written && !tell_standings) return;
+  // One pass of the file serves the bulletins and the standings' news.
+  PlayerScan pass = scan_players();
   // The BBS shows the bulletins between calls: they follow every visit and
   // every session of the sysop menu.
   std::string error;
-  if (!bulletins_written && !write_bulletins(error)) log_bulletin_error(error);
-  // A visit that ended without Q (a hang-up, the time limit) is counted
-  // and its moves told here; after Q they were.
-  if (plyr_loaded && !standings_told) {
+  if (!bulletins_written && !write_bulletins(pass, error)) log_bulletin_error(error);
+  if (tell_standings) {
     count_visit();
-    news_of_the_standings(scan_players());
+    news_of_the_standings(pass);
   }
 }
 

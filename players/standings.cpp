@@ -11,7 +11,6 @@
 #include <functional>
 #include <istream>
 #include <ostream>
-#include <istream>
 #include <iterator>
 #include <string>
 #include <vector>

@@ -18,13 +18,7 @@ BoardStanding standing_of(const tUserRecord& r) {
 }
 
 NewsItem item(NewsKind kind, const std::string& board, int64_t n, int n2 = 0) {
-  NewsItem it;
-  it.day = game_day();
-  it.kind = kind;
-  it.a = clean_mail_text(board, 78);
-  it.n = static_cast<int>(std::min<int64_t>(n, INT32_MAX));
-  it.n2 = n2;
-  return it;
+  return news_item(kind, board, {}, {}, static_cast<int>(std::min<int64_t>(n, INT32_MAX)), n2);
 }
 
 int place_in(const std::vector<BoardStanding>& list, const std::string& name) {

@@ -59,18 +59,6 @@ bool names_thief(NewsKind k) {
          k == NewsKind::burgle_failed;
 }
 
-NewsItem make(NewsKind kind, std::string_view a, std::string_view b, std::string_view c, int n, int n2) {
-  NewsItem it;
-  it.day = game_day();
-  it.kind = kind;
-  it.a = clean_mail_text(a, 78);
-  it.b = clean_mail_text(b, 78);
-  it.c = clean_mail_text(c, 78);
-  it.n = n;
-  it.n2 = n2;
-  return it;
-}
-
 std::string strip_ansi(const std::string& s) {
   std::string out;
   for (size_t i = 0; i < s.size(); ++i) {
@@ -102,13 +90,25 @@ int game_day() {
   return day_of(today);
 }
 
+NewsItem news_item(NewsKind kind, std::string_view a, std::string_view b, std::string_view c, int n, int n2) {
+  NewsItem it;
+  it.day = game_day();
+  it.kind = kind;
+  it.a = clean_mail_text(a, 78);
+  it.b = clean_mail_text(b, 78);
+  it.c = clean_mail_text(c, 78);
+  it.n = n;
+  it.n2 = n2;
+  return it;
+}
+
 void news(NewsKind kind, std::string_view a, std::string_view b, std::string_view c, int n, int n2) {
-  post_news_soon(make(kind, a, b, c, n, n2));
+  post_news_soon(news_item(kind, a, b, c, n, n2));
 }
 
 void tell_player(const tUserRecord& victim, NewsKind kind, std::string_view a, std::string_view b,
                  std::string_view c, int n, int n2) {
-  post_away_soon(mail_owner(victim), make(kind, a, b, c, n, n2));
+  post_away_soon(mail_owner(victim), news_item(kind, a, b, c, n, n2));
 }
 
 namespace {

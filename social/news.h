@@ -21,6 +21,9 @@ int day_of(const dt& d);
 // The game's today (the global `today`, set at start-up) as such a number.
 int game_day();
 
+// An item of today's news, its names cleaned and cut as the store keeps them.
+NewsItem news_item(NewsKind kind, std::string_view a, std::string_view b = {}, std::string_view c = {},
+                   int n = 0, int n2 = 0);
 // Adds an item to today's news.
 void news(NewsKind kind, std::string_view a, std::string_view b = {}, std::string_view c = {}, int n = 0,
           int n2 = 0);

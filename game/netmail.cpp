@@ -141,38 +141,26 @@ void compose(const MailRecipient& to, const std::string& subject_given, const Le
 
 enum class Found { yes, none, declined };
 
-// The player of this BBS the caller means by `typed`, as the crimes find
-// a board: a whole board name or handle at once, otherwise each board or
-// handle holding `typed`, in ranking order, asked "You mean ...?" until
-// one is taken. Names are matched trimmed, letter case ignored.
+// The player of this BBS the caller means by part of a name, `typed`, as
+// the crimes find a board: each board or handle holding it, in ranking
+// order, asked "You mean ...?" until one is taken. A whole name was looked
+// for already (mail_recipient_name). Names are matched trimmed, letter
+// case ignored.
 Found find_player(const std::string& typed, std::string& realname) {
   std::string want = upper(clean_name(typed));
   if (want.empty()) return Found::none;
   PlayerScan pass = ranked_pass();
-  // Each board's two names as they are matched, worked out once.
-  struct Names {
-    const tUserRecord* r;
-    std::string board, handle;
-  };
-  std::vector<Names> ranked;
-  for (int i = 0; i < ranked_count(); ++i)
-    if (const tUserRecord* r = pass.at(UsersIdx[i].recno); r && counts_as_player(*r))
-      ranked.push_back({r, upper(clean_name(r->bbsname)), upper(clean_name(r->sysopname))});
-  for (const Names& n : ranked)
-    if (n.board == want || n.handle == want) {
-      realname = n.r->realname;
-      return Found::yes;
-    }
   bool asked = false;
-  for (const Names& n : ranked) {
+  for (int i = 0; i < ranked_count(); ++i) {
+    const tUserRecord* r = pass.at(UsersIdx[i].recno);
+    if (!r || !counts_as_player(*r)) continue;
     // The name that holds what was typed.
-    bool board = n.board.find(want) != std::string::npos;
-    if (!board && n.handle.find(want) == std::string::npos) continue;
+    bool board = upper(clean_name(r->bbsname)).find(want) != std::string::npos;
+    if (!board && upper(clean_name(r->sysopname)).find(want) == std::string::npos) continue;
     asked = true;
-    od_disp_emu(fill_text("1267", {{'A', clean_mail_text(board ? n.r->bbsname : n.r->sysopname, 35)}}).c_str(),
-                true);
+    od_disp_emu(fill_text("1267", {{'A', clean_mail_text(board ? r->bbsname : r->sysopname, 35)}}).c_str(), true);
     if (yesno() == 'Y') {
-      realname = n.r->realname;
+      realname = r->realname;
       return Found::yes;
     }
   }

@@ -158,7 +158,8 @@ Found find_player(const std::string& typed, std::string& realname) {
     bool board = upper(clean_name(r->bbsname)).find(want) != std::string::npos;
     if (!board && upper(clean_name(r->sysopname)).find(want) == std::string::npos) continue;
     asked = true;
-    od_disp_emu(fill_text("1267", {{'A', clean_mail_text(board ? r->bbsname : r->sysopname, 35)}}).c_str(), true);
+    od_disp_emu(fill_text("1267", {{'A', clean_mail_text(board ? r->bbsname : r->sysopname, 35)}}).c_str(),
+                true);
     if (yesno() == 'Y') {
       realname = r->realname;
       return Found::yes;

@@ -97,7 +97,8 @@ void check_settings(const std::optional<std::string>& apd) {
 void load_counts() {
   std::optional<std::string> apd = load_text_file("apd.dat");
   check_settings(apd);
-  CONFIG_ACTIONS_PER_DAY = apd ? parse_apd(*apd) : readapd();
+  // No apd.dat means the usual day, as an empty one does: not looked for twice.
+  CONFIG_ACTIONS_PER_DAY = parse_apd(apd.value_or(""));
   actcount = count_actions();
   vtxtcount = count_vtext();
   msgsrcount = count_msgsr();

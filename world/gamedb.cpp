@@ -641,6 +641,7 @@ bool gamedb_open() {
 void gamedb_close() {
   gamedb_flush(quick_ms);
   busy_since_ms = -1;
+  gone_wait_since_ms = -1;
   counted_visit = {};
   wal_counter_detach();
   if (db) sqlite3_close_v2(db);
@@ -652,6 +653,7 @@ void gamedb_close() {
 
 void gamedb_forget_after_fork() {
   wal_counter_detach();
+  gone_wait_since_ms = -1;
   counted_visit = {};
   db = nullptr;
   pending_reads.clear();

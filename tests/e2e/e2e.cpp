@@ -321,6 +321,24 @@ int Node::finish(int timeout_ms) {
   return exit_code_;
 }
 
+std::unique_ptr<Node> caller_on_node(const std::string& name, int node, int seed) {
+  std::string folder = "node" + std::to_string(node);
+  ::mkdir(folder.c_str(), 0755);
+  write_file(folder + "/DOOR32.SYS", "0\r\n0\r\n38400\r\nMystic 1.12\r\n1\r\n" + name + "\r\n" + name +
+                                         "\r\n100\r\n60\r\n1\r\n" + std::to_string(node) + "\r\n");
+  return std::make_unique<Node>(
+      std::vector<std::string>{"-D", folder + "/DOOR32.SYS", "--no-delay", "--seed", std::to_string(seed)});
+}
+
+void leave_game(Node& n) {
+  n.send("QY");
+  for (int i = 0; i < 3; ++i) {
+    if (!n.wait_for(kAnyKey, 5000)) break;
+    n.send(" ");
+  }
+  EXPECT_EQ(n.finish(), 0) << n.output() << n.errors();
+}
+
 void copy_game_files() {
   for (const char* f : {"text.dat", "msgsa.dat", "msgsv.dat", "msgsr.dat", "virus.dat", "mainmenu.ans",
                         "mainmenu.asc", "torval.doc"})

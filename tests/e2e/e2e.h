@@ -2,6 +2,7 @@
 // sent in a terminal emulator (libvterm), as a caller's terminal would.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,17 @@ class Node {
   size_t seen_ = 0;
   int exit_code_ = -2;  // -2: still running
 };
+
+// The main menu's prompt and the pause's, as a caller sees them.
+inline constexpr const char* kMenu = "Command (? = menu";
+inline constexpr const char* kAnyKey = "[Press any key]";
+
+// A caller of that name (real name and handle) on node `node` of the game
+// folder here: a DOOR32.SYS of its own in nodeN/, the door started on it.
+std::unique_ptr<Node> caller_on_node(const std::string& name, int node, int seed = 1);
+// The caller quits (Q, Y), a key at each pause after, and the door must end
+// with 0.
+void leave_game(Node& n);
 
 // Lays the shipped game files (text.dat, the event files, the menu screens,
 // the guide) out in the current folder, as torval --init would.

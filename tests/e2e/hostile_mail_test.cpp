@@ -19,9 +19,6 @@
 
 namespace {
 
-constexpr const char* kMenu = "Command (? = menu";
-constexpr const char* kAnyKey = "[Press any key]";
-
 // The codes as a player types them; they must show as typed.
 const std::string kCodes = "~SA ~CR |BN |AU";
 // Every hostile piece at once: a clear, a cursor report, a retitle, a bare
@@ -41,25 +38,7 @@ class HostileMailTest : public ::testing::Test {
     write_players({ann});
   }
 
-  std::unique_ptr<Node> caller(const std::string& name, int node) {
-    std::string folder = "node" + std::to_string(node);
-    ::mkdir(folder.c_str(), 0755);
-    write_file(folder + "/DOOR32.SYS", "0\r\n0\r\n38400\r\nMystic 1.12\r\n1\r\n" + name + "\r\n" + name +
-                                           "\r\n100\r\n60\r\n1\r\n" + std::to_string(node) + "\r\n");
-    return std::make_unique<Node>(
-        std::vector<std::string>{"-D", folder + "/DOOR32.SYS", "--no-delay", "--seed", "1"});
-  }
-
   static void at_menu(Node& n) { ASSERT_TRUE(n.wait_for(kMenu)) << n.output() << n.errors(); }
-
-  static void quit(Node& n) {
-    n.send("QY");
-    for (int i = 0; i < 3; ++i) {
-      if (!n.wait_for(kAnyKey, 5000)) break;
-      n.send(" ");
-    }
-    EXPECT_EQ(n.finish(), 0) << n.output() << n.errors();
-  }
 
   TempDir dir_;
 };
@@ -116,7 +95,7 @@ TEST_F(HostileMailTest, EveryHostileBodyShowsAsTypedAndNoEscapeReachesTheScreen)
   gamedb_close();
 
   // Bob is new: he types a board name with the same pieces in it.
-  auto bob = caller("Bob Baker", 2);
+  auto bob = caller_on_node("Bob Baker", 2);
   bob->send("Bob\x1b[2J|BN~SA\x1b]0;x\x07 Board\rBob\r");
   at_menu(*bob);
   bob->send("N");
@@ -135,9 +114,9 @@ TEST_F(HostileMailTest, EveryHostileBodyShowsAsTypedAndNoEscapeReachesTheScreen)
   bob->send("W");
   bob->send("wall " + kCodes + " " + kHostile + "\r");
   ASSERT_TRUE(bob->wait_for(kMenu)) << bob->output();
-  quit(*bob);
+  leave_game(*bob);
 
-  auto ann = caller("Ann Able", 1);
+  auto ann = caller_on_node("Ann Able", 1);
   ASSERT_TRUE(ann->wait_for("While you were away:")) << ann->output();
   at_menu(*ann);
   ann->send("NR");
@@ -156,7 +135,7 @@ TEST_F(HostileMailTest, EveryHostileBodyShowsAsTypedAndNoEscapeReachesTheScreen)
   ASSERT_TRUE(ann->wait_for("W)rite on the wall")) << ann->output();
   ann->send("\r");
   at_menu(*ann);
-  quit(*ann);
+  leave_game(*ann);
 
   auto sysop = std::make_unique<Node>(std::vector<std::string>{"CONFIG", "--no-delay", "-U", "The Sysop"});
   ASSERT_TRUE(sysop->wait_for("Command: ")) << sysop->output();

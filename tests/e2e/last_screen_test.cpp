@@ -24,8 +24,6 @@
 
 namespace {
 
-constexpr const char* kMenu = "Command (? = menu";
-constexpr const char* kAnyKey = "[Press any key]";
 
 struct HostRun {
   int exit_code = -1;  // -1: killed after the time-out

@@ -16,9 +16,6 @@
 
 namespace {
 
-constexpr const char* kMenu = "Command (? = menu";
-constexpr const char* kAnyKey = "[Press any key]";
-
 class MailRaceTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -33,25 +30,7 @@ class MailRaceTest : public ::testing::Test {
     write_players(players);
   }
 
-  std::unique_ptr<Node> caller(const std::string& name, int node) {
-    std::string folder = "node" + std::to_string(node);
-    ::mkdir(folder.c_str(), 0755);
-    write_file(folder + "/DOOR32.SYS", "0\r\n0\r\n38400\r\nMystic 1.12\r\n1\r\n" + name + "\r\n" + name +
-                                           "\r\n100\r\n60\r\n1\r\n" + std::to_string(node) + "\r\n");
-    return std::make_unique<Node>(
-        std::vector<std::string>{"-D", folder + "/DOOR32.SYS", "--no-delay", "--seed", "1"});
-  }
-
   static void at_menu(Node& n) { ASSERT_TRUE(n.wait_for(kMenu)) << n.output() << n.errors(); }
-
-  static void quit(Node& n) {
-    n.send("QY");
-    for (int i = 0; i < 3; ++i) {
-      if (!n.wait_for(kAnyKey, 5000)) break;
-      n.send(" ");
-    }
-    EXPECT_EQ(n.finish(), 0) << n.output() << n.errors();
-  }
 
   static int count_of(const std::string& s, const std::string& what) {
     int n = 0;
@@ -68,8 +47,8 @@ class MailRaceTest : public ::testing::Test {
 // counts say what is there.
 TEST_F(MailRaceTest, LettersAndRemarksFromTwoNodesAtOnceArriveOnceAndCountRight) {
   write_file("torval.cfg", "mail-per-sender 3\n");
-  auto bob = caller("Bob Baker", 1);
-  auto cy = caller("Cy Crane", 2);
+  auto bob = caller_on_node("Bob Baker", 1);
+  auto cy = caller_on_node("Cy Crane", 2);
   at_menu(*bob);
   at_menu(*cy);
   auto letters = [](const std::string& who) {
@@ -95,10 +74,10 @@ TEST_F(MailRaceTest, LettersAndRemarksFromTwoNodesAtOnceArriveOnceAndCountRight)
   ASSERT_TRUE(cy->wait_for("Your remark is on the wall.")) << cy->output();
   at_menu(*bob);
   at_menu(*cy);
-  quit(*bob);
-  quit(*cy);
+  leave_game(*bob);
+  leave_game(*cy);
 
-  auto ann = caller("Ann Able", 1);
+  auto ann = caller_on_node("Ann Able", 1);
   ASSERT_TRUE(ann->wait_for("new netmail message(s)")) << ann->output();
   EXPECT_NE(ann->output().find("6\x1b[1;33m new netmail message(s)"), std::string::npos) << ann->output();
   at_menu(*ann);
@@ -114,7 +93,7 @@ TEST_F(MailRaceTest, LettersAndRemarksFromTwoNodesAtOnceArriveOnceAndCountRight)
   ASSERT_TRUE(ann->wait_for("W)rite on the wall")) << ann->output();
   ann->send("\r");
   at_menu(*ann);
-  quit(*ann);
+  leave_game(*ann);
   const std::string& o = ann->output();
   for (int i = 1; i <= 6; ++i)
     EXPECT_EQ(count_of(o, std::to_string(i) + "\x1b[0;32m of 6"), 1) << i << "\n" << o;

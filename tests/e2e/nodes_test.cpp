@@ -18,9 +18,7 @@
 
 namespace {
 
-constexpr const char* kMenu = "Command (? = menu";
 constexpr const char* kPersonal = "Use your skills";
-constexpr const char* kAnyKey = "[Press any key]";
 
 class NodesTest : public ::testing::Test {
  protected:
@@ -33,16 +31,6 @@ class NodesTest : public ::testing::Test {
     tUserRecord r = make_player(name, board, handle);
     r.laston = today_dt();
     return r;
-  }
-
-  // A caller on node `node`, with a drop file of their own.
-  std::unique_ptr<Node> caller(const std::string& name, int node, int seed = 1) {
-    std::string folder = "node" + std::to_string(node);
-    ::mkdir(folder.c_str(), 0755);
-    write_file(folder + "/DOOR32.SYS", "0\r\n0\r\n38400\r\nMystic 1.12\r\n1\r\n" + name + "\r\n" + name +
-                                           "\r\n100\r\n60\r\n1\r\n" + std::to_string(node) + "\r\n");
-    return std::make_unique<Node>(std::vector<std::string>{"-D", folder + "/DOOR32.SYS", "--no-delay", "--seed",
-                                                           std::to_string(seed)});
   }
 
   // The sysop menu in a shell beside the nodes.
@@ -124,21 +112,21 @@ TEST_F(NodesTest, BurglaryOfAnOnlineVictimHoldsAfterBothQuit) {
   bob.education[1] = 9.0f;
   write_players({ann, bob});
 
-  auto a = caller("Ann Able", 1);
+  auto a = caller_on_node("Ann Able", 1);
   at_menu(*a);
   a->send("W");  // Ann plays on meanwhile: one move of work
   at_menu(*a);
 
-  auto b = caller("Bob Baker", 2);
+  auto b = caller_on_node("Bob Baker", 2);
   at_menu(*b);
   into_anns_board(*b);
   b->send("B");  // the computer
   ASSERT_TRUE(b->wait_for(kPersonal)) << b->output();
   b->send("Q");
   at_menu(*b);
-  quit(*b);
+  leave_game(*b);
 
-  quit(*a);
+  leave_game(*a);
   tUserRecord ann_now = on_file(0), bob_now = on_file(1);
   EXPECT_EQ(ann_now.cpu, 0) << "the victim's save gave the computer back";
   EXPECT_EQ(bob_now.cpu, 5);
@@ -154,13 +142,13 @@ TEST_F(NodesTest, HackOfAnOnlineVictimHoldsAfterBothQuit) {
   bob.education[1] = 9.0f;
   write_players({ann, bob});
 
-  auto a = caller("Ann Able", 1);
+  auto a = caller_on_node("Ann Able", 1);
   at_menu(*a);
   a->send("W");  // Ann plays on meanwhile; her report writes her record
   at_menu(*a);
   a->send("R");
   at_menu(*a);
-  auto b = caller("Bob Baker", 2, 5);
+  auto b = caller_on_node("Bob Baker", 2, 5);
   at_menu(*b);
   to_skills(*b);
   b->send("H");
@@ -175,9 +163,9 @@ TEST_F(NodesTest, HackOfAnOnlineVictimHoldsAfterBothQuit) {
   ASSERT_LT(after_hack, 600);
   b->send("Q");
   at_menu(*b);
-  quit(*b);
+  leave_game(*b);
 
-  quit(*a);
+  leave_game(*a);
   EXPECT_EQ(on_file(0).users_f, after_hack) << "the victim's save brought the users back";
   EXPECT_LT(on_file(0).actions, 100) << "the victim's own move is kept";
   EXPECT_GT(on_file(1).skore_now, 0u);
@@ -194,9 +182,9 @@ TEST_F(NodesTest, AStaleCopyKeepsTheVictimsLaterProgress) {
   bob.education[1] = 9.0f;
   write_players({ann, bob});
 
-  auto a = caller("Ann Able", 1);
+  auto a = caller_on_node("Ann Able", 1);
   at_menu(*a);
-  auto b = caller("Bob Baker", 2);
+  auto b = caller_on_node("Bob Baker", 2);
   at_menu(*b);
   into_anns_board(*b);
 
@@ -214,14 +202,14 @@ TEST_F(NodesTest, AStaleCopyKeepsTheVictimsLaterProgress) {
   ASSERT_TRUE(a->wait_for("The Byte Barn")) << a->output();
   a->send("Q");
   at_menu(*a);
-  quit(*a);
+  leave_game(*a);
   ASSERT_EQ(on_file(0).cpu, 4);
 
   b->send("B");
   ASSERT_TRUE(b->wait_for(kPersonal)) << b->output();
   b->send("Q");
   at_menu(*b);
-  quit(*b);
+  leave_game(*b);
 
   tUserRecord ann_now = on_file(0);
   EXPECT_STREQ(ann_now.bbsname, "Annex");
@@ -237,7 +225,7 @@ TEST_F(NodesTest, TheEditorsFundsAndThePlayersPurchaseAreBothKept) {
   ann.funds = 1000.0f;
   write_players({ann});
 
-  auto a = caller("Ann Able", 1);
+  auto a = caller_on_node("Ann Able", 1);
   at_menu(*a);
   auto s = sysop();
   edit_online_player(*s, {"J5000\r"});
@@ -250,7 +238,7 @@ TEST_F(NodesTest, TheEditorsFundsAndThePlayersPurchaseAreBothKept) {
   ASSERT_TRUE(a->wait_for("The Byte Barn")) << a->output();
   a->send("Q");
   at_menu(*a);
-  quit(*a);
+  leave_game(*a);
 
   s->send("QQQ ");
   EXPECT_EQ(s->finish(), 0) << s->output();
@@ -268,7 +256,7 @@ TEST_F(NodesTest, TheEditorsLinesModemsAndNamesAndThePlayersModemAreAllKept) {
   ann.bbs_sw = 4;
   write_players({ann, player("Bob Baker", "Bob Board", "Bob")});
 
-  auto a = caller("Ann Able", 1);
+  auto a = caller_on_node("Ann Able", 1);
   at_menu(*a);
   auto s = sysop();
   edit_online_player(*s, {"M5\r", "P3\r", "S2\r", "1Bob Board\r ", "1Mended Board\r", "AAnnie\r"});
@@ -283,7 +271,7 @@ TEST_F(NodesTest, TheEditorsLinesModemsAndNamesAndThePlayersModemAreAllKept) {
   ASSERT_TRUE(a->wait_for("Modems racked")) << a->output();
   a->send("Q");
   at_menu(*a);
-  quit(*a);
+  leave_game(*a);
 
   s->send("QQQ ");
   EXPECT_EQ(s->finish(), 0) << s->output();
@@ -303,7 +291,7 @@ TEST_F(NodesTest, APlayerDeletedWhileAnotherIsOnlineIsGoneForTheGame) {
   tUserRecord bob = player("Bob Baker", "Bob Board", "Bob");
   bob.skore_now = 500;  // would top the list
   write_players({player("Ann Able", "Ann Board", "Ann"), bob});
-  auto a = caller("Ann Able", 1);
+  auto a = caller_on_node("Ann Able", 1);
   at_menu(*a);
 
   auto s = sysop();
@@ -317,12 +305,12 @@ TEST_F(NodesTest, APlayerDeletedWhileAnotherIsOnlineIsGoneForTheGame) {
   const size_t from = a->output().size();
   a->send("L");
   at_menu(*a);
-  auto b = caller("Bob Baker", 2);
+  auto b = caller_on_node("Bob Baker", 2);
   ASSERT_TRUE(b->wait_for("Name of your board:")) << b->output();  // a new player
   b->send("Bob Again\rBobby\r");
   at_menu(*b);
-  quit(*b);
-  quit(*a);
+  leave_game(*b);
+  leave_game(*a);
 
   const std::string seen = a->output().substr(from);
   EXPECT_NE(seen.find("Ann Board"), std::string::npos);
@@ -343,7 +331,7 @@ TEST_F(NodesTest, ADeleteAnsweredAfterThePlayerCameOnlineIsRefused) {
   s->send("AD2\r");
   ASSERT_TRUE(s->wait_for("of Bob Board?")) << s->output();
 
-  auto b = caller("Bob Baker", 2);
+  auto b = caller_on_node("Bob Baker", 2);
   at_menu(*b);
   s->send("Y");
   ASSERT_TRUE(s->wait_for("Bob is online on another node")) << s->output();
@@ -353,7 +341,7 @@ TEST_F(NodesTest, ADeleteAnsweredAfterThePlayerCameOnlineIsRefused) {
 
   b->send("W");
   at_menu(*b);
-  quit(*b);
+  leave_game(*b);
   ASSERT_EQ(records(), 2);
   EXPECT_EQ(on_file(1).status, STATUS_LIVE);
   EXPECT_LT(on_file(1).actions, 100);
@@ -363,12 +351,12 @@ TEST_F(NodesTest, ADeleteAnsweredAfterThePlayerCameOnlineIsRefused) {
 
 TEST_F(NodesTest, TheSameCallerOnASecondNodeIsRefused) {
   write_players({player("Ann Able", "Ann Board", "Ann")});
-  auto a = caller("Ann Able", 1);
+  auto a = caller_on_node("Ann Able", 1);
   at_menu(*a);
   a->send("W");
   at_menu(*a);
 
-  auto again = caller("Ann Able", 2);
+  auto again = caller_on_node("Ann Able", 2);
   ASSERT_TRUE(again->wait_for("another node")) << again->output();
   ASSERT_TRUE(again->wait_for(kAnyKey)) << again->output();  // held: the BBS clears the screen next
   again->send(" ");
@@ -380,7 +368,7 @@ TEST_F(NodesTest, TheSameCallerOnASecondNodeIsRefused) {
             std::string::npos)
       << read_file("torval.log");
 
-  quit(*a);
+  leave_game(*a);
   EXPECT_EQ(records(), 1);
   EXPECT_LT(on_file(0).actions, 100);
 }
@@ -389,7 +377,7 @@ TEST_F(NodesTest, TheSameCallerOnASecondNodeIsRefused) {
 
 TEST_F(NodesTest, APackWhileANewPlayerNamesMakesNoDuplicate) {
   write_players({player("Ann Able", "Ann Board", "Ann"), player("Bob Baker", "Bob Board", "Bob")});
-  auto c = caller("Cy Clone", 3);
+  auto c = caller_on_node("Cy Clone", 3);
   ASSERT_TRUE(c->wait_for("Name of your board:")) << c->output();
   ASSERT_EQ(records(), 3) << "the new slot is taken before the prompts";
 
@@ -402,7 +390,7 @@ TEST_F(NodesTest, APackWhileANewPlayerNamesMakesNoDuplicate) {
 
   c->send("Cy Board\rCy\r");
   at_menu(*c);
-  quit(*c);
+  leave_game(*c);
   ASSERT_EQ(records(), 3);
   EXPECT_EQ(on_file(0).status, STATUS_DELETED);
   tUserRecord cy = on_file(2);
@@ -421,7 +409,7 @@ TEST_F(NodesTest, APackWhileANewPlayerNamesMakesNoDuplicate) {
 }
 
 TEST_F(NodesTest, ALineDroppedAtTheNamingPromptsAsksTheNamesNextVisit) {
-  auto c = caller("Cy Clone", 3);
+  auto c = caller_on_node("Cy Clone", 3);
   ASSERT_TRUE(c->wait_for("Name of your board:")) << c->output();
   c->send("Cy Board\r");
   ASSERT_TRUE(c->wait_for("Your sysop handle:")) << c->output();
@@ -430,11 +418,11 @@ TEST_F(NodesTest, ALineDroppedAtTheNamingPromptsAsksTheNamesNextVisit) {
   ASSERT_EQ(records(), 1);
   EXPECT_STREQ(on_file(0).sysopname, "");
 
-  auto again = caller("Cy Clone", 3);
+  auto again = caller_on_node("Cy Clone", 3);
   ASSERT_TRUE(again->wait_for("Name of your board:")) << again->output();
   again->send("Cy Board\rCy\r");
   at_menu(*again);
-  quit(*again);
+  leave_game(*again);
   ASSERT_EQ(records(), 1);
   EXPECT_STREQ(on_file(0).bbsname, "Cy Board");
   EXPECT_STREQ(on_file(0).sysopname, "Cy");
@@ -457,9 +445,9 @@ TEST_F(NodesTest, ThreeCallersOnTwoNodesHearOfEachOther) {
   tUserRecord cy = player("Cy Crane", "Cy Board", "Cy");
   write_players({ann, bob, cy});
 
-  auto a = caller("Ann Able", 1);
+  auto a = caller_on_node("Ann Able", 1);
   at_menu(*a);
-  auto b = caller("Bob Baker", 2);
+  auto b = caller_on_node("Bob Baker", 2);
   at_menu(*b);
   into_anns_board(*b);
   b->send("B");
@@ -482,8 +470,8 @@ TEST_F(NodesTest, ThreeCallersOnTwoNodesHearOfEachOther) {
   a->send("X");
   ASSERT_TRUE(a->wait_for("New netmail has just arrived")) << a->output();
   at_menu(*a);
-  quit(*a);
-  quit(*b);
+  leave_game(*a);
+  leave_game(*b);
   EXPECT_EQ(on_file(0).hackin[2], 1) << "Ann's save kept the break-in";
 
   // The sysop deletes the newest message (Bob's to Ann) and announces.
@@ -510,7 +498,7 @@ TEST_F(NodesTest, ThreeCallersOnTwoNodesHearOfEachOther) {
     r.laston.dy = static_cast<int16_t>(r.laston.dy == 1 ? 2 : r.laston.dy - 1);
     ASSERT_EQ(saveplyr(&r, slot), 1);
   }
-  auto a2 = caller("Ann Able", 2);
+  auto a2 = caller_on_node("Ann Able", 2);
   ASSERT_TRUE(a2->wait_for("somebody got into your system")) << a2->output();
   ASSERT_TRUE(a2->wait_for("pays out")) << a2->output();
   ASSERT_TRUE(a2->wait_for("While you were away:")) << a2->output();
@@ -525,12 +513,12 @@ TEST_F(NodesTest, ThreeCallersOnTwoNodesHearOfEachOther) {
   ASSERT_TRUE(a2->wait_for("W)rite on the wall")) << a2->output();
   a2->send("\r");
   at_menu(*a2);
-  quit(*a2);
+  leave_game(*a2);
   tUserRecord ann_now = on_file(0);
   EXPECT_EQ(ann_now.insurance, 0);
   EXPECT_EQ(ann_now.hackin[2], 0) << "told once";
 
-  auto c = caller("Cy Crane", 1);
+  auto c = caller_on_node("Cy Crane", 1);
   ASSERT_TRUE(c->wait_for("new netmail message(s)")) << c->output();
   at_menu(*c);
   c->send("NR");
@@ -541,5 +529,5 @@ TEST_F(NodesTest, ThreeCallersOnTwoNodesHearOfEachOther) {
   ASSERT_TRUE(c->wait_for("Netmail command:")) << c->output();
   c->send("Q");
   at_menu(*c);
-  quit(*c);
+  leave_game(*c);
 }

@@ -31,31 +31,15 @@ class SeasonWidthsTest : public GameTest {
     finddate(&today);
   }
   void TearDown() override {
-    set_options({});
+    parse_options({});
     GameTest::TearDown();
-  }
-  static void set_options(std::vector<std::string> opts) {
-    std::vector<std::string> args{"torval"};
-    args.insert(args.end(), opts.begin(), opts.end());
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    od_parse_cmd_line(static_cast<int>(args.size()), argv.data());
   }
   void expect_within(const std::string& name, const std::function<void()>& show) {
     keys("");
     show();
     std::string o = output();
     EXPECT_NE(o.find_first_not_of(" \r\n"), std::string::npos) << name << ": nothing shown";
-    std::string wide;
-    size_t start = 0;
-    while (start <= o.size()) {
-      size_t nl = o.find('\n', start);
-      std::string line = o.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
-      if (screen_width_of(line) > SCREEN_WIDTH) wide += testing::PrintToString(line) + "\n";
-      if (nl == std::string::npos) break;
-      start = nl + 1;
-    }
+    const std::string wide = too_wide_lines(o);
     EXPECT_EQ(wide, "") << name << ", too wide";
   }
 };
@@ -86,7 +70,7 @@ TEST_F(SeasonWidthsTest, TheWelcomesSeasonLineInEachWording) {
       {"tonight, the widest number", {"--season-days=1", "--season-start=1970-01-02"}, now},
   };
   for (const Case& c : cases) {
-    set_options(c.opts);
+    parse_options(c.opts);
     expect_within(c.name, [&] { season_welcome(c.day); });
   }
 }

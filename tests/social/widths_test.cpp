@@ -78,15 +78,7 @@ class WidthsTest : public GameTest {
     if (run_until_exit(s.show) != -1) ADD_FAILURE() << s.name << ": the keys ran out";
     std::string o = output();
     EXPECT_FALSE(o.empty()) << s.name;
-    std::string wide;
-    size_t start = 0;
-    while (start <= o.size()) {
-      size_t nl = o.find('\n', start);
-      std::string line = o.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
-      if (screen_width_of(line) > SCREEN_WIDTH) wide += testing::PrintToString(line) + "\n";
-      if (nl == std::string::npos) break;
-      start = nl + 1;
-    }
+    const std::string wide = too_wide_lines(o);
     EXPECT_LE(screen_width_of(o), SCREEN_WIDTH) << s.name << ", too wide:\n" << wide;
   }
 };

@@ -16,6 +16,7 @@
 #include <sqlite3.h>
 
 #include "door/od.h"
+#include "text/wrap.h"
 #include "world/catalog.h"
 #include "world/globals.h"
 #include "world/rng.h"
@@ -64,6 +65,28 @@ void run_sql(const std::string& sql) {
   else if (sqlite3_exec(h, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
     ADD_FAILURE() << sql << ": " << sqlite3_errmsg(h);
   sqlite3_close(h);
+}
+
+void parse_options(std::vector<std::string> opts) {
+  std::vector<std::string> args{"torval"};
+  args.insert(args.end(), opts.begin(), opts.end());
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  od_parse_cmd_line(static_cast<int>(args.size()), argv.data());
+}
+
+std::string too_wide_lines(const std::string& out) {
+  std::string wide;
+  size_t start = 0;
+  while (start <= out.size()) {
+    size_t nl = out.find('\n', start);
+    std::string line = out.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+    if (screen_width_of(line) > SCREEN_WIDTH) wide += testing::PrintToString(line) + "\n";
+    if (nl == std::string::npos) break;
+    start = nl + 1;
+  }
+  return wide;
 }
 
 void write_file(const std::string& name, const std::string& bytes) {

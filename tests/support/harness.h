@@ -45,6 +45,13 @@ std::time_t local_time(int year, int month, int day, int hour, int minute, int s
 // a failure fails the test.
 void run_sql(const std::string& sql);
 
+// The kit's options as torval.cfg or the command line would give them
+// (none: every option back to its default).
+void parse_options(std::vector<std::string> opts);
+// The lines of `out` wider than the screen's 79 columns once drawn, each
+// as a test prints it on a line of its own; "" when none is.
+std::string too_wide_lines(const std::string& out);
+
 // A player record with the defaults a new player gets.
 tUserRecord make_player(const std::string& realname, const std::string& bbsname = "",
                         const std::string& sysopname = "");

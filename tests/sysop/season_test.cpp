@@ -25,17 +25,8 @@ class SeasonTest : public GameTest {
     copy_data_file("text.dat");
   }
   void TearDown() override {
-    set_options({});
+    parse_options({});
     GameTest::TearDown();
-  }
-  // The kit's options as torval.cfg or the command line would give them.
-  void set_options(std::vector<std::string> opts) {
-    std::vector<std::string> args{"torval"};
-    args.insert(args.end(), opts.begin(), opts.end());
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    od_parse_cmd_line(static_cast<int>(args.size()), argv.data());
   }
   static tUserRecord player(const std::string& real, const std::string& board, uint32_t score) {
     tUserRecord r = make_player(real, board, real + "'s handle");
@@ -64,7 +55,7 @@ class SeasonTest : public GameTest {
 };
 
 TEST_F(SeasonTest, TwoSeasonsEndIntoTheHallOfFameAndEachPlayerIsToldOnce) {
-  set_options({"--season-days=7", "--season-start=2026-03-01"});
+  parse_options({"--season-days=7", "--season-start=2026-03-01"});
   write_players(
       {player("Ann", "Ann Board", 500), player("Bob", "Bob Board", 300), player("Cy", "Cy Board", 100)});
 
@@ -153,7 +144,7 @@ TEST_F(SeasonTest, TheWelcomeCountsTheDaysAndSaysNothingWithoutSeasons) {
   keys("");
   season_welcome(day_of({2026, 3, 2}));
   EXPECT_EQ(output(), "") << "no seasons: nothing said";
-  set_options({"--season-days=30", "--season-start=2026-03-01"});
+  parse_options({"--season-days=30", "--season-start=2026-03-01"});
   struct {
     dt day;
     const char* says;
@@ -173,7 +164,7 @@ TEST_F(SeasonTest, TheWelcomeCountsTheDaysAndSaysNothingWithoutSeasons) {
 }
 
 TEST_F(SeasonTest, WithoutAStartTheFirstDaySeenBeginsTheSeasons) {
-  set_options({"--season-days=10"});
+  parse_options({"--season-days=10"});
   Season s = season_on(day_of({2026, 5, 4}));
   ASSERT_TRUE(s.on);
   EXPECT_EQ(s.number, 1);
@@ -219,7 +210,7 @@ TEST_F(SeasonTest, AGameRecordedByHandIsNoSeason) {
   ASSERT_EQ(hall_of_fame().size(), 1u);
   EXPECT_EQ(hall_of_fame()[0].first_day, 0);
 
-  set_options({"--season-days=7", "--season-start=2026-03-02"});
+  parse_options({"--season-days=7", "--season-start=2026-03-02"});
   write_players({player("Bob", "Bob Board", 300)});
   ASSERT_EQ(night({2026, 3, 9}), 0) << err.str();
   ASSERT_EQ(season_rows(1).size(), 2u);
